@@ -1,0 +1,251 @@
+#include "platform/ado/odbc_session.h"
+
+#include <cstring>
+
+namespace qd::ado {
+
+namespace {
+
+const char* const kSource = "Microsoft OLE DB Provider for ODBC Drivers";
+
+ProviderErrorKind kindOfState(const std::string& state, bool connecting) {
+  if (state == "28000") return ProviderErrorKind::LoginRefused;
+  if (state == "HYT00" || state == "HYT01") return ProviderErrorKind::Timeout;
+  if (state.rfind("23", 0) == 0) return ProviderErrorKind::Integrity;
+  if (state.rfind("08", 0) == 0 || state == "IM002" || state == "IM003" || connecting)
+    return ProviderErrorKind::Connection;
+  return ProviderErrorKind::Syntax;
+}
+
+// Collects the diagnostic records of a handle into one error.
+[[noreturn]] void fail(SQLSMALLINT handleType, SQLHANDLE handle, bool connecting) {
+  std::string firstState, text;
+  SQLINTEGER firstNative = 0;
+  for (SQLSMALLINT i = 1;; ++i) {
+    SQLCHAR state[6] = {0};
+    SQLCHAR message[SQL_MAX_MESSAGE_LENGTH + 1] = {0};
+    SQLINTEGER native = 0;
+    SQLSMALLINT len = 0;
+    SQLRETURN rc = SQLGetDiagRec(handleType, handle, i, state, &native, message, sizeof message, &len);
+    if (!SQL_SUCCEEDED(rc)) break;
+    if (i == 1) {
+      firstState = reinterpret_cast<char*>(state);
+      firstNative = native;
+    }
+    if (!text.empty()) text += '\n';
+    text += reinterpret_cast<char*>(message);
+  }
+  if (text.empty()) text = "Unspecified ODBC error";
+  throw ProviderError(kindOfState(firstState, connecting), text, kSource, firstState, firstNative);
+}
+
+ColumnInfo describe(SQLHSTMT stmt, SQLUSMALLINT col) {
+  SQLCHAR name[256] = {0};
+  SQLSMALLINT nameLen = 0, sqlType = 0, digits = 0, nullable = 0;
+  SQLULEN size = 0;
+  if (!SQL_SUCCEEDED(SQLDescribeCol(stmt, col, name, sizeof name, &nameLen, &sqlType, &size, &digits, &nullable)))
+    fail(SQL_HANDLE_STMT, stmt, false);
+  ColumnInfo info;
+  info.name = reinterpret_cast<char*>(name);
+  info.nullable = nullable != SQL_NO_NULLS;
+  info.definedSize = static_cast<long>(size > 2147483647 ? 2147483647 : size);
+  switch (sqlType) {
+    case SQL_INTEGER: info.type = adInteger; info.definedSize = 4; break;
+    case SQL_SMALLINT: info.type = adSmallInt; info.definedSize = 2; break;
+    case SQL_TINYINT: info.type = adUnsignedTinyInt; info.definedSize = 1; break;
+    case SQL_BIGINT: info.type = adBigInt; info.definedSize = 8; break;
+    case SQL_BIT: info.type = adBoolean; info.definedSize = 2; break;
+    case SQL_REAL: info.type = adSingle; info.definedSize = 4; break;
+    case SQL_FLOAT:
+    case SQL_DOUBLE: info.type = adDouble; info.definedSize = 8; break;
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+      info.type = adNumeric;
+      info.precision = static_cast<int>(size);
+      info.scale = digits;
+      info.definedSize = 19;
+      break;
+    case SQL_TYPE_DATE:
+    case SQL_DATE: info.type = adDBDate; info.definedSize = 6; break;
+    case SQL_TYPE_TIME:
+    case SQL_TIME: info.type = adDBTime; info.definedSize = 6; break;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP: info.type = adDBTimeStamp; info.definedSize = 16; break;
+    case SQL_CHAR: info.type = adChar; break;
+    case SQL_VARCHAR: info.type = adVarChar; break;
+    case SQL_LONGVARCHAR: info.type = adLongVarChar; info.definedSize = 2147483647; break;
+    case SQL_WCHAR: info.type = adWChar; break;
+    case SQL_WVARCHAR: info.type = adVarWChar; break;
+    case SQL_WLONGVARCHAR: info.type = adLongVarWChar; info.definedSize = 1073741823; break;
+    case SQL_GUID: info.type = adGUID; info.definedSize = 16; break;
+    case SQL_BINARY: info.type = adBinary; break;
+    case SQL_VARBINARY: info.type = adVarBinary; break;
+    case SQL_LONGVARBINARY: info.type = adLongVarBinary; info.definedSize = 2147483647; break;
+    default: info.type = adVarWChar; break;
+  }
+  return info;
+}
+
+enum class Fetch { Integer, Real, Text, Binary };
+
+Fetch fetchFor(int adoType) {
+  switch (adoType) {
+    case adInteger: case adSmallInt: case adUnsignedTinyInt: case adTinyInt: case adBigInt: case adBoolean:
+      return Fetch::Integer;
+    case adSingle: case adDouble: case adNumeric: case adDecimal: case adCurrency:
+      return Fetch::Real;
+    case adBinary: case adVarBinary: case adLongVarBinary:
+      return Fetch::Binary;
+    default:
+      return Fetch::Text;
+  }
+}
+
+class OdbcCursor : public Cursor {
+ public:
+  explicit OdbcCursor(SQLHSTMT stmt) : stmt_(stmt) {
+    SQLSMALLINT n = 0;
+    SQLNumResultCols(stmt, &n);
+    columns_.reserve(n);
+    for (SQLUSMALLINT i = 1; i <= n; ++i) {
+      columns_.push_back(describe(stmt, i));
+      fetch_.push_back(fetchFor(columns_.back().type));
+    }
+    cells_.resize(n);
+  }
+  ~OdbcCursor() override { SQLFreeHandle(SQL_HANDLE_STMT, stmt_); }
+
+  const std::vector<ColumnInfo>& columns() const override { return columns_; }
+
+  bool next() override {
+    SQLRETURN rc = SQLFetch(stmt_);
+    if (rc == SQL_NO_DATA) return false;
+    if (!SQL_SUCCEEDED(rc)) fail(SQL_HANDLE_STMT, stmt_, false);
+    // Columns are read in order once per row (some drivers allow nothing else).
+    for (size_t i = 0; i < columns_.size(); ++i) readCell(static_cast<SQLUSMALLINT>(i));
+    return true;
+  }
+
+  CellKind kind(int c) override { return cells_[c].kind; }
+  int64_t integer(int c) override { return cells_[c].integer; }
+  double real(int c) override { return cells_[c].real; }
+  std::string_view text(int c) override { return cells_[c].text; }
+
+ private:
+  struct Cell {
+    CellKind kind = CellKind::Null;
+    int64_t integer = 0;
+    double real = 0;
+    std::string text;
+  };
+
+  void readCell(SQLUSMALLINT i) {
+    Cell& cell = cells_[i];
+    SQLLEN ind = 0;
+    SQLRETURN rc;
+    switch (fetch_[i]) {
+      case Fetch::Integer:
+        rc = SQLGetData(stmt_, i + 1, SQL_C_SBIGINT, &cell.integer, 0, &ind);
+        cell.kind = CellKind::Integer;
+        break;
+      case Fetch::Real:
+        rc = SQLGetData(stmt_, i + 1, SQL_C_DOUBLE, &cell.real, 0, &ind);
+        cell.kind = CellKind::Real;
+        break;
+      default: {
+        const bool binary = fetch_[i] == Fetch::Binary;
+        cell.kind = binary ? CellKind::Blob : CellKind::Text;
+        cell.text.clear();
+        char buf[4096];
+        for (;;) {
+          rc = SQLGetData(stmt_, i + 1, binary ? SQL_C_BINARY : SQL_C_CHAR, buf, sizeof buf, &ind);
+          if (rc == SQL_NO_DATA) break;
+          if (!SQL_SUCCEEDED(rc)) fail(SQL_HANDLE_STMT, stmt_, false);
+          if (ind == SQL_NULL_DATA) break;
+          const size_t room = binary ? sizeof buf : sizeof buf - 1;
+          size_t got = (ind == SQL_NO_TOTAL || static_cast<size_t>(ind) > room) ? room : static_cast<size_t>(ind);
+          cell.text.append(buf, got);
+          if (rc == SQL_SUCCESS) break;  // everything read
+        }
+        break;
+      }
+    }
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) fail(SQL_HANDLE_STMT, stmt_, false);
+    if (ind == SQL_NULL_DATA) cell.kind = CellKind::Null;
+  }
+
+  SQLHSTMT stmt_;
+  std::vector<ColumnInfo> columns_;
+  std::vector<Fetch> fetch_;
+  std::vector<Cell> cells_;
+};
+
+}  // namespace
+
+OdbcSession::OdbcSession(const std::string& odbcConnectionString, int loginTimeoutSeconds) {
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_)))
+    throw ProviderError(ProviderErrorKind::Connection, "Cannot allocate an ODBC environment", kSource);
+  SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_))) {
+    SQLFreeHandle(SQL_HANDLE_ENV, env_);
+    throw ProviderError(ProviderErrorKind::Connection, "Cannot allocate an ODBC connection", kSource);
+  }
+  if (loginTimeoutSeconds > 0)
+    SQLSetConnectAttr(dbc_, SQL_ATTR_LOGIN_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeoutSeconds)), 0);
+  SQLCHAR out[1024];
+  SQLSMALLINT outLen = 0;
+  SQLRETURN rc = SQLDriverConnect(dbc_, nullptr,
+                                  reinterpret_cast<SQLCHAR*>(const_cast<char*>(odbcConnectionString.c_str())),
+                                  SQL_NTS, out, sizeof out, &outLen, SQL_DRIVER_NOPROMPT);
+  if (!SQL_SUCCEEDED(rc)) {
+    // Nothing stays half-open: both handles go before the error leaves.
+    try {
+      fail(SQL_HANDLE_DBC, dbc_, true);
+    } catch (...) {
+      SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+      SQLFreeHandle(SQL_HANDLE_ENV, env_);
+      throw;
+    }
+  }
+}
+
+OdbcSession::~OdbcSession() {
+  SQLDisconnect(dbc_);
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+  SQLFreeHandle(SQL_HANDLE_ENV, env_);
+}
+
+ExecuteResult OdbcSession::execute(const std::string& sql, int timeoutSeconds) {
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt))) fail(SQL_HANDLE_DBC, dbc_, false);
+  try {
+    SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
+    SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
+                                 static_cast<SQLINTEGER>(sql.size()));
+    if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc)) fail(SQL_HANDLE_STMT, stmt, false);
+    ExecuteResult result;
+    // Skip results without columns (row counts of earlier statements of a batch).
+    for (;;) {
+      SQLSMALLINT cols = 0;
+      SQLNumResultCols(stmt, &cols);
+      if (cols > 0) {
+        result.cursor = std::make_unique<OdbcCursor>(stmt);
+        return result;
+      }
+      SQLLEN count = -1;
+      if (SQLRowCount(stmt, &count) == SQL_SUCCESS && count >= 0)
+        result.recordsAffected = (result.recordsAffected < 0 ? 0 : result.recordsAffected) + static_cast<long>(count);
+      rc = SQLMoreResults(stmt);
+      if (rc == SQL_NO_DATA) break;
+      if (!SQL_SUCCEEDED(rc)) fail(SQL_HANDLE_STMT, stmt, false);
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    return result;
+  } catch (...) {
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    throw;
+  }
+}
+
+}  // namespace qd::ado

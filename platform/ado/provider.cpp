@@ -1,0 +1,184 @@
+#include "platform/ado/provider.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "platform/ado/data_source_path.h"
+#include "platform/ado/odbc_session.h"
+#include "platform/ado/sqlite_session.h"
+
+namespace qd::ado {
+
+namespace {
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string envOr(const std::string& name, const std::string& fallback) {
+  const char* v = std::getenv(name.c_str());
+  return v && *v ? std::string(v) : fallback;
+}
+
+// Provider name without a version suffix: "SQLOLEDB.1" -> "SQLOLEDB".
+std::string baseProviderName(const std::string& provider) {
+  std::string p = upper(provider);
+  size_t dot = p.find('.');
+  if (dot != std::string::npos) p.erase(dot);
+  std::string out;
+  for (char c : p)
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') out += c;
+  return out;
+}
+
+}  // namespace
+
+long ProviderError::number() const {
+  switch (kind_) {
+    case ProviderErrorKind::LoginRefused: return -2147217843;
+    case ProviderErrorKind::Timeout: return -2147217871;
+    case ProviderErrorKind::Integrity: return -2147217873;
+    case ProviderErrorKind::Connection: return -2147467259;
+    case ProviderErrorKind::Syntax: break;
+  }
+  return -2147217900;
+}
+
+ColumnInfo columnTypeFromDeclared(const std::string& declared) {
+  ColumnInfo info;
+  std::string d = upper(declared);
+  long size = 0;
+  size_t paren = d.find('(');
+  if (paren != std::string::npos) {
+    size = std::strtol(d.c_str() + paren + 1, nullptr, 10);
+    size_t comma = d.find(',', paren);
+    if (comma != std::string::npos) info.scale = std::atoi(d.c_str() + comma + 1);
+    info.precision = static_cast<int>(size);
+    d.erase(paren);
+  }
+  while (!d.empty() && d.back() == ' ') d.pop_back();
+  auto is = [&](std::initializer_list<const char*> names) {
+    for (const char* n : names)
+      if (d == n) return true;
+    return false;
+  };
+  auto has = [&](const char* part) { return d.find(part) != std::string::npos; };
+
+  if (is({"INTEGER", "INT", "LONG", "INT4", "MEDIUMINT", "COUNTER", "AUTOINCREMENT"})) {
+    info.type = adInteger; info.definedSize = 4;
+  } else if (is({"BIGINT", "INT8", "UNSIGNED BIG INT"})) {
+    info.type = adBigInt; info.definedSize = 8;
+  } else if (is({"SMALLINT", "INT2", "SHORT"})) {
+    info.type = adSmallInt; info.definedSize = 2;
+  } else if (is({"TINYINT", "BYTE"})) {
+    info.type = adUnsignedTinyInt; info.definedSize = 1;
+  } else if (is({"BIT", "BOOLEAN", "BOOL", "YESNO", "LOGICAL"})) {
+    info.type = adBoolean; info.definedSize = 2;
+  } else if (is({"REAL", "DOUBLE", "DOUBLE PRECISION", "FLOAT", "FLOAT8"})) {
+    info.type = adDouble; info.definedSize = 8;
+  } else if (is({"SINGLE", "FLOAT4"})) {
+    info.type = adSingle; info.definedSize = 4;
+  } else if (is({"MONEY", "CURRENCY", "SMALLMONEY"})) {
+    info.type = adCurrency; info.definedSize = 8;
+  } else if (is({"NUMERIC", "DECIMAL"})) {
+    info.type = adNumeric; info.definedSize = 19;
+  } else if (is({"DATE"})) {
+    info.type = adDBDate; info.definedSize = 6;
+  } else if (is({"TIME"})) {
+    info.type = adDBTime; info.definedSize = 6;
+  } else if (is({"DATETIME", "TIMESTAMP", "SMALLDATETIME", "DATETIME2"})) {
+    info.type = adDBTimeStamp; info.definedSize = 16;
+  } else if (is({"GUID", "UNIQUEIDENTIFIER"})) {
+    info.type = adGUID; info.definedSize = 16;
+  } else if (has("BLOB") || has("BINARY") || is({"IMAGE"})) {
+    info.type = size > 0 ? adVarBinary : adLongVarBinary;
+    info.definedSize = size > 0 ? size : 2147483647;
+  } else if ((has("CHAR") || has("STRING")) && size > 0) {
+    info.type = adVarWChar; info.definedSize = size;
+  } else if (has("CHAR") || has("TEXT") || has("CLOB") || is({"MEMO", "NOTE", "STRING"})) {
+    info.type = adLongVarWChar; info.definedSize = 1073741823;
+  } else if (has("INT")) {
+    info.type = adInteger; info.definedSize = 4;
+  } else if (has("REAL") || has("FLOA") || has("DOUB")) {
+    info.type = adDouble; info.definedSize = 8;
+  } else {
+    // SQLite's numeric affinity and anything unknown: values keep the kind they are stored in.
+    info.type = adVariant; info.definedSize = 16;
+  }
+  if (info.type != adNumeric && info.type != adVarWChar && info.type != adVarBinary) info.precision = 0;
+  return info;
+}
+
+std::string odbcConnectionStringFor(const ConnectionString& cs, const std::string& user,
+                                    const std::string& password) {
+  const std::string provider = baseProviderName(cs.getOr("Provider", ""));
+  ConnectionString out;
+  if (provider.empty() || provider == "MSDASQL") {
+    // Already ODBC keywords; the OLE DB wrapper's own keyword goes.
+    out = cs;
+    out.remove("Provider");
+    if (auto ext = cs.get("Extended Properties")) {
+      out.remove("Extended Properties");
+      for (const auto& [k, v] : ConnectionString::parse(*ext).entries()) out.set(k, v);
+    }
+  } else {
+    // Another OLE DB provider (SQL Server's): reached through the configured ODBC driver.
+    out.set("Driver", envOr("QD_ADO_ODBC_DRIVER_" + provider, envOr("QD_ADO_ODBC_DRIVER", "FreeTDS")));
+    for (const auto& [key, value] : cs.entries()) {
+      if (equalsNoCase(key, "Provider") || equalsNoCase(key, "Persist Security Info")) continue;
+      if (equalsNoCase(key, "Data Source") || equalsNoCase(key, "Server") || equalsNoCase(key, "Address")) {
+        // "host,port" is SQL Server's way of naming a port.
+        size_t comma = value.find(',');
+        if (comma != std::string::npos) {
+          out.set("Server", value.substr(0, comma));
+          out.set("Port", value.substr(comma + 1));
+        } else {
+          out.set("Server", value);
+        }
+      } else if (equalsNoCase(key, "Initial Catalog") || equalsNoCase(key, "Database")) {
+        out.set("Database", value);
+      } else if (equalsNoCase(key, "User ID") || equalsNoCase(key, "UID")) {
+        out.set("UID", value);
+      } else if (equalsNoCase(key, "Password") || equalsNoCase(key, "PWD")) {
+        out.set("PWD", value);
+      } else if (equalsNoCase(key, "Integrated Security") || equalsNoCase(key, "Trusted_Connection")) {
+        if (equalsNoCase(value, "SSPI") || equalsNoCase(value, "true") || equalsNoCase(value, "yes"))
+          out.set("Trusted_Connection", "Yes");
+      } else if (equalsNoCase(key, "Connect Timeout") || equalsNoCase(key, "Application Name") ||
+                 equalsNoCase(key, "Workstation ID")) {
+        // Kept by the ADO layer or not meaningful to the driver.
+      } else {
+        out.set(key, value);
+      }
+    }
+    if (auto extra = std::getenv("QD_ADO_ODBC_EXTRA"))
+      for (const auto& [k, v] : ConnectionString::parse(extra).entries()) out.set(k, v);
+  }
+  if (!user.empty()) out.set("UID", user);
+  if (!password.empty()) out.set("PWD", password);
+  return out.toOdbc();
+}
+
+std::unique_ptr<Session> openSession(const std::string& connectionString, const std::string& user,
+                                     const std::string& password, int connectTimeoutSeconds) {
+  ConnectionString cs;
+  try {
+    cs = ConnectionString::parse(connectionString);
+  } catch (const std::invalid_argument& e) {
+    throw ProviderError(ProviderErrorKind::Connection, e.what(), "ADODB.Connection");
+  }
+  const std::string provider = baseProviderName(cs.getOr("Provider", ""));
+  if (provider == "SQLITE" || provider == "SQLITE3") {
+    std::string source = cs.getOr("Data Source", cs.getOr("Database", ""));
+    if (source.empty())
+      throw ProviderError(ProviderErrorKind::Connection, "No Data Source given for the SQLite provider", "SQLite");
+    return std::make_unique<SqliteSession>(dataSourceHostPath(source));
+  }
+  if (provider.empty() && !cs.has("DSN") && !cs.has("Driver") && !cs.has("FileDSN"))
+    throw ProviderError(ProviderErrorKind::Connection,
+                        "Provider cannot be found. It may not be properly installed.", "ADODB.Connection");
+  return std::make_unique<OdbcSession>(odbcConnectionStringFor(cs, user, password), connectTimeoutSeconds);
+}
+
+}  // namespace qd::ado

@@ -1,0 +1,750 @@
+#include "platform/ado/recordset.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/ado/ado_error.h"
+#include "platform/ado/connection.h"
+#include "platform/ado/field.h"
+#include "platform/ado/field_value.h"
+#include "platform/ado/rowset_xml.h"
+#include "platform/automation/ole_date.h"
+#include "platform/automation/safe_array.h"
+#include "platform/os/paths.h"
+
+namespace qd::ado {
+
+namespace {
+
+const char* const kSource = "ADODB.Recordset";
+
+}  // namespace
+
+// A filter tree with its literals converted to Variants and its fields resolved once.
+struct CompiledFilter {
+  FilterNode::Kind kind = FilterNode::Kind::Compare;
+  std::unique_ptr<CompiledFilter> left, right;
+  int field = -1;
+  CompareOp op = CompareOp::Equal;
+  FilterLiteral::Kind literalKind = FilterLiteral::Kind::String;
+  Variant literal;       // converted to the field's kind where that is possible
+  std::string pattern;   // LIKE
+};
+
+Recordset::Recordset() = default;
+Recordset::~Recordset() = default;
+
+// --- opening -----------------------------------------------------------------
+
+void Recordset::ResetStorage() {
+  cells_.clear();
+  deleted_.clear();
+  rowCount_ = 0;
+  view_.clear();
+  position_ = 0;
+  currentDeleted_ = false;
+  editMode_ = adEditNone;
+  editOriginal_.clear();
+  filter_ = Variant();
+  filterTree_.reset();
+  sort_.clear();
+  sortKeys_.clear();
+}
+
+void Recordset::AppendRowFromCursor(Cursor& cursor) {
+  const int n = FieldCount();
+  for (int i = 0; i < n; ++i) cells_.push_back(cellToVariant(cursor, i, columns_[i].type));
+  deleted_.push_back(0);
+  ++rowCount_;
+}
+
+void Recordset::OpenFromCursor(Cursor& cursor, Ref<Connection> connection, const std::string& source) {
+  if (open_) raiseAdo(adoerr::ObjectOpen, kSource);
+  ResetStorage();
+  columns_ = cursor.columns();
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    // Expression columns without a declared type take the kind of their values.
+    if (columns_[i].type == adVariant) columns_[i].definedSize = 16;
+  }
+  long limit = maxRecords > 0 ? maxRecords : -1;
+  while ((limit < 0 || static_cast<long>(rowCount_) < limit) && cursor.next()) AppendRowFromCursor(cursor);
+  connection_ = std::move(connection);
+  source_ = source;
+  open_ = true;
+  RebuildView(false);
+}
+
+void Recordset::Open(const Variant& source, const Variant& activeConnection, int cursorTypeArg, int lockTypeArg,
+                     int options) {
+  if (open_) raiseAdo(adoerr::ObjectOpen, kSource);
+  if (cursorTypeArg >= 0) cursorType = cursorTypeArg;
+  if (lockTypeArg >= 0) lockType = lockTypeArg;
+  const std::string text = source.IsEmpty() || source.IsMissing() ? sourceText : source.ToString();
+  if (!activeConnection.IsEmpty() && !activeConnection.IsMissing() && !activeConnection.IsNothing())
+    SetActiveConnection(activeConnection);
+  if (options == adCmdFile || (!connection_ && !text.empty())) {
+    if (options != adCmdFile && options != -1 && options != adCmdUnknown)
+      raiseAdo(adoerr::ConnectionNotUsable, kSource);
+    OpenFile(text);
+    return;
+  }
+  if (!connection_ && text.empty() && !columns_.empty()) {
+    // A recordset built with Fields.Append opens empty.
+    ResetStorage();
+    open_ = true;
+    RebuildView(false);
+    return;
+  }
+  if (!connection_ || connection_->State() != adStateOpen) raiseAdo(adoerr::ConnectionNotUsable, kSource);
+  std::string sql = (options == adCmdTable || options == adCmdTableDirect) ? tableCommandText(text) : text;
+  Ref<Recordset> rows = connection_->Execute(sql, nullptr, adCmdText);
+  if (!rows) {
+    // A statement without rows leaves the recordset closed, as ADO does.
+    return;
+  }
+  columns_ = std::move(rows->columns_);
+  cells_ = std::move(rows->cells_);
+  deleted_ = std::move(rows->deleted_);
+  rowCount_ = rows->rowCount_;
+  source_ = text;
+  sourceText = text;
+  open_ = true;
+  RebuildView(false);
+}
+
+void Recordset::OpenFile(const std::string& path) {
+  if (open_) raiseAdo(adoerr::ObjectOpen, kSource);
+  std::ifstream in(os::toHostPath(path), std::ios::binary);
+  if (!in) raiseAdo(adoerr::FileNotFound, kSource, "File could not be opened.");
+  std::ostringstream text;
+  text << in.rdbuf();
+  OpenXml(text.str());
+  source_ = path;
+}
+
+void Recordset::OpenXml(const std::string& xmlText) {
+  if (open_) raiseAdo(adoerr::ObjectOpen, kSource);
+  RowsetXml rowset;
+  try {
+    rowset = parseRowsetXml(xmlText);
+  } catch (const std::exception& e) {
+    raiseAdo(adoerr::ProviderFailure, "Microsoft Persistence Provider",
+             std::string("Recordset cannot be created. Source XML is incomplete or invalid. ") + e.what());
+  }
+  ResetStorage();
+  columns_ = std::move(rowset.columns);
+  const size_t n = columns_.size();
+  cells_.reserve(rowset.rows.size() * n);
+  for (const auto& row : rowset.rows) {
+    for (size_t i = 0; i < n; ++i)
+      cells_.push_back(row[i] ? xmlTextToVariant(*row[i], columns_[i].type) : Variant::Null());
+    deleted_.push_back(0);
+    ++rowCount_;
+  }
+  open_ = true;
+  RebuildView(false);
+}
+
+void Recordset::Close() {
+  CheckOpen();
+  ResetStorage();
+  open_ = false;
+}
+
+void Recordset::SetActiveConnection(const Variant& connection) {
+  if (connection.IsObject()) {
+    Ref<Connection> c = RefCast<Connection>(Ref<Object>(connection.AsObject()));
+    if (!connection.IsNothing() && !c) raiseAdo(adoerr::WrongArguments, kSource);
+    connection_ = c;
+    return;
+  }
+  if (connection.IsEmpty() || connection.IsNull() || connection.IsMissing()) {
+    connection_ = nullptr;
+    return;
+  }
+  Ref<Connection> c = MakeRef<Connection>();
+  c->Open(connection.ToString());
+  connection_ = c;
+}
+
+// --- shape -------------------------------------------------------------------
+
+void Recordset::AppendField(const std::string& name, int type, long definedSize, int attributes) {
+  if (open_ && rowCount_ > 0) raiseAdo(adoerr::NotAllowedInContext, "ADODB.Fields");
+  if (FindField(name) >= 0) raiseAdo(adoerr::AlreadyInCollection, "ADODB.Fields");
+  ColumnInfo c;
+  c.name = name;
+  c.type = type;
+  c.definedSize = definedSize;
+  if (definedSize == 0) {
+    switch (type) {
+      case adInteger: case adSingle: c.definedSize = 4; break;
+      case adSmallInt: case adBoolean: c.definedSize = 2; break;
+      case adDouble: case adCurrency: case adDate: case adBigInt: c.definedSize = 8; break;
+      case adDBTimeStamp: c.definedSize = 16; break;
+      default: c.definedSize = 0; break;
+    }
+  }
+  c.nullable = (attributes & (adFldIsNullable | adFldMayBeNull)) != 0 || attributes == 0;
+  columns_.push_back(std::move(c));
+}
+
+int Recordset::FindField(std::string_view name) const {
+  for (size_t i = 0; i < columns_.size(); ++i)
+    if (EqualsNoCase(columns_[i].name, name)) return static_cast<int>(i);
+  return -1;
+}
+
+int Recordset::FieldIndexByName(std::string_view name) const {
+  int i = FindField(name);
+  if (i < 0) raiseAdo(adoerr::ItemNotFound, "ADODB.Fields");
+  return i;
+}
+
+int Recordset::FieldIndex(const Variant& nameOrOrdinal) const {
+  Variant v = nameOrOrdinal.IsObject() ? nameOrOrdinal.ValueOf() : nameOrOrdinal;
+  if (v.IsString()) return FieldIndexByName(v.AsString());
+  if (v.IsNumericType()) {
+    double d = v.ToDouble();
+    if (d >= 0 && d < FieldCount() && d == static_cast<int>(d)) return static_cast<int>(d);
+  }
+  raiseAdo(adoerr::ItemNotFound, "ADODB.Fields");
+}
+
+Ref<Fields> Recordset::GetFields() { return MakeRef<Fields>(Ref<Recordset>(this)); }
+
+// --- values --------------------------------------------------------------------
+
+void Recordset::CheckOpen() const {
+  if (!open_) raiseAdo(adoerr::ObjectClosed, kSource);
+}
+
+void Recordset::CheckCurrent() const {
+  CheckOpen();
+  if (currentDeleted_ || position_ < 0 || position_ >= static_cast<long>(view_.size()))
+    raiseAdo(adoerr::NoCurrentRecord, kSource);
+}
+
+const Variant& Recordset::Value(int field) const {
+  CheckCurrent();
+  if (field < 0 || field >= FieldCount()) raiseAdo(adoerr::ItemNotFound, "ADODB.Fields");
+  return RowCells(CurrentRow())[field];
+}
+
+void Recordset::SetValue(int field, const Variant& value) {
+  CheckCurrent();
+  if (field < 0 || field >= FieldCount()) raiseAdo(adoerr::ItemNotFound, "ADODB.Fields");
+  if (lockType == 1 && connection_) raiseAdo(adoerr::NotUpdatable, kSource);
+  Variant coerced = coerceToFieldType(value, columns_[field].type);
+  Variant* row = RowCells(CurrentRow());
+  if (editMode_ == adEditNone) {
+    editOriginal_.assign(row, row + FieldCount());
+    editMode_ = adEditInProgress;
+  }
+  row[field] = std::move(coerced);
+}
+
+const Variant& Recordset::OriginalValue(int field) const {
+  CheckCurrent();
+  if (field < 0 || field >= FieldCount()) raiseAdo(adoerr::ItemNotFound, "ADODB.Fields");
+  if (editMode_ == adEditInProgress) return editOriginal_[field];
+  return RowCells(CurrentRow())[field];
+}
+
+long Recordset::ActualSize(int field) const {
+  const Variant& v = Value(field);
+  if (v.IsNull() || v.IsEmpty()) return 0;
+  if (v.IsString()) return static_cast<long>(v.AsString().size());
+  return columns_[field].definedSize;
+}
+
+// --- navigation ----------------------------------------------------------------
+
+bool Recordset::Eof() const {
+  CheckOpen();
+  return position_ >= static_cast<long>(view_.size());
+}
+
+bool Recordset::Bof() const {
+  CheckOpen();
+  return position_ < 0 || view_.empty();
+}
+
+void Recordset::FinishPendingEdit() {
+  if (editMode_ != adEditNone) Update();
+}
+
+void Recordset::MoveFirst() {
+  CheckOpen();
+  FinishPendingEdit();
+  currentDeleted_ = false;
+  position_ = 0;
+}
+
+void Recordset::MoveLast() {
+  CheckOpen();
+  FinishPendingEdit();
+  currentDeleted_ = false;
+  position_ = view_.empty() ? 0 : static_cast<long>(view_.size()) - 1;
+}
+
+void Recordset::MoveNext() {
+  CheckOpen();
+  if (currentDeleted_) {
+    // Delete already brought the next record under the position.
+    currentDeleted_ = false;
+    return;
+  }
+  if (Eof()) raiseAdo(adoerr::NoCurrentRecord, kSource);
+  FinishPendingEdit();
+  ++position_;
+}
+
+void Recordset::MovePrevious() {
+  CheckOpen();
+  if (!currentDeleted_ && Bof()) raiseAdo(adoerr::NoCurrentRecord, kSource);
+  FinishPendingEdit();
+  currentDeleted_ = false;
+  --position_;
+  if (position_ < -1) position_ = -1;
+}
+
+void Recordset::Move(long count) {
+  CheckOpen();
+  if (count == 0) {
+    CheckCurrent();
+    return;
+  }
+  if ((count > 0 && Eof()) || (count < 0 && Bof())) raiseAdo(adoerr::NoCurrentRecord, kSource);
+  FinishPendingEdit();
+  if (currentDeleted_ && count > 0) --count;
+  currentDeleted_ = false;
+  long target = position_ + count;
+  const long n = static_cast<long>(view_.size());
+  position_ = target < 0 ? -1 : (target > n ? n : target);
+}
+
+long Recordset::RecordCount() const {
+  CheckOpen();
+  return static_cast<long>(view_.size());
+}
+
+long Recordset::AbsolutePosition() const {
+  CheckOpen();
+  if (view_.empty()) return adPosUnknown;
+  if (position_ < 0) return adPosBOF;
+  if (position_ >= static_cast<long>(view_.size())) return adPosEOF;
+  return position_ + 1;
+}
+
+void Recordset::SetAbsolutePosition(long position) {
+  CheckOpen();
+  if (position < 1 || position > static_cast<long>(view_.size())) raiseAdo(adoerr::WrongArguments, kSource);
+  FinishPendingEdit();
+  currentDeleted_ = false;
+  position_ = position - 1;
+}
+
+Variant Recordset::Bookmark() const {
+  CheckCurrent();
+  return Variant(static_cast<double>(CurrentRow() + 1));
+}
+
+void Recordset::SetBookmark(const Variant& bookmark) {
+  CheckOpen();
+  double d = bookmark.ToDouble();
+  for (size_t i = 0; i < view_.size(); ++i) {
+    if (view_[i] + 1.0 == d) {
+      FinishPendingEdit();
+      currentDeleted_ = false;
+      position_ = static_cast<long>(i);
+      return;
+    }
+  }
+  raiseAdo(adoerr::WrongArguments, kSource);
+}
+
+// --- filter and sort -------------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<CompiledFilter> compile(const FilterNode& node, const Recordset& rs) {
+  auto c = std::make_unique<CompiledFilter>();
+  c->kind = node.kind;
+  if (node.kind != FilterNode::Kind::Compare) {
+    c->left = compile(*node.left, rs);
+    c->right = compile(*node.right, rs);
+    return c;
+  }
+  c->field = rs.FindField(node.field);
+  if (c->field < 0) raiseAdo(adoerr::WrongArguments, kSource);
+  c->op = node.op;
+  c->literalKind = node.value.kind;
+  const int type = rs.Column(c->field).type;
+  switch (node.value.kind) {
+    case FilterLiteral::Kind::Null:
+      if (node.op != CompareOp::Equal && node.op != CompareOp::NotEqual) raiseAdo(adoerr::WrongArguments, kSource);
+      break;
+    case FilterLiteral::Kind::Number:
+      c->literal = Variant(node.value.number);
+      if (isTextType(type)) c->literal = Variant(node.value.text);
+      break;
+    case FilterLiteral::Kind::Date: {
+      double d;
+      if (!parseIsoDateTime(node.value.text, d) && !TryParseOleDate(node.value.text, d))
+        raiseAdo(adoerr::WrongArguments, kSource);
+      c->literal = Variant::Date(d);
+      break;
+    }
+    case FilterLiteral::Kind::String: {
+      c->pattern = node.value.text;
+      c->literal = Variant(node.value.text);
+      if (node.op == CompareOp::Like) break;
+      // A quoted value compared with a number or date column takes the column's kind.
+      double d;
+      if (isDateType(type) && (parseIsoDateTime(node.value.text, d) || TryParseOleDate(node.value.text, d)))
+        c->literal = Variant::Date(d);
+      else if (isNumericType(type) && type != adBoolean && TryParseNumber(node.value.text, d))
+        c->literal = Variant(d);
+      break;
+    }
+  }
+  return c;
+}
+
+bool compareMatches(CompareOp op, CompareResult r) {
+  if (r == CompareResult::Null) return false;
+  switch (op) {
+    case CompareOp::Equal: return r == CompareResult::Equal;
+    case CompareOp::NotEqual: return r != CompareResult::Equal;
+    case CompareOp::Less: return r == CompareResult::Less;
+    case CompareOp::Greater: return r == CompareResult::Greater;
+    case CompareOp::LessEqual: return r != CompareResult::Greater;
+    case CompareOp::GreaterEqual: return r != CompareResult::Less;
+    case CompareOp::Like: return false;
+  }
+  return false;
+}
+
+// Field values compare with the literal the way the client cursor does: texts without
+// regard to case, numbers and dates by value; a value that cannot be compared never matches.
+CompareResult compareValue(const Variant& value, const Variant& literal) {
+  try {
+    if (value.IsString() != literal.IsString()) {
+      if (literal.IsString()) return Compare(Variant(value.ToString()), literal, CompareMode::Text);
+      double d;
+      if (!TryParseNumber(value.AsString(), d)) {
+        if (literal.IsDate() && TryParseOleDate(value.AsString(), d)) return Compare(Variant::Date(d), literal);
+        return CompareResult::Null;
+      }
+      return Compare(Variant(d), literal);
+    }
+    return Compare(value, literal, CompareMode::Text);
+  } catch (const AutomationError&) {
+    return CompareResult::Null;
+  }
+}
+
+}  // namespace
+
+bool Recordset::EvalFilter(const CompiledFilter& node, uint32_t row) const {
+  switch (node.kind) {
+    case FilterNode::Kind::And: return EvalFilter(*node.left, row) && EvalFilter(*node.right, row);
+    case FilterNode::Kind::Or: return EvalFilter(*node.left, row) || EvalFilter(*node.right, row);
+    case FilterNode::Kind::Compare: break;
+  }
+  const Variant& v = RowCells(row)[node.field];
+  if (node.literalKind == FilterLiteral::Kind::Null) return (node.op == CompareOp::Equal) == v.IsNull();
+  if (v.IsNull() || v.IsEmpty()) return false;
+  if (node.op == CompareOp::Like) return matchesLikePattern(v.ToString(), node.pattern);
+  return compareMatches(node.op, compareValue(v, node.literal));
+}
+
+bool Recordset::RowMatches(uint32_t row) const {
+  if (deleted_[row]) return false;
+  return !filterTree_ || EvalFilter(*filterTree_, row);
+}
+
+void Recordset::RebuildView(bool keepCurrent) {
+  long keepRow = -1;
+  if (keepCurrent && position_ >= 0 && position_ < static_cast<long>(view_.size())) keepRow = CurrentRow();
+  view_.clear();
+  view_.reserve(rowCount_);
+  for (uint32_t r = 0; r < rowCount_; ++r)
+    if (RowMatches(r)) view_.push_back(r);
+  if (!sortKeys_.empty()) {
+    std::stable_sort(view_.begin(), view_.end(), [&](uint32_t a, uint32_t b) {
+      for (const auto& [field, descending] : sortKeys_) {
+        const Variant& va = RowCells(a)[field];
+        const Variant& vb = RowCells(b)[field];
+        int c;
+        // Nulls sort first.
+        if (va.IsNull() || vb.IsNull()) {
+          c = va.IsNull() == vb.IsNull() ? 0 : (va.IsNull() ? -1 : 1);
+        } else {
+          CompareResult r = CompareResult::Equal;
+          try {
+            r = Compare(va, vb, CompareMode::Text);
+          } catch (const AutomationError&) {
+          }
+          c = r == CompareResult::Less ? -1 : (r == CompareResult::Greater ? 1 : 0);
+        }
+        if (c != 0) return descending ? c > 0 : c < 0;
+      }
+      return false;
+    });
+  }
+  currentDeleted_ = false;
+  position_ = 0;
+  if (keepRow >= 0) {
+    auto it = std::find(view_.begin(), view_.end(), static_cast<uint32_t>(keepRow));
+    if (it != view_.end()) position_ = static_cast<long>(it - view_.begin());
+  }
+}
+
+void Recordset::SetFilter(const Variant& filter) {
+  CheckOpen();
+  FinishPendingEdit();
+  Variant v = filter.IsObject() ? filter.ValueOf() : filter;
+  if (v.IsEmpty() || v.IsNull() || (v.IsString() && v.AsString().find_first_not_of(" \t") == std::string::npos) ||
+      (v.IsNumericType() && v.ToDouble() == 0)) {
+    filter_ = Variant(0);
+    filterTree_.reset();
+    RebuildView(false);
+    return;
+  }
+  if (!v.IsString()) raiseAdo(adoerr::WrongArguments, kSource);
+  std::unique_ptr<FilterNode> tree;
+  try {
+    tree = parseFilterCriteria(v.AsString());
+  } catch (const std::invalid_argument&) {
+    raiseAdo(adoerr::WrongArguments, kSource);
+  }
+  filterTree_ = compile(*tree, *this);
+  filter_ = v;
+  RebuildView(false);
+}
+
+void Recordset::SetSort(const std::string& sort) {
+  CheckOpen();
+  FinishPendingEdit();
+  std::vector<std::pair<int, bool>> keys;
+  std::stringstream parts(sort);
+  std::string part;
+  while (std::getline(parts, part, ',')) {
+    std::istringstream words(part);
+    std::string name, direction, extra;
+    // A bracketed name may hold blanks.
+    size_t open = part.find('[');
+    if (open != std::string::npos) {
+      size_t close = part.find(']', open);
+      if (close == std::string::npos) raiseAdo(adoerr::WrongArguments, kSource);
+      name = part.substr(open + 1, close - open - 1);
+      words.str(part.substr(close + 1));
+      words >> direction >> extra;
+    } else {
+      words >> name >> direction >> extra;
+    }
+    if (name.empty()) continue;
+    bool descending = false;
+    if (!direction.empty()) {
+      if (EqualsNoCase(direction, "DESC")) descending = true;
+      else if (!EqualsNoCase(direction, "ASC")) raiseAdo(adoerr::WrongArguments, kSource);
+    }
+    if (!extra.empty()) raiseAdo(adoerr::WrongArguments, kSource);
+    int field = FindField(name);
+    if (field < 0) raiseAdo(adoerr::ItemNotFound, kSource);
+    keys.emplace_back(field, descending);
+  }
+  sortKeys_ = std::move(keys);
+  sort_ = sort;
+  RebuildView(true);
+}
+
+void Recordset::Find(const std::string& criteria, long skipRecords, int searchDirection) {
+  CheckOpen();
+  std::unique_ptr<FilterNode> tree;
+  try {
+    tree = parseFilterCriteria(criteria);
+  } catch (const std::invalid_argument&) {
+    raiseAdo(adoerr::WrongArguments, kSource);
+  }
+  if (tree->kind != FilterNode::Kind::Compare) raiseAdo(adoerr::WrongArguments, kSource);
+  auto compiled = compile(*tree, *this);
+  FinishPendingEdit();
+  const long n = static_cast<long>(view_.size());
+  const long step = searchDirection < 0 ? -1 : 1;
+  long p = (position_ < 0 ? 0 : (position_ >= n ? n - 1 : position_)) + skipRecords * step;
+  currentDeleted_ = false;
+  for (; p >= 0 && p < n; p += step) {
+    if (EvalFilter(*compiled, view_[p])) {
+      position_ = p;
+      return;
+    }
+  }
+  position_ = step > 0 ? n : -1;
+}
+
+// --- editing -------------------------------------------------------------------
+
+void Recordset::AddNew() {
+  CheckOpen();
+  if (lockType == 1 && connection_) raiseAdo(adoerr::NotUpdatable, kSource);
+  FinishPendingEdit();
+  for (int i = 0; i < FieldCount(); ++i) cells_.push_back(Variant::Null());
+  deleted_.push_back(0);
+  ++rowCount_;
+  view_.push_back(rowCount_ - 1);
+  position_ = static_cast<long>(view_.size()) - 1;
+  currentDeleted_ = false;
+  editMode_ = adEditAdd;
+}
+
+namespace {
+
+// Field list and values of AddNew/Update: one name or ordinal with one value, or two arrays.
+template <class SetFn>
+void assignFieldValues(const Recordset& rs, const Variant& fieldList, const Variant& values, SetFn set) {
+  if (fieldList.IsMissing() || fieldList.IsEmpty()) return;
+  if (fieldList.IsArray()) {
+    if (!values.IsArray()) raiseAdo(adoerr::WrongArguments, kSource);
+    const auto& names = fieldList.AsArray()->Elements();
+    const auto& vals = values.AsArray()->Elements();
+    if (names.size() != vals.size()) raiseAdo(adoerr::WrongArguments, kSource);
+    for (size_t i = 0; i < names.size(); ++i) set(rs.FieldIndex(names[i]), vals[i]);
+  } else {
+    set(rs.FieldIndex(fieldList), values);
+  }
+}
+
+}  // namespace
+
+void Recordset::AddNew(const Variant& fieldList, const Variant& values) {
+  AddNew();
+  assignFieldValues(*this, fieldList, values, [&](int f, const Variant& v) { SetValue(f, v); });
+  if (!fieldList.IsMissing() && !fieldList.IsEmpty()) Update();
+}
+
+void Recordset::Update() {
+  CheckOpen();
+  if (editMode_ == adEditNone) return;
+  editMode_ = adEditNone;
+  editOriginal_.clear();
+  // The new or changed record takes its place in the current filter and sort.
+  if (filterTree_ || !sortKeys_.empty()) RebuildView(true);
+}
+
+void Recordset::Update(const Variant& fieldList, const Variant& values) {
+  CheckCurrent();
+  assignFieldValues(*this, fieldList, values, [&](int f, const Variant& v) { SetValue(f, v); });
+  Update();
+}
+
+void Recordset::CancelUpdate() {
+  CheckOpen();
+  if (editMode_ == adEditAdd) {
+    uint32_t row = CurrentRow();
+    deleted_[row] = 1;
+    view_.erase(view_.begin() + position_);
+    position_ = view_.empty() ? 0 : static_cast<long>(view_.size()) - 1;
+  } else if (editMode_ == adEditInProgress) {
+    std::copy(editOriginal_.begin(), editOriginal_.end(), RowCells(CurrentRow()));
+  }
+  editMode_ = adEditNone;
+  editOriginal_.clear();
+}
+
+void Recordset::Delete() {
+  CheckCurrent();
+  if (lockType == 1 && connection_) raiseAdo(adoerr::NotUpdatable, kSource);
+  editMode_ = adEditNone;
+  editOriginal_.clear();
+  deleted_[CurrentRow()] = 1;
+  view_.erase(view_.begin() + position_);
+  currentDeleted_ = true;
+}
+
+// --- output --------------------------------------------------------------------
+
+std::string Recordset::GetString(long numRows, const std::string& columnDelimiter, const std::string& rowDelimiter,
+                                 const std::string& nullExpr) {
+  CheckCurrent();
+  FinishPendingEdit();
+  std::string out;
+  const long n = static_cast<long>(view_.size());
+  for (long count = 0; position_ < n && (numRows < 0 || count < numRows); ++position_, ++count) {
+    const Variant* row = RowCells(view_[position_]);
+    for (int i = 0; i < FieldCount(); ++i) {
+      if (i > 0) out += columnDelimiter;
+      out += row[i].IsNull() ? nullExpr : row[i].ToString();
+    }
+    out += rowDelimiter;
+  }
+  return out;
+}
+
+Variant Recordset::GetRows(long rows, const Variant& fields) {
+  CheckCurrent();
+  FinishPendingEdit();
+  std::vector<int> picked;
+  if (fields.IsEmpty() || fields.IsMissing()) {
+    for (int i = 0; i < FieldCount(); ++i) picked.push_back(i);
+  } else if (fields.IsArray()) {
+    for (const Variant& f : fields.AsArray()->Elements()) picked.push_back(FieldIndex(f));
+  } else {
+    picked.push_back(FieldIndex(fields));
+  }
+  const long n = static_cast<long>(view_.size());
+  long available = n - position_;
+  long count = rows < 0 ? available : std::min(rows, available);
+  Ref<SafeArray> arr = SafeArray::Create({ArrayBound{0, static_cast<int32_t>(picked.size())},
+                                          ArrayBound{0, static_cast<int32_t>(count)}});
+  for (long r = 0; r < count; ++r, ++position_) {
+    const Variant* row = RowCells(view_[position_]);
+    for (size_t f = 0; f < picked.size(); ++f)
+      arr->At({static_cast<int32_t>(f), static_cast<int32_t>(r)}) = row[picked[f]];
+  }
+  return Variant(arr);
+}
+
+std::string Recordset::SaveXml() const {
+  CheckOpen();
+  RowsetXml rowset;
+  rowset.columns = columns_;
+  // Saved rows are those of the current filter, in their natural order.
+  std::vector<uint32_t> rows = view_;
+  std::sort(rows.begin(), rows.end());
+  for (uint32_t r : rows) {
+    std::vector<std::optional<std::string>> values;
+    const Variant* cells = RowCells(r);
+    for (int i = 0; i < FieldCount(); ++i) values.push_back(variantToXmlText(cells[i], columns_[i].type));
+    rowset.rows.push_back(std::move(values));
+  }
+  return writeRowsetXml(rowset);
+}
+
+void Recordset::Save(const std::string& path, int persistFormat) {
+  CheckOpen();
+  if (persistFormat != 1) raiseAdo(adoerr::WrongArguments, kSource, "Only the XML persistence format (1) is supported.");
+  const_cast<Recordset*>(this)->FinishPendingEdit();
+  std::string target = path.empty() ? savedPath_ : path;
+  if (target.empty()) raiseAdo(adoerr::WrongArguments, kSource);
+  std::string host = os::toHostPath(target);
+  // A second Save to the file this recordset was saved to replaces it.
+  if (target != savedPath_ && std::filesystem::exists(host)) raiseAdo(adoerr::FileAlreadyExists, kSource);
+  std::string xml = SaveXml();
+  std::ofstream out(host, std::ios::binary | std::ios::trunc);
+  if (!out || !out.write(xml.data(), static_cast<std::streamsize>(xml.size())))
+    raiseAdo(adoerr::ProviderFailure, kSource, "The file could not be written: " + target);
+  savedPath_ = target;
+}
+
+}  // namespace qd::ado
+
+namespace qd::ado {
+
+Ref<Connection> Recordset::ActiveConnection() const { return connection_; }
+
+}  // namespace qd::ado

@@ -1,0 +1,112 @@
+// The late-bound member table of Recordset.
+#include "platform/ado/ado_error.h"
+#include "platform/ado/connection.h"
+#include "platform/ado/field.h"
+#include "platform/ado/recordset.h"
+
+namespace qd::ado {
+
+namespace {
+
+long optLong(Args a, size_t i, long fallback) { return a.Has(i) ? a[i].ToLong() : fallback; }
+std::string optText(Args a, size_t i, const std::string& fallback) { return a.Has(i) ? a[i].ToString() : fallback; }
+
+}  // namespace
+
+const ClassInfo* Recordset::Class() const { return &ClassTable(); }
+
+const ClassInfo& Recordset::ClassTable() {
+  static const ClassInfo info =
+      ClassBuilder<Recordset>("Recordset")
+          .Method("Open",
+                  [](Recordset& rs, Args a) {
+                    rs.Open(a.Opt(0, Variant()), a.Opt(1, Variant()), optLong(a, 2, -1), optLong(a, 3, -1),
+                            optLong(a, 4, -1));
+                  },
+                  {0, 5})
+          .Method("Close", [](Recordset& rs) { rs.Close(); })
+          .Get("State", [](Recordset& rs) { return Variant(rs.State()); })
+          .Get("EOF", [](Recordset& rs) { return Variant(rs.Eof()); })
+          .Get("BOF", [](Recordset& rs) { return Variant(rs.Bof()); })
+          .Method("MoveFirst", [](Recordset& rs) { rs.MoveFirst(); })
+          .Method("MoveLast", [](Recordset& rs) { rs.MoveLast(); })
+          .Method("MoveNext", [](Recordset& rs) { rs.MoveNext(); })
+          .Method("MovePrevious", [](Recordset& rs) { rs.MovePrevious(); })
+          .Method("Move", [](Recordset& rs, Args a) { rs.Move(a[0].ToLong()); }, {1, 2})
+          .Get("RecordCount", [](Recordset& rs) { return Variant(rs.RecordCount()); })
+          .Property("AbsolutePosition", [](Recordset& rs) { return Variant(rs.AbsolutePosition()); },
+                    [](Recordset& rs, const Variant& v) { rs.SetAbsolutePosition(v.ToLong()); })
+          .Property("Bookmark", [](Recordset& rs) { return rs.Bookmark(); },
+                    [](Recordset& rs, const Variant& v) { rs.SetBookmark(v); })
+          .Property("Filter", [](Recordset& rs) { return rs.Filter(); },
+                    [](Recordset& rs, const Variant& v) { rs.SetFilter(v); })
+          .Property("Sort", [](Recordset& rs) { return Variant(rs.Sort()); },
+                    [](Recordset& rs, const Variant& v) { rs.SetSort(v.ToString()); })
+          .Method("Find",
+                  [](Recordset& rs, Args a) { rs.Find(a[0].ToString(), optLong(a, 1, 0), static_cast<int>(optLong(a, 2, 1))); },
+                  {1, 4})
+          .Method("AddNew",
+                  [](Recordset& rs, Args a) {
+                    if (a.Has(0)) rs.AddNew(a[0], a.Opt(1, Variant()));
+                    else rs.AddNew();
+                  },
+                  {0, 2})
+          .Method("Update",
+                  [](Recordset& rs, Args a) {
+                    if (a.Has(0)) rs.Update(a[0], a.Opt(1, Variant()));
+                    else rs.Update();
+                  },
+                  {0, 2})
+          .Method("UpdateBatch", [](Recordset& rs, Args) { rs.Update(); }, {0, 1})
+          .Method("CancelUpdate", [](Recordset& rs) { rs.CancelUpdate(); })
+          .Method("CancelBatch", [](Recordset& rs, Args) { rs.CancelUpdate(); }, {0, 1})
+          .Method("Delete", [](Recordset& rs, Args) { rs.Delete(); }, {0, 1})
+          .Get("EditMode", [](Recordset& rs) { return Variant(rs.GetEditMode()); })
+          .Method("GetString",
+                  [](Recordset& rs, Args a) {
+                    return Variant(rs.GetString(optLong(a, 1, -1), optText(a, 2, "\t"), optText(a, 3, "\r"),
+                                                optText(a, 4, "")));
+                  },
+                  {0, 5})
+          .Method("GetRows",
+                  [](Recordset& rs, Args a) { return rs.GetRows(optLong(a, 0, -1), a.Opt(2, Variant())); }, {0, 3})
+          .Method("Save",
+                  [](Recordset& rs, Args a) { rs.Save(optText(a, 0, ""), static_cast<int>(optLong(a, 1, 1))); },
+                  {0, 2})
+          .Method("Requery", [](Recordset&, Args) {}, {0, 1})
+          .Method("Supports", [](Recordset&, Args) { return Variant(true); }, {1, 1})
+          .ObjectProperty("ActiveConnection", [](Recordset& rs) { return Variant(rs.ActiveConnection()); },
+                          [](Recordset& rs, const Variant& v) { rs.SetActiveConnection(v); })
+          .WithLet([](Recordset& rs, const Variant& v) { rs.SetActiveConnection(v); })
+          .Property("Source", [](Recordset& rs) { return Variant(rs.open_ ? rs.Source() : rs.sourceText); },
+                    [](Recordset& rs, const Variant& v) { rs.sourceText = v.ToString(); })
+          .Property("CursorLocation", [](Recordset& rs) { return Variant(rs.cursorLocation); },
+                    [](Recordset& rs, const Variant& v) { rs.cursorLocation = v.ToLong(); })
+          .Property("CursorType", [](Recordset& rs) { return Variant(rs.cursorType); },
+                    [](Recordset& rs, const Variant& v) { rs.cursorType = v.ToLong(); })
+          .Property("LockType", [](Recordset& rs) { return Variant(rs.lockType); },
+                    [](Recordset& rs, const Variant& v) { rs.lockType = v.ToLong(); })
+          .Property("MaxRecords", [](Recordset& rs) { return Variant(rs.maxRecords); },
+                    [](Recordset& rs, const Variant& v) { rs.maxRecords = v.ToLong(); })
+          .Property("PageSize", [](Recordset& rs) { return Variant(rs.pageSize); },
+                    [](Recordset& rs, const Variant& v) { rs.pageSize = v.ToLong(); })
+          .Get("Collect", [](Recordset& rs, Args a) { return rs.Value(rs.FieldIndex(a[0])); }, {1, 1})
+          .WithLet([](Recordset& rs, Args a, const Variant& v) { rs.SetValue(rs.FieldIndex(a[0]), v); })
+          // Fields is the default member: rs("name") and rs(0) reach a field, rs("name") = x sets it.
+          .Get("Fields",
+               [](Recordset& rs, Args a) -> Variant {
+                 Ref<Fields> fields = rs.GetFields();
+                 if (a.Has(0)) return Variant(fields->Item(a[0]));
+                 return Variant(fields);
+               },
+               {0, 1})
+          .WithLet([](Recordset& rs, Args a, const Variant& v) {
+            if (!a.Has(0)) raiseAdo(adoerr::NotAllowedInContext, "ADODB.Recordset");
+            rs.SetValue(rs.FieldIndex(a[0]), v);
+          })
+          .Default()
+          .Build();
+  return info;
+}
+
+}  // namespace qd::ado

@@ -1,0 +1,83 @@
+#include "platform/automation/create_object.h"
+
+#include <map>
+#include <mutex>
+
+#include "platform/automation/error.h"
+
+namespace qd {
+namespace {
+
+struct NoCaseLess {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+      auto ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
+      if (ca >= 'A' && ca <= 'Z') ca += 32;
+      if (cb >= 'A' && cb <= 'Z') cb += 32;
+      if (ca != cb) return ca < cb;
+    }
+    return a.size() < b.size();
+  }
+};
+
+struct Registry {
+  std::mutex mutex;
+  std::map<std::string, ObjectFactory, NoCaseLess> factories;
+};
+
+// Constructed on first use so that registration from other static initialisers works.
+Registry& GetRegistry() {
+  static Registry* registry = new Registry;
+  return *registry;
+}
+
+}  // namespace
+
+void RegisterClass(std::string_view progId, ObjectFactory factory) {
+  Registry& r = GetRegistry();
+  std::lock_guard lock(r.mutex);
+  auto it = r.factories.find(progId);
+  if (it != r.factories.end()) it->second = std::move(factory);
+  else r.factories.emplace(std::string(progId), std::move(factory));
+}
+
+bool UnregisterClass(std::string_view progId) {
+  Registry& r = GetRegistry();
+  std::lock_guard lock(r.mutex);
+  auto it = r.factories.find(progId);
+  if (it == r.factories.end()) return false;
+  r.factories.erase(it);
+  return true;
+}
+
+bool IsClassRegistered(std::string_view progId) {
+  Registry& r = GetRegistry();
+  std::lock_guard lock(r.mutex);
+  return r.factories.find(progId) != r.factories.end();
+}
+
+std::vector<std::string> RegisteredClasses() {
+  Registry& r = GetRegistry();
+  std::lock_guard lock(r.mutex);
+  std::vector<std::string> ids;
+  for (const auto& [id, factory] : r.factories) ids.push_back(id);
+  return ids;
+}
+
+Ref<Object> CreateObject(std::string_view progId) {
+  ObjectFactory factory;
+  {
+    Registry& r = GetRegistry();
+    std::lock_guard lock(r.mutex);
+    auto it = r.factories.find(progId);
+    if (it != r.factories.end()) factory = it->second;
+  }
+  // The factory runs unlocked: constructors may create other objects.
+  Ref<Object> object = factory ? factory() : Ref<Object>();
+  if (!object) RaiseError(err::CannotCreateObject);
+  return object;
+}
+
+}  // namespace qd

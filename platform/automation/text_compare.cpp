@@ -1,0 +1,72 @@
+#include "platform/automation/text_compare.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+namespace qd {
+namespace {
+
+inline int Sign(int v) noexcept { return (v > 0) - (v < 0); }
+
+inline unsigned char AsciiLower(unsigned char c) noexcept {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+}
+
+// Compare the remaining text code point by code point after simple case folding.
+int CompareFoldedFrom(std::string_view a, std::string_view b, int32_t i, int32_t j) noexcept {
+  const auto* sa = reinterpret_cast<const uint8_t*>(a.data());
+  const auto* sb = reinterpret_cast<const uint8_t*>(b.data());
+  const auto la = static_cast<int32_t>(a.size());
+  const auto lb = static_cast<int32_t>(b.size());
+  while (i < la && j < lb) {
+    UChar32 ca, cb;
+    U8_NEXT(sa, i, la, ca);
+    U8_NEXT(sb, j, lb, cb);
+    // Ill-formed bytes come back negative; keep them ordered but distinct.
+    if (ca >= 0) ca = u_foldCase(ca, U_FOLD_CASE_DEFAULT);
+    if (cb >= 0) cb = u_foldCase(cb, U_FOLD_CASE_DEFAULT);
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  if (i < la) return 1;
+  if (j < lb) return -1;
+  return 0;
+}
+
+}  // namespace
+
+int CompareBinary(std::string_view a, std::string_view b) noexcept { return Sign(a.compare(b)); }
+
+int CompareNoCase(std::string_view a, std::string_view b) noexcept {
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  size_t k = 0;
+  for (; k < n; ++k) {
+    auto ca = static_cast<unsigned char>(a[k]);
+    auto cb = static_cast<unsigned char>(b[k]);
+    if ((ca | cb) & 0x80) break;  // non-ASCII: fold from the start of this character
+    ca = AsciiLower(ca);
+    cb = AsciiLower(cb);
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  if (k == n) {  // one is an ASCII prefix of the other
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
+  }
+  // Everything before k was ASCII, so k is a character boundary in both.
+  return CompareFoldedFrom(a, b, static_cast<int32_t>(k), static_cast<int32_t>(k));
+}
+
+int CompareStrings(std::string_view a, std::string_view b, CompareMode mode) noexcept {
+  return mode == CompareMode::Text ? CompareNoCase(a, b) : CompareBinary(a, b);
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) noexcept { return CompareNoCase(a, b) == 0; }
+
+bool EqualsAsciiNoCase(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(static_cast<unsigned char>(a[i])) != AsciiLower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+}  // namespace qd

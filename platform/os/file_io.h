@@ -1,0 +1,17 @@
+#pragma once
+// Whole-file reads and writes on host paths, with Win32 error codes.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace qd::os {
+
+// Reads a whole file; a Win32 error code (0 on success).
+std::uint32_t readWholeFile(const std::filesystem::path& file, std::string& bytes);
+
+// Replaces a file's content atomically: written to a temporary file in the
+// same folder, flushed, then renamed over the file. The folder must exist.
+std::uint32_t writeFileAtomically(const std::filesystem::path& file, const std::string& bytes);
+
+}  // namespace qd::os

@@ -1,0 +1,40 @@
+#pragma once
+// Windows paths on this machine. The system speaks Windows paths; this maps
+// them to host paths the way Wine does (see platform/os/README.md):
+//   C:\x\y             -> <prefix>/drive_c/x/y
+//   D:\x  (not C:, Z:) -> <prefix>/drive_d/x
+//   Z:\x               -> /x
+//   \\server\share\x   -> <prefix>/unc/server/share/x
+//   /x/y               -> /x/y   (a host path passes through)
+// Both "\" and "/" separate components. Each existing component is found
+// without regard to case; components that do not exist keep their spelling.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qd::os {
+
+// The host path of a Windows path. A relative path ("a\b", "\a", "D:a") is taken
+// against `currentDirectory`, or the process's current directory when empty.
+// "." and ".." are resolved, never above the drive root or the UNC share.
+// A trailing separator is kept. An empty path gives an empty result.
+std::string toHostPath(std::string_view path, std::string_view currentDirectory = {});
+
+// The Windows path of a host path below the prefix's drive_<letter>/ or unc/
+// folders ("<prefix>/drive_c/x" -> "C:\x"); nothing for other host paths.
+std::optional<std::string> toWindowsPath(std::string_view hostPath);
+
+// The Windows form of a host path when it has one, else the host path itself.
+std::string toSystemPath(std::string_view hostPath);
+
+// The host folder of a drive letter (C: is <prefix>/drive_c, Z: is /).
+std::string driveFolder(char driveLetter);
+
+// The process's current directory, in Windows form when it has one.
+std::string currentDirectory();
+
+// Changes the process's current directory; a Win32 error code (0 on success).
+unsigned setCurrentDirectory(std::string_view path);
+
+}  // namespace qd::os

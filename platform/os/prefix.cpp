@@ -1,0 +1,58 @@
+#include "platform/os/prefix.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace qd::os {
+
+namespace {
+
+std::mutex prefixMutex;
+std::filesystem::path prefixOverride;
+
+// "/a/b/" and "/a/./b" both become "/a/b", so that prefixes compare as folders.
+std::filesystem::path normalizedFolder(const std::filesystem::path& folder) {
+    std::filesystem::path p = folder.lexically_normal();
+    if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
+    return p;
+}
+
+std::filesystem::path homeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return "/tmp";
+}
+
+}  // namespace
+
+std::filesystem::path machinePrefix() {
+    {
+        std::lock_guard lock(prefixMutex);
+        if (!prefixOverride.empty()) return prefixOverride;
+    }
+    if (const char* env = std::getenv("QD_PREFIX"); env && *env) return normalizedFolder(env);
+    return normalizedFolder(homeFolder() / ".qdprefix");
+}
+
+void setMachinePrefix(const std::filesystem::path& prefix) {
+    std::lock_guard lock(prefixMutex);
+    prefixOverride = prefix.empty() ? prefix : normalizedFolder(prefix);
+}
+
+std::filesystem::path machineRegistryFile() { return machinePrefix() / "system.reg"; }
+
+ScopedMachinePrefix::ScopedMachinePrefix(const std::filesystem::path& prefix) {
+    std::lock_guard lock(prefixMutex);
+    previous_ = prefixOverride;
+    prefixOverride = normalizedFolder(prefix);
+}
+
+ScopedMachinePrefix::~ScopedMachinePrefix() {
+    std::lock_guard lock(prefixMutex);
+    prefixOverride = previous_;
+}
+
+}  // namespace qd::os

@@ -1,0 +1,33 @@
+#pragma once
+// The machine prefix: the host folder that stands for the Windows machine.
+// It holds drive_c/ (drive C:), drive_<letter>/ for other drives, unc/ for
+// network names, and system.reg (the registry). See platform/os/README.md.
+
+#include <filesystem>
+
+namespace qd::os {
+
+// The prefix in use: the one set by setMachinePrefix, else $QD_PREFIX, else
+// $HOME/.qdprefix (the home folder of the account when HOME is unset).
+std::filesystem::path machinePrefix();
+
+// Sets the prefix for this process (tests); an empty path returns to the
+// environment's choice.
+void setMachinePrefix(const std::filesystem::path& prefix);
+
+// <prefix>/system.reg
+std::filesystem::path machineRegistryFile();
+
+// Sets a prefix for the life of the object and restores the previous override.
+class ScopedMachinePrefix {
+public:
+    explicit ScopedMachinePrefix(const std::filesystem::path& prefix);
+    ~ScopedMachinePrefix();
+    ScopedMachinePrefix(const ScopedMachinePrefix&) = delete;
+    ScopedMachinePrefix& operator=(const ScopedMachinePrefix&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
+
+}  // namespace qd::os

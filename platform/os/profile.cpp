@@ -1,0 +1,207 @@
+#include "platform/os/profile.h"
+
+#include "platform/os/case_fold.h"
+#include "platform/os/encoding.h"
+#include "platform/os/file_io.h"
+#include "platform/os/paths.h"
+#include "platform/os/win32_errors.h"
+
+namespace qd::os {
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+enum class LineKind { Blank, Comment, Section, Entry };
+
+struct ParsedLine {
+    LineKind kind = LineKind::Blank;
+    std::string_view name;   // section or key name
+    std::string_view value;  // entry value, trimmed, quotes kept
+};
+
+ParsedLine parseLine(std::string_view raw) {
+    std::string_view line = trim(raw);
+    if (line.empty()) return {};
+    if (line.front() == ';') return {LineKind::Comment, {}, {}};
+    if (line.front() == '[') {
+        std::size_t close = line.find(']');
+        std::string_view name = line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
+        return {LineKind::Section, trim(name), {}};
+    }
+    std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return {LineKind::Entry, line, {}};
+    return {LineKind::Entry, trim(line.substr(0, eq)), trim(line.substr(eq + 1))};
+}
+
+// An ini file as lines, remembering its encoding and line ending for writing.
+struct IniFile {
+    std::vector<std::string> lines;
+    TextFileEncoding encoding = TextFileEncoding::Utf8;
+    std::string newline = "\r\n";
+    bool exists = false;
+
+    // First line of the section's header, or lines.size().
+    std::size_t findSection(std::string_view section) const {
+        std::string folded = foldCase(trim(section));
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            ParsedLine p = parseLine(lines[i]);
+            if (p.kind == LineKind::Section && foldCase(p.name) == folded) return i;
+        }
+        return lines.size();
+    }
+
+    // One past the last line of the section that starts at `header`.
+    std::size_t sectionEnd(std::size_t header) const {
+        std::size_t i = header + 1;
+        while (i < lines.size() && parseLine(lines[i]).kind != LineKind::Section) ++i;
+        return i;
+    }
+
+    std::size_t findKey(std::size_t header, std::string_view key) const {
+        std::string folded = foldCase(trim(key));
+        std::size_t end = sectionEnd(header);
+        for (std::size_t i = header + 1; i < end; ++i) {
+            ParsedLine p = parseLine(lines[i]);
+            if (p.kind == LineKind::Entry && foldCase(p.name) == folded) return i;
+        }
+        return lines.size();
+    }
+};
+
+std::string hostFileOf(std::string_view file) {
+    if (file.find_first_of("\\/:") == std::string_view::npos) return toHostPath("C:\\windows\\" + std::string(file));
+    return toHostPath(file);
+}
+
+std::uint32_t loadIni(std::string_view file, IniFile& ini) {
+    std::string bytes;
+    std::uint32_t rc = readWholeFile(hostFileOf(file), bytes);
+    if (rc == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
+    if (rc != ERROR_SUCCESS) return rc;
+    ini.exists = true;
+    std::string text = decodeTextFile(bytes, &ini.encoding);
+    if (text.find("\r\n") == std::string::npos && text.find('\n') != std::string::npos) ini.newline = "\n";
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        ini.lines.push_back(std::move(line));
+        pos = end + 1;
+    }
+    return ERROR_SUCCESS;
+}
+
+std::uint32_t saveIni(std::string_view file, const IniFile& ini) {
+    std::string text;
+    for (const std::string& line : ini.lines) text += line + ini.newline;
+    TextFileEncoding encoding = ini.encoding;
+    if (encoding == TextFileEncoding::Ansi && !isAnsiRepresentable(text)) encoding = TextFileEncoding::Utf8;
+    return writeFileAtomically(hostFileOf(file), encodeTextFile(text, encoding));
+}
+
+std::string_view stripQuotes(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+// The first `maxChars` characters of a UTF-8 text.
+std::string_view cutToChars(std::string_view s, std::size_t maxChars) {
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;  // continuation byte
+        if (chars == maxChars) return s.substr(0, i);
+        ++chars;
+    }
+    return s;
+}
+
+}  // namespace
+
+std::string getPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                                    std::string_view file) {
+    IniFile ini;
+    if (loadIni(file, ini) == ERROR_SUCCESS) {
+        std::size_t header = ini.findSection(section);
+        if (header < ini.lines.size()) {
+            std::size_t line = ini.findKey(header, key);
+            if (line < ini.lines.size())
+                return std::string(cutToChars(stripQuotes(parseLine(ini.lines[line]).value), kProfileValueMaxChars));
+        }
+    }
+    while (!defaultValue.empty() && (defaultValue.back() == ' ' || defaultValue.back() == '\t'))
+        defaultValue.remove_suffix(1);
+    return std::string(cutToChars(defaultValue, kProfileValueMaxChars));
+}
+
+std::uint32_t writePrivateProfileString(std::string_view section, std::optional<std::string_view> key,
+                                        std::optional<std::string_view> value, std::string_view file) {
+    IniFile ini;
+    if (std::uint32_t rc = loadIni(file, ini); rc != ERROR_SUCCESS) return rc;
+    std::size_t header = ini.findSection(section);
+    bool sectionFound = header < ini.lines.size();
+
+    if (!key) {  // delete the section
+        if (!sectionFound) return ERROR_SUCCESS;
+        std::size_t end = ini.sectionEnd(header);
+        ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(header),
+                        ini.lines.begin() + static_cast<std::ptrdiff_t>(end));
+        return saveIni(file, ini);
+    }
+    std::string entry = std::string(trim(*key)) + "=" + std::string(value ? *value : std::string_view());
+    if (!sectionFound) {
+        if (!value) return ERROR_SUCCESS;
+        if (!ini.lines.empty() && !trim(ini.lines.back()).empty()) ini.lines.emplace_back();
+        ini.lines.push_back("[" + std::string(trim(section)) + "]");
+        ini.lines.push_back(entry);
+        return saveIni(file, ini);
+    }
+    std::size_t line = ini.findKey(header, *key);
+    if (line < ini.lines.size()) {
+        if (!value) ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(line));
+        else ini.lines[line] = std::string(parseLine(ini.lines[line]).name) + "=" + std::string(*value);
+        return saveIni(file, ini);
+    }
+    if (!value) return ERROR_SUCCESS;
+    std::size_t insertAt = ini.sectionEnd(header);
+    while (insertAt > header + 1 && trim(ini.lines[insertAt - 1]).empty()) --insertAt;  // after the last entry
+    ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(insertAt), entry);
+    return saveIni(file, ini);
+}
+
+std::vector<std::string> getPrivateProfileSectionNames(std::string_view file) {
+    IniFile ini;
+    std::vector<std::string> names;
+    if (loadIni(file, ini) != ERROR_SUCCESS) return names;
+    for (const std::string& line : ini.lines) {
+        ParsedLine p = parseLine(line);
+        if (p.kind == LineKind::Section) names.emplace_back(p.name);
+    }
+    return names;
+}
+
+std::vector<std::string> getPrivateProfileKeyNames(std::string_view section, std::string_view file) {
+    IniFile ini;
+    std::vector<std::string> names;
+    if (loadIni(file, ini) != ERROR_SUCCESS) return names;
+    std::size_t header = ini.findSection(section);
+    if (header >= ini.lines.size()) return names;
+    std::size_t end = ini.sectionEnd(header);
+    for (std::size_t i = header + 1; i < end; ++i) {
+        ParsedLine p = parseLine(ini.lines[i]);
+        if (p.kind != LineKind::Entry) continue;
+        bool seen = false;
+        for (const std::string& n : names) seen = seen || equalsNoCase(n, p.name);
+        if (!seen) names.emplace_back(p.name);
+    }
+    return names;
+}
+
+}  // namespace qd::os

@@ -1,0 +1,52 @@
+#include "platform/os/program_info.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "platform/os/paths.h"
+
+namespace fs = std::filesystem;
+
+namespace qd::os {
+
+namespace {
+
+std::mutex overrideMutex;
+std::optional<ProgramIdentity> identityOverride;
+
+fs::path executableFile() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : exe;
+}
+
+fs::path moduleFile(const void* address) {
+    Dl_info info{};
+    if (address && ::dladdr(address, &info) != 0 && info.dli_fname && *info.dli_fname) {
+        std::error_code ec;
+        fs::path module = fs::canonical(info.dli_fname, ec);
+        if (!ec) return module;
+    }
+    return executableFile();  // the main program's name may be reported as invoked
+}
+
+}  // namespace
+
+ProgramIdentity programIdentity(const void* codeAddress) {
+    {
+        std::lock_guard lock(overrideMutex);
+        if (identityOverride) return *identityOverride;
+    }
+    fs::path file = codeAddress ? moduleFile(codeAddress) : executableFile();
+    return {toSystemPath(file.parent_path().string()), file.stem().string()};
+}
+
+void setProgramIdentityOverride(std::optional<ProgramIdentity> identity) {
+    std::lock_guard lock(overrideMutex);
+    identityOverride = std::move(identity);
+}
+
+}  // namespace qd::os

@@ -1,0 +1,436 @@
+#include "platform/os/reg_file.h"
+
+#include <cstdio>
+
+#include "platform/os/case_fold.h"
+
+namespace qd::os {
+
+namespace {
+
+constexpr std::string_view kHeader5 = "Windows Registry Editor Version 5.00";
+constexpr std::string_view kHeader4 = "REGEDIT4";
+
+struct RootName {
+    RegistryRoot root;
+    const char* name;
+    const char* alias;
+};
+
+constexpr RootName kRoots[] = {
+    {RegistryRoot::ClassesRoot, "HKEY_CLASSES_ROOT", "HKCR"},
+    {RegistryRoot::CurrentUser, "HKEY_CURRENT_USER", "HKCU"},
+    {RegistryRoot::LocalMachine, "HKEY_LOCAL_MACHINE", "HKLM"},
+    {RegistryRoot::Users, "HKEY_USERS", "HKU"},
+    {RegistryRoot::CurrentConfig, "HKEY_CURRENT_CONFIG", "HKCC"},
+};
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Reads 1 to `maxDigits` hex digits making up all of `s`.
+std::optional<std::uint64_t> parseHexNumber(std::string_view s, std::size_t maxDigits) {
+    if (s.empty() || s.size() > maxDigits) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : s) {
+        int d = hexDigit(c);
+        if (d < 0) return std::nullopt;
+        value = value * 16 + static_cast<unsigned>(d);
+    }
+    return value;
+}
+
+// Reads a quoted text starting at s[pos] == '"' with the escapes \\ and \";
+// any other backslash is kept as written. pos ends after the closing quote.
+std::optional<std::string> parseQuoted(std::string_view s, std::size_t& pos) {
+    std::string out;
+    for (++pos; pos < s.size(); ++pos) {
+        char c = s[pos];
+        if (c == '"') {
+            ++pos;
+            return out;
+        }
+        if (c == '\\' && pos + 1 < s.size() && (s[pos + 1] == '\\' || s[pos + 1] == '"')) c = s[++pos];
+        out += c;
+    }
+    return std::nullopt;  // no closing quote
+}
+
+// "01,ff, 0a" (a trailing comma allowed) to bytes.
+std::optional<std::string> parseHexBytes(std::string_view s) {
+    std::string bytes;
+    s = trim(s);
+    while (!s.empty()) {
+        std::size_t comma = s.find(',');
+        std::string_view item = trim(s.substr(0, comma));
+        auto byte = parseHexNumber(item, 2);
+        if (!byte) return std::nullopt;
+        bytes += static_cast<char>(*byte);
+        if (comma == std::string_view::npos) break;
+        s = trim(s.substr(comma + 1));
+    }
+    return bytes;
+}
+
+bool isStringType(std::uint32_t type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
+
+// REGEDIT4 files keep string data of hex(2) and hex(7) values in ANSI.
+std::string ansiStringDataToUtf16(std::string_view ansi) {
+    std::string out;
+    for (char c : ansi) {
+        std::string utf8 = ansiToUtf8(std::string_view(&c, 1));
+        out += c == '\0' ? std::string(2, '\0') : utf8ToUtf16le(utf8);
+    }
+    return out;
+}
+
+std::string utf16StringDataToAnsi(std::string_view utf16) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < utf16.size(); i += 2) {
+        std::string_view unit = utf16.substr(i, 2);
+        if (unit[0] == 0 && unit[1] == 0) {
+            out += '\0';
+            continue;
+        }
+        std::size_t end = i;
+        while (end + 1 < utf16.size() && !(utf16[end] == 0 && utf16[end + 1] == 0)) end += 2;
+        out += utf8ToAnsi(utf16leToUtf8(utf16.substr(i, end - i)));
+        i = end - 2;
+    }
+    return out;
+}
+
+class Parser {
+public:
+    Parser(RegistryKeyMap& keys, std::vector<RegistryDiagnostic>& diagnostics, const std::string& fileName)
+        : keys_(keys), diagnostics_(diagnostics), fileName_(fileName) {}
+
+    RegFileFormat parse(std::string_view bytes) {
+        RegFileFormat format;
+        std::string text = decodeTextFile(bytes, &format.encoding);
+        bool headerSeen = false;
+        std::size_t pos = 0;
+        int lineNumber = 0;
+        while (pos < text.size()) {
+            // Gather one logical line: a line ending in a backslash continues on the next.
+            int firstLine = lineNumber + 1;
+            std::string logical;
+            while (pos < text.size()) {
+                std::size_t end = text.find('\n', pos);
+                if (end == std::string::npos) end = text.size();
+                std::string_view physical = trim(std::string_view(text).substr(pos, end - pos));
+                pos = end + 1;
+                ++lineNumber;
+                bool continues = !physical.empty() && physical.back() == '\\' && physical.front() != ';' &&
+                                 physical.front() != '[';
+                if (continues) physical.remove_suffix(1);
+                logical += physical;
+                if (!continues) break;
+            }
+            std::string_view line = trim(logical);
+            if (line.empty() || line.front() == ';') continue;
+            if (!headerSeen) {
+                headerSeen = true;
+                if (line == kHeader5) continue;
+                if (line == kHeader4) {
+                    format.version5 = false;
+                    continue;
+                }
+                report(0, "the file does not begin with \"" + std::string(kHeader5) + "\" or \"" +
+                              std::string(kHeader4) + "\"; its lines are read anyway");
+            }
+            parseLine(line, firstLine, format);
+        }
+        return format;
+    }
+
+private:
+    void report(int line, std::string message) { diagnostics_.push_back({fileName_, line, std::move(message)}); }
+
+    void skip(int line, std::string_view text, std::string_view why) {
+        report(line, "line skipped (" + std::string(why) + "): " + std::string(text));
+    }
+
+    void parseLine(std::string_view line, int lineNumber, const RegFileFormat& format) {
+        if (line.front() == '[') {
+            parseKeyLine(line, lineNumber);
+        } else if (line.front() == '"' || line.front() == '@') {
+            parseValueLine(line, lineNumber, format);
+        } else {
+            skip(lineNumber, line, "not a key, a value or a comment");
+        }
+    }
+
+    void parseKeyLine(std::string_view line, int lineNumber) {
+        currentKey_.reset();
+        inSkippedKey_ = true;
+        std::size_t close = line.rfind(']');
+        if (close == std::string_view::npos || !trim(line.substr(close + 1)).empty()) {
+            skip(lineNumber, line, "a key name must be enclosed in [ ]");
+            return;
+        }
+        std::string_view name = line.substr(1, close - 1);
+        bool deletion = !name.empty() && name.front() == '-';
+        if (deletion) name.remove_prefix(1);
+        auto path = canonicalKeyPath(name);
+        if (!path) {
+            skip(lineNumber, line, "unknown root key or empty key name; its values are ignored");
+            return;
+        }
+        inSkippedKey_ = false;
+        if (deletion) {
+            eraseKeyTree(keys_, *path);
+            return;
+        }
+        ensureKey(keys_, *path);
+        currentKey_ = *path;
+        inSkippedKey_ = false;
+    }
+
+    void parseValueLine(std::string_view line, int lineNumber, const RegFileFormat& format) {
+        if (!currentKey_) {
+            if (inSkippedKey_) return;  // below a skipped key line, reported there
+            skip(lineNumber, line, "a value outside of any key");
+            return;
+        }
+        std::size_t pos = 0;
+        std::string name;
+        if (line.front() == '@') {
+            pos = 1;
+        } else {
+            auto quoted = parseQuoted(line, pos);
+            if (!quoted) {
+                skip(lineNumber, line, "the value name has no closing quote");
+                return;
+            }
+            name = *quoted;
+        }
+        std::string_view rest = trim(line.substr(pos));
+        if (rest.empty() || rest.front() != '=') {
+            skip(lineNumber, line, "'=' expected after the value name");
+            return;
+        }
+        rest = trim(rest.substr(1));
+        RegistryKeyData& key = keys_.at(foldCase(*currentKey_));
+        if (rest == "-") {
+            eraseValue(key, name);
+            return;
+        }
+        std::string why;
+        if (auto value = parseData(rest, format, why)) {
+            setValue(key, name, std::move(*value));
+        } else {
+            skip(lineNumber, line, why);
+        }
+    }
+
+    std::optional<RegistryValue> parseData(std::string_view data, const RegFileFormat& format, std::string& why) {
+        if (data.front() == '"') {
+            std::size_t pos = 0;
+            auto text = parseQuoted(data, pos);
+            if (!text || !trim(data.substr(pos)).empty()) {
+                why = "a string value must be one quoted text";
+                return std::nullopt;
+            }
+            return RegistryValue::fromString(*text);
+        }
+        if (data.rfind("dword:", 0) == 0) {
+            auto number = parseHexNumber(trim(data.substr(6)), 8);
+            if (!number) {
+                why = "dword: needs 1 to 8 hexadecimal digits";
+                return std::nullopt;
+            }
+            return RegistryValue::fromDWord(static_cast<std::uint32_t>(*number));
+        }
+        std::uint32_t type = REG_BINARY;
+        std::string_view bytesText;
+        if (data.rfind("hex:", 0) == 0) {
+            bytesText = data.substr(4);
+        } else if (data.rfind("hex(", 0) == 0) {
+            std::size_t close = data.find("):");
+            auto number = close == std::string_view::npos ? std::nullopt : parseHexNumber(data.substr(4, close - 4), 8);
+            if (!number) {
+                why = "hex(type): expected";
+                return std::nullopt;
+            }
+            type = static_cast<std::uint32_t>(*number);
+            bytesText = data.substr(close + 2);
+        } else {
+            why = "unknown value data";
+            return std::nullopt;
+        }
+        auto bytes = parseHexBytes(bytesText);
+        if (!bytes) {
+            why = "hex data must be bytes of two hexadecimal digits separated by commas";
+            return std::nullopt;
+        }
+        if (!format.version5 && isStringType(type) && type != REG_SZ) *bytes = ansiStringDataToUtf16(*bytes);
+        return RegistryValue::fromBinary(*bytes, type);
+    }
+
+    RegistryKeyMap& keys_;
+    std::vector<RegistryDiagnostic>& diagnostics_;
+    const std::string& fileName_;
+    std::optional<std::string> currentKey_;
+    bool inSkippedKey_ = false;
+};
+
+std::string escapeQuoted(std::string_view s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// A REG_SZ whose data is one NUL-terminated text can be written as "text".
+bool isPlainString(const RegistryValue& value) {
+    const std::string& d = value.data;
+    if (value.type != REG_SZ || d.size() < 2 || d.size() % 2 != 0) return false;
+    for (std::size_t i = 0; i + 2 < d.size(); i += 2)
+        if (d[i] == 0 && d[i + 1] == 0) return false;
+    return d[d.size() - 2] == 0 && d[d.size() - 1] == 0;
+}
+
+std::string formatHex(std::string prefix, std::string_view bytes) {
+    std::string out = std::move(prefix);
+    std::size_t lineLength = out.size();
+    char buffer[4];
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(buffer, sizeof buffer, "%02x", static_cast<unsigned char>(bytes[i]));
+        out += buffer;
+        lineLength += 2;
+        if (i + 1 < bytes.size()) {
+            out += ',';
+            ++lineLength;
+            if (lineLength > 76) {  // wrapped like the registry editor's export
+                out += "\\\r\n  ";
+                lineLength = 2;
+            }
+        }
+    }
+    return out;
+}
+
+std::string formatValue(const std::string& name, const RegistryValue& value, bool version5) {
+    std::string line = name.empty() ? "@=" : escapeQuoted(name) + "=";
+    if (isPlainString(value)) return line + escapeQuoted(*value.asString());
+    if (value.type == REG_DWORD && value.data.size() == 4) {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "dword:%08x", *value.asDWord());
+        return line + buffer;
+    }
+    std::string data = value.data;
+    if (!version5 && isStringType(value.type)) data = utf16StringDataToAnsi(data);
+    if (value.type == REG_BINARY) return formatHex(line + "hex:", data);
+    char type[24];
+    std::snprintf(type, sizeof type, "hex(%x):", value.type);
+    return formatHex(line + type, data);
+}
+
+}  // namespace
+
+std::optional<RegistryRoot> parseRegistryRoot(std::string_view name) {
+    for (const RootName& r : kRoots)
+        if (equalsNoCase(name, r.name) || equalsNoCase(name, r.alias)) return r.root;
+    return std::nullopt;
+}
+
+const char* registryRootName(RegistryRoot root) {
+    for (const RootName& r : kRoots)
+        if (r.root == root) return r.name;
+    return "";
+}
+
+std::optional<std::string> canonicalKeyPath(std::string_view fullPath) {
+    while (!fullPath.empty() && fullPath.back() == '\\') fullPath.remove_suffix(1);
+    std::size_t slash = fullPath.find('\\');
+    auto root = parseRegistryRoot(fullPath.substr(0, slash));
+    if (!root) return std::nullopt;
+    std::string path = registryRootName(*root);
+    if (slash == std::string_view::npos) return path;
+    std::string_view rest = fullPath.substr(slash + 1);
+    if (rest.empty() || rest.find("\\\\") != std::string_view::npos) return std::nullopt;
+    return path + "\\" + std::string(rest);
+}
+
+RegistryKeyData& ensureKey(RegistryKeyMap& keys, const std::string& path) {
+    for (std::size_t slash = path.find('\\'); slash != std::string::npos; slash = path.find('\\', slash + 1)) {
+        std::string parent = path.substr(0, slash);
+        keys.try_emplace(foldCase(parent), RegistryKeyData{parent, {}});
+    }
+    return keys.try_emplace(foldCase(path), RegistryKeyData{path, {}}).first->second;
+}
+
+bool eraseKeyTree(RegistryKeyMap& keys, const std::string& path) {
+    std::string folded = foldCase(path);
+    bool found = keys.erase(folded) > 0;
+    std::string below = folded + "\\";
+    auto it = keys.lower_bound(below);
+    while (it != keys.end() && it->first.compare(0, below.size(), below) == 0) {
+        it = keys.erase(it);
+        found = true;
+    }
+    return found;
+}
+
+const RegistryValue* findValue(const RegistryKeyData& key, std::string_view name) {
+    std::string folded = foldCase(name);
+    for (const auto& [valueName, value] : key.values)
+        if (foldCase(valueName) == folded) return &value;
+    return nullptr;
+}
+
+void setValue(RegistryKeyData& key, std::string_view name, RegistryValue value) {
+    std::string folded = foldCase(name);
+    for (auto& [valueName, existing] : key.values) {
+        if (foldCase(valueName) == folded) {
+            existing = std::move(value);
+            return;
+        }
+    }
+    key.values.emplace_back(std::string(name), std::move(value));
+}
+
+bool eraseValue(RegistryKeyData& key, std::string_view name) {
+    std::string folded = foldCase(name);
+    for (auto it = key.values.begin(); it != key.values.end(); ++it) {
+        if (foldCase(it->first) == folded) {
+            key.values.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+RegFileFormat parseRegFile(std::string_view bytes, RegistryKeyMap& keys, std::vector<RegistryDiagnostic>& diagnostics,
+                           const std::string& fileName) {
+    return Parser(keys, diagnostics, fileName).parse(bytes);
+}
+
+std::string formatRegFile(const RegistryKeyMap& keys, const RegFileFormat& format) {
+    std::string text(format.version5 ? kHeader5 : kHeader4);
+    text += "\r\n";
+    for (const auto& [folded, key] : keys) {
+        bool isRoot = key.path.find('\\') == std::string::npos;
+        if (isRoot && key.values.empty()) continue;
+        text += "\r\n[" + key.path + "]\r\n";
+        for (const auto& [name, value] : key.values) text += formatValue(name, value, format.version5) + "\r\n";
+    }
+    TextFileEncoding encoding = format.encoding;
+    if (encoding == TextFileEncoding::Ansi && !isAnsiRepresentable(text)) encoding = TextFileEncoding::Utf8;
+    return encodeTextFile(text, encoding);
+}
+
+}  // namespace qd::os

@@ -1,0 +1,206 @@
+// Syntax tree of a script unit. The parser builds it; the compiler then resolves every
+// name to a slot (local, global, class member, built-in) in the `ref` fields, and the
+// interpreter runs the resolved tree without looking at names again.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/automation/variant.h"
+
+namespace qd::vbs {
+
+struct Builtin;
+struct ProcDecl;
+struct ClassDecl;
+
+enum class ExprKind : uint8_t {
+  Literal,   // constant value
+  Name,      // a name without arguments
+  Member,    // object.name (object null: the innermost With object)
+  Call,      // target(args): call, array index or default member
+  Unary,
+  Binary,
+  Paren,     // (expr): kept so that (variable) passes by value
+  Missing,   // an omitted argument
+  New,       // New ClassName
+  Me,
+};
+
+enum class Op : uint8_t {
+  Neg, Not,
+  Add, Sub, Mul, Div, IntDiv, Mod, Pow, Concat,
+  Eq, Ne, Lt, Gt, Le, Ge, Is,
+  And, Or, Xor, Eqv, Imp,
+};
+
+// Where a name lives, decided at compile time.
+enum class RefKind : uint8_t {
+  Unresolved,
+  Local,     // frame slot
+  Global,    // module table entry
+  Field,     // variable of the class instance (Me)
+  Method,    // procedure of the class (called on Me)
+  Builtin,   // built-in function or constant
+  Class,     // name of a script class (New)
+};
+
+struct Ref {
+  RefKind kind = RefKind::Unresolved;
+  int index = 0;                      // slot, module entry or class member
+  const Builtin* builtin = nullptr;   // for RefKind::Builtin
+};
+
+struct Expr;
+using ExprPtr = std::unique_ptr<Expr>;
+
+struct Expr {
+  ExprKind kind;
+  Op op = Op::Add;
+  int line = 0;
+  int col = 0;
+  bool argsInParens = false;  // Call: the arguments were written in parentheses
+  uint8_t compareFlags = 0;   // Binary comparison: which side is a literal (qd::CompareFlags)
+  std::string name;           // Name, Member, New
+  Variant value;              // Literal
+  ExprPtr a;                  // Unary operand, Binary left, Member object, Call target, Paren inner
+  ExprPtr b;                  // Binary right
+  std::vector<ExprPtr> args;  // Call arguments
+  Ref ref;                    // Name: resolved place
+  // Member call sites remember the last (object type, member id) pair.
+  const void* cacheType = nullptr;
+  int cacheId = 0;
+
+  Expr(ExprKind k, int line, int col) : kind(k), line(line), col(col) {}
+};
+
+enum class StmtKind : uint8_t {
+  Assign,      // target = value
+  Set,         // Set target = value
+  Call,        // expression evaluated for its effect
+  Dim,         // declarations with optional array bounds
+  ReDim,
+  Erase,
+  Const,
+  If,
+  Select,
+  For,
+  ForEach,
+  Do,
+  With,
+  Exit,
+  OnErrorResumeNext,
+  OnErrorGoto0,
+  Nop,
+};
+
+enum class DoKind : uint8_t { Forever, WhileBefore, UntilBefore, WhileAfter, UntilAfter };
+enum class ExitKind : uint8_t { Do, For, Function, Sub, Property };
+
+struct Stmt;
+using StmtPtr = std::unique_ptr<Stmt>;
+using Block = std::vector<StmtPtr>;
+
+struct DimItem {
+  std::string name;
+  int line = 0;
+  int col = 0;
+  bool isArray = false;          // declared with parentheses
+  std::vector<ExprPtr> bounds;   // upper bounds (Dim, ReDim)
+  ExprPtr target;                // ReDim/Erase: the variable as a Name expression
+  ExprPtr value;                 // Const
+  Ref ref;
+};
+
+struct Stmt {
+  StmtKind kind;
+  int line = 0;
+  int col = 0;
+  bool preserve = false;         // ReDim Preserve
+  DoKind doKind = DoKind::Forever;
+  ExitKind exitKind = ExitKind::Do;
+  ExprPtr target;                // Assign/Set target, Call expression, For variable, With object, Select subject
+  ExprPtr value;                 // Assign value, For start, ForEach collection, Do condition
+  ExprPtr limit;                 // For end
+  ExprPtr step;                  // For step
+  std::vector<DimItem> items;    // Dim, ReDim, Erase, Const
+  std::vector<ExprPtr> conds;    // If conditions
+  std::vector<std::vector<ExprPtr>> cases;  // Select: values of each Case (empty: Case Else)
+  std::vector<Block> blocks;     // bodies: If branches (+ Else), Select cases, loop body
+  int withSlot = 0;              // With: local slot holding the object
+
+  Stmt(StmtKind k, int line, int col) : kind(k), line(line), col(col) {}
+};
+
+enum class ProcKind : uint8_t { Sub, Function, PropertyGet, PropertyLet, PropertySet };
+
+struct Param {
+  std::string name;
+  bool byVal = false;
+  bool isArray = false;
+};
+
+struct ProcDecl {
+  std::string name;
+  ProcKind kind = ProcKind::Sub;
+  bool isPublic = true;
+  bool isDefault = false;
+  int line = 0;
+  int col = 0;
+  std::vector<Param> params;
+  Block body;
+  // Filled by the compiler: frame size and names of every slot (parameters first, then
+  // the function's own result slot for Functions and Property Get, then locals).
+  int frameSize = 0;
+  int resultSlot = -1;
+  std::vector<std::string> slotNames;
+  ClassDecl* owner = nullptr;
+};
+
+struct FieldDecl {
+  std::string name;
+  bool isPublic = true;
+  bool isArray = false;
+  std::vector<ExprPtr> bounds;
+};
+
+// A public or private name of a class: a field, or procedures (a Sub or Function,
+// or up to three Property procedures sharing the name).
+struct ClassMember {
+  std::string name;
+  bool isPublic = true;
+  int field = -1;                   // index into ClassDecl::fields
+  const ProcDecl* method = nullptr; // Sub or Function
+  const ProcDecl* get = nullptr;
+  const ProcDecl* let = nullptr;
+  const ProcDecl* set = nullptr;
+};
+
+struct ClassDecl {
+  std::string name;
+  int line = 0;
+  int col = 0;
+  std::vector<FieldDecl> fields;
+  std::vector<std::unique_ptr<ProcDecl>> procs;
+  // Filled by the compiler.
+  std::vector<ClassMember> members;   // member index + 1 is its dispatch id
+  int defaultMember = -1;
+  const ProcDecl* initialize = nullptr;
+  const ProcDecl* terminate = nullptr;
+  int findMember(std::string_view name) const;
+};
+
+// One piece of source added to a module: its code outside procedures, its procedures
+// and classes.
+struct Unit {
+  bool optionExplicit = false;
+  Block code;
+  std::vector<std::unique_ptr<ProcDecl>> procs;
+  std::vector<std::unique_ptr<ClassDecl>> classes;
+  int frameSize = 0;  // slots of With objects and For Each state used by the top-level code
+};
+
+}  // namespace qd::vbs

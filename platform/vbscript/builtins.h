@@ -1,0 +1,48 @@
+// The built-in functions and constants of the language, looked up by name at compile
+// time. Each function takes its arguments (omitted ones are Variant::Missing()) and the
+// context of the running engine, and returns the result.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+
+#include "platform/automation/variant.h"
+
+namespace qd::vbs {
+
+class Interpreter;
+
+// What a built-in may ask of the engine running it.
+struct BuiltinContext {
+  std::function<double()> clock;   // "now" as an OLE date; the host may fix it
+  uint32_t rndSeed = 0x50000;      // Rnd's generator state (24 bits as in VBScript)
+  float lastRnd = 0;
+  Interpreter* interpreter = nullptr;
+
+  double now() const;
+};
+
+using BuiltinFn = Variant (*)(std::span<Variant> args, BuiltinContext& ctx);
+
+struct Builtin {
+  const char* name;
+  BuiltinFn fn;
+  int8_t minArgs;
+  int8_t maxArgs;
+  bool constant;  // a named constant: the compiler folds its value in
+};
+
+// The built-in of that name (any letter case), or null.
+const Builtin* findBuiltin(std::string_view name);
+
+// Tables of each group, ending with a null name; builtins.cpp joins them.
+extern const Builtin kStringBuiltins[];
+extern const Builtin kConversionBuiltins[];
+extern const Builtin kDateBuiltins[];
+extern const Builtin kMathBuiltins[];
+extern const Builtin kMiscBuiltins[];
+extern const Builtin kConstants[];
+
+}  // namespace qd::vbs

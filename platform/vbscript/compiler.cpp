@@ -1,0 +1,404 @@
+#include "platform/vbscript/compiler.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/automation/object.h"
+#include "platform/vbscript/builtins.h"
+#include "platform/vbscript/errors.h"
+
+namespace qd::vbs {
+
+int ClassDecl::findMember(std::string_view n) const {
+  for (size_t i = 0; i < members.size(); ++i)
+    if (EqualsAsciiNoCase(members[i].name, n)) return static_cast<int>(i);
+  return -1;
+}
+
+std::string lowerAscii(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+int Module::find(std::string_view n) const {
+  auto it = index.find(lowerAscii(n));
+  return it == index.end() ? -1 : it->second;
+}
+
+int Module::intern(std::string_view n) {
+  std::string key = lowerAscii(n);
+  auto it = index.find(key);
+  if (it != index.end()) return it->second;
+  Global g;
+  g.name = std::string(n);
+  globals.push_back(std::move(g));
+  int i = static_cast<int>(globals.size() - 1);
+  index.emplace(std::move(key), i);
+  return i;
+}
+
+namespace {
+
+bool isComparison(Op op) {
+  return op == Op::Eq || op == Op::Ne || op == Op::Lt || op == Op::Gt || op == Op::Le || op == Op::Ge;
+}
+
+class Compiler {
+ public:
+  Compiler(Module& m, bool optionExplicit) : m_(m), explicit_(optionExplicit) {}
+
+  void unit(Unit& u) {
+    // Classes and procedures first: code anywhere in the unit may use them.
+    for (auto& cls : u.classes) declareClass(*cls);
+    for (auto& proc : u.procs) {
+      int g = m_.intern(proc->name);
+      Global& entry = m_.globals[g];
+      if (!entry.proc && entry.declared && !entry.cls && !entry.isHostObject)
+        throw SyntaxError(kNameRedefined, proc->line, proc->col);
+      entry.proc = proc.get();  // a later definition replaces an earlier one
+      entry.cls = nullptr;
+      entry.declared = true;
+    }
+    // Module-level declarations, wherever they sit in the top-level code.
+    std::unordered_set<std::string> dimmed;
+    declareGlobals(u.code, dimmed);
+
+    Scope top;
+    top.frameSize = &u.frameSize;
+    block(u.code, top);
+    for (auto& proc : u.procs) procedure(*proc, nullptr);
+    for (auto& cls : u.classes)
+      for (auto& proc : cls->procs) procedure(*proc, cls.get());
+  }
+
+  void expression(Expr& e) {
+    Scope top;
+    int frame = 0;
+    top.frameSize = &frame;
+    expr(e, top);
+  }
+
+ private:
+  struct Scope {
+    ProcDecl* proc = nullptr;
+    ClassDecl* cls = nullptr;
+    std::unordered_map<std::string, int> slots;
+    std::unordered_map<std::string, Variant> consts;
+    std::vector<int> withSlots;
+    int* frameSize = nullptr;
+    int nextSlot = 0;
+
+    int newSlot() {
+      int s = nextSlot++;
+      if (nextSlot > *frameSize) *frameSize = nextSlot;
+      return s;
+    }
+  };
+
+  void declareClass(ClassDecl& cls) {
+    int g = m_.intern(cls.name);
+    Global& entry = m_.globals[g];
+    if (entry.declared && !entry.cls) throw SyntaxError(kNameRedefined, cls.line, cls.col);
+    entry.cls = &cls;
+    entry.declared = true;
+    cls.members.clear();
+    auto memberFor = [&](const std::string& name, bool isPublic, int line, int col,
+                         bool isProperty) -> ClassMember& {
+      int i = cls.findMember(name);
+      if (i >= 0) {
+        ClassMember& existing = cls.members[i];
+        if (!isProperty || existing.field >= 0 || existing.method)
+          throw SyntaxError(kNameRedefined, line, col);
+        return existing;
+      }
+      ClassMember member;
+      member.name = name;
+      member.isPublic = isPublic;
+      cls.members.push_back(std::move(member));
+      return cls.members.back();
+    };
+    for (size_t f = 0; f < cls.fields.size(); ++f) {
+      ClassMember& member = memberFor(cls.fields[f].name, cls.fields[f].isPublic, cls.line, cls.col, false);
+      member.field = static_cast<int>(f);
+    }
+    for (auto& proc : cls.procs) {
+      bool isProperty = proc->kind == ProcKind::PropertyGet || proc->kind == ProcKind::PropertyLet ||
+                        proc->kind == ProcKind::PropertySet;
+      ClassMember& member = memberFor(proc->name, proc->isPublic, proc->line, proc->col, isProperty);
+      const ProcDecl** place = nullptr;
+      switch (proc->kind) {
+        case ProcKind::Sub: case ProcKind::Function: place = &member.method; break;
+        case ProcKind::PropertyGet: place = &member.get; break;
+        case ProcKind::PropertyLet: place = &member.let; break;
+        case ProcKind::PropertySet: place = &member.set; break;
+      }
+      if (*place) throw SyntaxError(kNameRedefined, proc->line, proc->col);
+      *place = proc.get();
+      if (proc->isDefault) cls.defaultMember = cls.findMember(proc->name);
+      if (EqualsAsciiNoCase(proc->name, "Class_Initialize") && proc->kind == ProcKind::Sub) {
+        if (!proc->params.empty()) throw SyntaxError(kInitTermArgs, proc->line, proc->col);
+        cls.initialize = proc.get();
+      }
+      if (EqualsAsciiNoCase(proc->name, "Class_Terminate") && proc->kind == ProcKind::Sub) {
+        if (!proc->params.empty()) throw SyntaxError(kInitTermArgs, proc->line, proc->col);
+        cls.terminate = proc.get();
+      }
+    }
+  }
+
+  void declareGlobals(Block& code, std::unordered_set<std::string>& dimmed) {
+    for (auto& s : code) {
+      if (s->kind == StmtKind::Dim) {
+        for (auto& item : s->items) {
+          std::string key = lowerAscii(item.name);
+          int g = m_.intern(item.name);
+          Global& entry = m_.globals[g];
+          if (!dimmed.insert(key).second || entry.proc || entry.cls || entry.isConst)
+            throw SyntaxError(kNameRedefined, item.line, item.col);
+          entry.declared = true;
+        }
+      } else if (s->kind == StmtKind::Const) {
+        for (auto& item : s->items) {
+          std::string key = lowerAscii(item.name);
+          int g = m_.intern(item.name);
+          Global& entry = m_.globals[g];
+          if (!dimmed.insert(key).second || entry.proc || entry.cls)
+            throw SyntaxError(kNameRedefined, item.line, item.col);
+          entry.declared = true;
+          entry.isConst = true;
+          entry.value = item.value->value;
+        }
+      }
+      for (auto& b : s->blocks) declareGlobals(b, dimmed);
+    }
+  }
+
+  void declareLocals(Block& code, Scope& sc) {
+    for (auto& s : code) {
+      if (s->kind == StmtKind::Dim || s->kind == StmtKind::Const) {
+        for (auto& item : s->items) {
+          std::string key = lowerAscii(item.name);
+          if (sc.slots.count(key) || sc.consts.count(key))
+            throw SyntaxError(kNameRedefined, item.line, item.col);
+          if (s->kind == StmtKind::Const) {
+            sc.consts.emplace(key, item.value->value);
+          } else {
+            int slot = sc.newSlot();
+            sc.slots.emplace(key, slot);
+            sc.proc->slotNames.resize(slot + 1);
+            sc.proc->slotNames[slot] = item.name;
+          }
+        }
+      }
+      for (auto& b : s->blocks) declareLocals(b, sc);
+    }
+  }
+
+  void procedure(ProcDecl& proc, ClassDecl* cls) {
+    Scope sc;
+    sc.proc = &proc;
+    sc.cls = cls;
+    proc.frameSize = 0;
+    sc.frameSize = &proc.frameSize;
+    proc.slotNames.clear();
+    for (auto& p : proc.params) {
+      int slot = sc.newSlot();
+      sc.slots.emplace(lowerAscii(p.name), slot);
+      proc.slotNames.push_back(p.name);
+    }
+    proc.resultSlot = sc.newSlot();
+    proc.slotNames.push_back(proc.name);
+    if (proc.kind == ProcKind::Function || proc.kind == ProcKind::PropertyGet)
+      sc.slots.emplace(lowerAscii(proc.name), proc.resultSlot);
+    declareLocals(proc.body, sc);
+    block(proc.body, sc);
+    proc.slotNames.resize(proc.frameSize);
+  }
+
+  void block(Block& b, Scope& sc) {
+    for (auto& s : b) stmt(*s, sc);
+  }
+
+  void stmt(Stmt& s, Scope& sc) {
+    switch (s.kind) {
+      case StmtKind::With: {
+        expr(*s.target, sc);
+        s.withSlot = sc.newSlot();
+        sc.withSlots.push_back(s.withSlot);
+        block(s.blocks[0], sc);
+        sc.withSlots.pop_back();
+        return;
+      }
+      case StmtKind::Dim:
+        for (auto& item : s.items) {
+          auto e = std::make_unique<Expr>(ExprKind::Name, item.line, item.col);
+          e->name = item.name;
+          name(*e, sc);
+          item.ref = e->ref;
+          item.target = std::move(e);
+        }
+        return;
+      case StmtKind::ReDim:
+      case StmtKind::Erase:
+        for (auto& item : s.items) {
+          auto e = std::make_unique<Expr>(ExprKind::Name, item.line, item.col);
+          e->name = item.name;
+          name(*e, sc);
+          item.target = std::move(e);
+          for (auto& bound : item.bounds) expr(*bound, sc);
+        }
+        return;
+      case StmtKind::Const:
+        return;
+      default:
+        break;
+    }
+    if (s.target) expr(*s.target, sc);
+    if (s.value) expr(*s.value, sc);
+    if (s.limit) expr(*s.limit, sc);
+    if (s.step) expr(*s.step, sc);
+    for (auto& c : s.conds) expr(*c, sc);
+    for (auto& values : s.cases)
+      for (auto& v : values) expr(*v, sc);
+    for (auto& b : s.blocks) block(b, sc);
+  }
+
+  void expr(Expr& e, Scope& sc) {
+    switch (e.kind) {
+      case ExprKind::Literal:
+      case ExprKind::Missing:
+        return;
+      case ExprKind::Me:
+        if (!sc.cls) throw SyntaxError(kInvalidMe, e.line, e.col);
+        return;
+      case ExprKind::Name:
+        name(e, sc);
+        return;
+      case ExprKind::Member:
+        if (e.a) {
+          expr(*e.a, sc);
+        } else if (!sc.withSlots.empty()) {
+          e.ref.kind = RefKind::Local;
+          e.ref.index = sc.withSlots.back();
+        }
+        return;
+      case ExprKind::Call:
+        // Inside Function F, "F(x)" calls F again while a bare "F" is its result.
+        if (e.a->kind == ExprKind::Name && sc.proc && !e.args.empty() &&
+            EqualsAsciiNoCase(e.a->name, sc.proc->name)) {
+          Scope outer;
+          outer.cls = sc.cls;
+          int dummy = 0;
+          outer.frameSize = &dummy;
+          name(*e.a, outer);
+        } else {
+          expr(*e.a, sc);
+        }
+        for (auto& arg : e.args) expr(*arg, sc);
+        return;
+      case ExprKind::Unary:
+      case ExprKind::Paren:
+        expr(*e.a, sc);
+        return;
+      case ExprKind::Binary:
+        expr(*e.a, sc);
+        expr(*e.b, sc);
+        if (isComparison(e.op)) {
+          if (e.a->kind == ExprKind::Literal) e.compareFlags |= kLeftIsLiteral;
+          if (e.b->kind == ExprKind::Literal) e.compareFlags |= kRightIsLiteral;
+        }
+        return;
+      case ExprKind::New:
+        e.ref.kind = RefKind::Class;
+        e.ref.index = m_.intern(e.name);
+        return;
+    }
+  }
+
+  void name(Expr& e, Scope& sc) {
+    std::string key = lowerAscii(e.name);
+    if (sc.proc) {
+      if (auto it = sc.slots.find(key); it != sc.slots.end()) {
+        e.ref = {RefKind::Local, it->second, nullptr};
+        return;
+      }
+      if (auto it = sc.consts.find(key); it != sc.consts.end()) {
+        e.kind = ExprKind::Literal;
+        e.value = it->second;
+        return;
+      }
+    }
+    if (sc.cls) {
+      int member = sc.cls->findMember(key);
+      if (member >= 0) {
+        const ClassMember& cm = sc.cls->members[member];
+        if (cm.field >= 0) e.ref = {RefKind::Field, cm.field, nullptr};
+        else e.ref = {RefKind::Method, member, nullptr};
+        return;
+      }
+    }
+    int g = m_.find(key);
+    if (g >= 0) {
+      Global& entry = m_.globals[g];
+      if (entry.isConst) {
+        e.kind = ExprKind::Literal;
+        e.value = entry.value;
+        return;
+      }
+      if (entry.declared || entry.proc || entry.cls || !findBuiltin(key)) {
+        e.ref = {RefKind::Global, g, nullptr};
+        return;
+      }
+    }
+    // Members of host objects added with their members visible as globals.
+    for (size_t i = 0; i < m_.globals.size(); ++i) {
+      Global& host = m_.globals[i];
+      if (!host.isHostObject || !host.value.IsObject() || !host.value.AsObject()) continue;
+      if (host.value.AsObject()->FindMember(e.name) == kDispIdUnknown) continue;
+      auto object = std::make_unique<Expr>(ExprKind::Name, e.line, e.col);
+      object->name = host.name;
+      object->ref = {RefKind::Global, static_cast<int>(i), nullptr};
+      e.kind = ExprKind::Member;
+      e.a = std::move(object);
+      return;
+    }
+    if (const Builtin* b = findBuiltin(key)) {
+      if (b->constant) {
+        BuiltinContext ctx;
+        e.kind = ExprKind::Literal;
+        e.value = b->fn({}, ctx);
+        return;
+      }
+      e.ref = {RefKind::Builtin, 0, b};
+      return;
+    }
+    if (sc.proc && !explicit_) {
+      // An undeclared name inside a procedure is a new local variable.
+      int slot = sc.newSlot();
+      sc.slots.emplace(key, slot);
+      sc.proc->slotNames.resize(slot + 1);
+      sc.proc->slotNames[slot] = e.name;
+      e.ref = {RefKind::Local, slot, nullptr};
+      return;
+    }
+    e.ref = {RefKind::Global, m_.intern(e.name), nullptr};
+  }
+
+  Module& m_;
+  bool explicit_;
+};
+
+}  // namespace
+
+void compileUnit(Unit& unit, Module& module) {
+  if (unit.optionExplicit) module.optionExplicit = true;
+  Compiler(module, module.optionExplicit).unit(unit);
+}
+
+void compileExpression(Expr& expr, Module& module) {
+  Compiler(module, module.optionExplicit).expression(expr);
+}
+
+}  // namespace qd::vbs

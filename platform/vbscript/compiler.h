@@ -1,0 +1,18 @@
+// Resolves every name of a parsed unit to its place (frame slot, module entry, class
+// member, built-in, folded constant) and lays out procedure frames, so that the
+// interpreter never looks a name up while running.
+#pragma once
+
+#include "platform/vbscript/ast.h"
+#include "platform/vbscript/module.h"
+
+namespace qd::vbs {
+
+// Registers the unit's procedures, classes, module-level variables and constants in
+// the module and resolves its code. Throws SyntaxError (e.g. 1041 Name redefined).
+void compileUnit(Unit& unit, Module& module);
+
+// Resolves an expression evaluated at module level (Eval).
+void compileExpression(Expr& expr, Module& module);
+
+}  // namespace qd::vbs

@@ -1,0 +1,99 @@
+// Error numbers and texts of the script engine: compilation (syntax) errors thrown by
+// the lexer and parser, and the texts of the runtime errors the interpreter raises.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace qd::vbs {
+
+// Compilation error numbers.
+enum SyntaxCode : int {
+  kSyntaxError = 1002,
+  kExpectedColon = 1003,
+  kExpectedLParen = 1005,
+  kExpectedRParen = 1006,
+  kExpectedIdentifier = 1010,
+  kExpectedEquals = 1011,
+  kExpectedIf = 1012,
+  kExpectedTo = 1013,
+  kExpectedEnd = 1014,
+  kExpectedFunction = 1015,
+  kExpectedSub = 1016,
+  kExpectedThen = 1017,
+  kExpectedWend = 1018,
+  kExpectedLoop = 1019,
+  kExpectedNext = 1020,
+  kExpectedCase = 1021,
+  kExpectedSelect = 1022,
+  kExpectedExpression = 1023,
+  kExpectedStatement = 1024,
+  kExpectedEndOfStatement = 1025,
+  kExpectedIntegerConstant = 1026,
+  kExpectedWhileUntil = 1027,
+  kExpectedWhileUntilEnd = 1028,
+  kExpectedWith = 1029,
+  kInvalidNumber = 1031,
+  kInvalidCharacter = 1032,
+  kUnterminatedString = 1033,
+  kInvalidMe = 1037,
+  kLoopWithoutDo = 1038,
+  kInvalidExit = 1039,
+  kInvalidForVariable = 1040,
+  kNameRedefined = 1041,
+  kCannotUseParens = 1044,
+  kExpectedLiteral = 1045,
+  kExpectedIn = 1046,
+  kExpectedClass = 1047,
+  kMustBeInClass = 1048,
+  kExpectedLetSetGet = 1049,
+  kExpectedProperty = 1050,
+  kInconsistentPropertyArgs = 1051,
+  kMultipleDefault = 1052,
+  kInitTermArgs = 1053,
+  kPropertyNeedsArg = 1054,
+  kUnexpectedNext = 1055,
+};
+
+// Runtime error numbers raised by the engine itself.
+enum RuntimeCode : int {
+  kInvalidCall = 5,
+  kOverflow = 6,
+  kOutOfMemory = 7,
+  kSubscriptOutOfRange = 9,
+  kArrayLocked = 10,
+  kDivisionByZero = 11,
+  kTypeMismatch = 13,
+  kOutOfStack = 28,
+  kSubNotDefined = 35,
+  kObjectNotSet = 91,
+  kForNotInitialized = 92,
+  kInvalidNull = 94,
+  kObjectRequired = 424,
+  kCannotCreateObject = 429,
+  kNoSuchMember = 438,
+  kWrongArgCount = 450,
+  kNotCollection = 451,
+  kVariableUndefined = 500,
+  kIllegalAssignment = 501,
+  kClassNotDefined = 506,
+  kScriptTimeout = 6000,  // engine-specific: the host's step or time budget ran out
+};
+
+// Text of a compilation or runtime error number ("Syntax error", "Type mismatch", ...);
+// "Unknown runtime error" for a number the engine does not know.
+const char* errorText(int number);
+
+inline constexpr const char* kCompilationSource = "Microsoft VBScript compilation error";
+inline constexpr const char* kRuntimeSource = "Microsoft VBScript runtime error";
+
+// A compilation error: number, 1-based line and column, and the text of the line.
+struct SyntaxError : std::runtime_error {
+  SyntaxError(int number, int line, int col)
+      : std::runtime_error(errorText(number)), number(number), line(line), col(col) {}
+  int number;
+  int line;
+  int col;
+};
+
+}  // namespace qd::vbs

@@ -1,0 +1,176 @@
+// Runs compiled units: statements, expressions, procedure calls with by-reference
+// arguments, late-bound calls into automation objects, On Error Resume Next, and the
+// limits that stop a script (call depth, host step and time budget).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/automation/error.h"
+#include "platform/automation/object.h"
+#include "platform/vbscript/ast.h"
+#include "platform/vbscript/builtins.h"
+#include "platform/vbscript/module.h"
+
+namespace qd::vbs {
+
+class ScriptObject;
+
+// Thrown when the host's step or time budget runs out. Not an AutomationError, so
+// On Error Resume Next cannot swallow it.
+struct ScriptAborted : std::exception {
+  const char* what() const noexcept override { return "script stopped by the host's limit"; }
+};
+
+// Thrown by a host object to end the script on purpose (WScript.Quit); not an error.
+struct ScriptQuit : std::exception {
+  explicit ScriptQuit(int code) : exitCode(code) {}
+  int exitCode;
+  const char* what() const noexcept override { return "script quit"; }
+};
+
+struct Frame {
+  Variant** slots = nullptr;
+  const ProcDecl* proc = nullptr;
+  ScriptObject* me = nullptr;
+  bool resumeNext = false;
+  const Stmt* stmt = nullptr;
+};
+
+enum class Flow : uint8_t { Normal, ExitDo, ExitFor, ExitProc };
+
+class Interpreter {
+ public:
+  explicit Interpreter(Module& module);
+  ~Interpreter();
+  Interpreter(const Interpreter&) = delete;
+  Interpreter& operator=(const Interpreter&) = delete;
+
+  Module& module() { return module_; }
+  BuiltinContext& context() { return ctx_; }
+
+  // Runs the top-level code of a compiled unit.
+  void runUnit(const Unit& unit);
+  // Evaluates a compiled module-level expression.
+  Variant evalGlobal(const Expr& expr);
+  // Calls a procedure with host arguments; by-reference parameters write into args.
+  Variant callProcedure(const ProcDecl& proc, ScriptObject* me, std::span<Variant> args);
+  // Creates an instance of a script class (runs Class_Initialize).
+  Ref<Object> newInstance(const ClassDecl& cls);
+
+  // Limits. A step is a loop iteration or a call; zero means no limit.
+  void setStepLimit(uint64_t steps) { stepLimit_ = steps; }
+  void setTimeLimit(std::chrono::milliseconds limit) { timeLimit_ = limit; }
+  void setMaxDepth(int depth) { maxDepth_ = depth; }
+
+  // Where the last error that left a statement was raised (1-based), 0 when unknown.
+  int errorLine() const { return errorLine_; }
+  int errorColumn() const { return errorCol_; }
+  void clearErrorPosition() { errorLine_ = errorCol_ = 0; positioned_ = false; }
+
+  // Shared flag telling objects of script classes whether their code still exists.
+  const std::shared_ptr<bool>& aliveToken() const { return alive_; }
+
+  // Entry from a host call into the script: starts the clocks of the limits.
+  struct Entry {
+    explicit Entry(Interpreter& in);
+    ~Entry();
+    Interpreter& in;
+    bool outer;
+  };
+
+ private:
+  friend class ScriptObject;
+
+  Flow execBlock(const Block& block, Frame& f);
+  Flow execStmt(const Stmt& s, Frame& f);
+  Flow execFor(const Stmt& s, Frame& f);
+  Flow execForEach(const Stmt& s, Frame& f);
+  Flow execDo(const Stmt& s, Frame& f);
+  Flow execSelect(const Stmt& s, Frame& f);
+  void execDim(const Stmt& s, Frame& f);
+  void execReDim(const Stmt& s, Frame& f);
+  void execErase(const Stmt& s, Frame& f);
+
+  Variant eval(const Expr& e, Frame& f);
+  Variant evalName(const Expr& e, Frame& f);
+  Variant evalCall(const Expr& e, Frame& f, bool statement);
+  Variant evalBinary(const Expr& e, Frame& f);
+  Variant callBuiltin(const Builtin& b, const std::vector<ExprPtr>& args, Frame& f);
+  Variant callMember(const Expr& member, const std::vector<ExprPtr>* args, Frame& f, InvokeKind kind);
+  Variant invokeObject(Object* obj, DispId id, InvokeKind kind, const std::vector<ExprPtr>* args,
+                       Frame& f, const Variant* extra = nullptr);
+  Variant indexOrDefault(const Variant& v, const Expr& call, Frame& f, bool statement);
+  Variant callScript(const ProcDecl& proc, ScriptObject* me, const std::vector<ExprPtr>& args, Frame& f);
+  Variant callClassMember(ScriptObject& obj, int member, InvokeKind kind, const std::vector<ExprPtr>* args,
+                          Frame& f, const Variant* value);
+
+  void assign(const Expr& target, Variant value, Frame& f, bool isSet);
+  Variant* lvalue(const Expr& e, Frame& f);
+  Variant* writableVariable(const Expr& e, Frame& f);
+  Object* objectOf(const Expr& member, Frame& f, Variant& holder);
+  DispId memberId(const Expr& member, Object* obj);
+  void subscripts(const std::vector<ExprPtr>& args, Frame& f, std::vector<int32_t>& out);
+
+  [[noreturn]] void raise(int number, const std::string& name = {});
+  void onStep();
+  void checkLimits();
+  bool handleError(const Stmt& s, Frame& f);
+  void recordPosition(const Stmt& s);
+
+  // Frame storage: fixed capacity so that references into it stay valid.
+  struct FrameGuard;
+  Variant* pushFrame(size_t n, Variant**& slots);
+  void popFrame(size_t base, size_t n);
+
+  Module& module_;
+  BuiltinContext ctx_;
+  std::unique_ptr<Variant[]> values_;
+  std::unique_ptr<Variant*[]> refs_;
+  size_t capacity_;
+  size_t top_ = 0;
+  int depth_ = 0;
+  int maxDepth_ = 1500;
+  const char* stackBase_ = nullptr;
+  size_t stackBudget_ = 0;
+  int entries_ = 0;
+
+  uint64_t stepLimit_ = 0;
+  uint64_t steps_ = 0;
+  uint32_t countdown_ = 1024;
+  std::chrono::milliseconds timeLimit_{0};
+  std::chrono::steady_clock::time_point started_;
+
+  int errorLine_ = 0;
+  int errorCol_ = 0;
+  bool positioned_ = false;
+  std::shared_ptr<bool> alive_;
+};
+
+// An instance of a Class of the script, reachable by name like any automation object.
+class ScriptObject : public Object {
+ public:
+  ScriptObject(Interpreter& in, const ClassDecl& cls);
+  ~ScriptObject() override;
+
+  std::string_view TypeName() const override { return cls_.name; }
+  DispId FindMember(std::string_view name) const override;
+  void Invoke(DispId id, InvokeKind kind, std::span<Variant> args, Variant& result) override;
+  Ref<Enumerator> NewEnum() override;
+  const void* MemberCacheKey() const override { return &cls_; }
+
+  const ClassDecl& decl() const { return cls_; }
+  std::vector<Variant>& fields() { return fields_; }
+  Interpreter* interpreter() const { return *alive_ ? in_ : nullptr; }
+
+ private:
+  Interpreter* in_;
+  std::shared_ptr<bool> alive_;
+  const ClassDecl& cls_;
+  std::vector<Variant> fields_;
+};
+
+}  // namespace qd::vbs

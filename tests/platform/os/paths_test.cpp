@@ -1,0 +1,100 @@
+#include "platform/os/paths.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/os/temp_prefix.h"
+
+namespace qd::os {
+namespace {
+
+using testing::TempPrefix;
+
+TEST(Paths, MapsWindowsFormsIntoThePrefix) {
+    TempPrefix prefix;
+    const std::string p = prefix.path().string();
+    struct Case {
+        const char* windows;
+        std::string host;
+    } cases[] = {
+        {"C:\\x\\y.txt", p + "/drive_c/x/y.txt"},
+        {"c:/x/y.txt", p + "/drive_c/x/y.txt"},
+        {"C:\\", p + "/drive_c"},
+        {"C:\\a\\", p + "/drive_c/a/"},
+        {"D:\\data\\f", p + "/drive_d/data/f"},
+        {"Z:\\etc\\hosts", "/etc/hosts"},
+        {"z:/", "/"},
+        {"\\\\server\\share\\dir\\f.txt", p + "/unc/server/share/dir/f.txt"},
+        {"//server/share/f", "//server/share/f"},  // a leading "/" is a host path
+        {"\\\\?\\C:\\x", p + "/drive_c/x"},
+        {"\\\\?\\UNC\\srv\\s\\x", p + "/unc/srv/s/x"},
+        {"C:\\a\\.\\b\\..\\c", p + "/drive_c/a/c"},
+        {"C:\\..\\..\\a", p + "/drive_c/a"},                   // never above the drive root
+        {"\\\\srv\\share\\..\\..\\x", p + "/unc/srv/share/x"},  // never above the share
+        {"/usr/lib\\x", "/usr/lib/x"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(toHostPath(c.windows), c.host) << c.windows;
+}
+
+TEST(Paths, ResolvesExistingComponentsWithoutRegardToCase) {
+    TempPrefix prefix;
+    prefix.write("drive_c/Program Files/Halvorn/Setup.INI", "x");
+    const std::string p = prefix.path().string();
+    struct Case {
+        const char* windows;
+        std::string host;
+    } cases[] = {
+        {"C:\\PROGRAM FILES\\halvorn\\setup.ini", p + "/drive_c/Program Files/Halvorn/Setup.INI"},
+        // Components that do not exist keep the spelling given.
+        {"c:\\program files\\NEW\\Halvorn", p + "/drive_c/Program Files/NEW/Halvorn"},
+        {"C:\\program files\\halvorn\\New.txt", p + "/drive_c/Program Files/Halvorn/New.txt"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(toHostPath(c.windows), c.host) << c.windows;
+}
+
+TEST(Paths, RelativePathsFollowTheCurrentDirectory) {
+    TempPrefix prefix;
+    prefix.write("drive_c/Work/Sub/f.txt", "x");
+    const std::string p = prefix.path().string();
+    EXPECT_EQ(toHostPath("sub\\F.TXT", "C:\\work"), p + "/drive_c/Work/Sub/f.txt");
+    EXPECT_EQ(toHostPath("..\\other", "C:\\work\\sub"), p + "/drive_c/Work/other");
+    EXPECT_EQ(toHostPath("\\root.txt", "D:\\x"), p + "/drive_d/root.txt");
+    EXPECT_EQ(toHostPath("C:rel", "C:\\work"), p + "/drive_c/Work/rel");
+    EXPECT_EQ(toHostPath("a/b", "/srv/app"), "/srv/app/a/b");
+}
+
+TEST(Paths, HostPathsBelowThePrefixHaveAWindowsForm) {
+    TempPrefix prefix;
+    const std::string p = prefix.path().string();
+    struct Case {
+        std::string host;
+        std::optional<std::string> windows;
+    } cases[] = {
+        {p + "/drive_c/x/y.txt", "C:\\x\\y.txt"},
+        {p + "/drive_c", "C:\\"},
+        {p + "/drive_c/x/", "C:\\x\\"},
+        {p + "/drive_d/a", "D:\\a"},
+        {p + "/unc/srv/share/f", "\\\\srv\\share\\f"},
+        {p + "/unc/srv", std::nullopt},
+        {p + "/system.reg", std::nullopt},
+        {"/etc/hosts", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(toWindowsPath(c.host), c.windows) << c.host;
+    EXPECT_EQ(toSystemPath("/etc/hosts"), "/etc/hosts");
+    // The round trip keeps a path's spelling.
+    EXPECT_EQ(toWindowsPath(toHostPath("C:\\Some Dir\\File.TXT")), "C:\\Some Dir\\File.TXT");
+}
+
+TEST(Paths, CurrentDirectoryIsShownInWindowsFormInsideThePrefix) {
+    TempPrefix prefix;
+    prefix.write("drive_c/Work/keep", "");
+    std::string before = std::filesystem::current_path().string();
+    ASSERT_EQ(setCurrentDirectory("C:\\work"), 0u);
+    EXPECT_EQ(currentDirectory(), "C:\\Work");
+    EXPECT_EQ(toHostPath("keep"), prefix.path().string() + "/drive_c/Work/keep");
+    EXPECT_EQ(setCurrentDirectory("C:\\missing\\x"), 3u);
+    std::filesystem::current_path(before);
+}
+
+}  // namespace
+}  // namespace qd::os
