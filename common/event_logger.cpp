@@ -7,19 +7,18 @@
 #include <vector>
 
 #include "common/common_res.h"
-#include "common/text_file_io.h"
+#include "common/log_file_mgr.h"
+#include "common/error_handling.h"
+#include "common/file_utils.h"
+#include "common/this_program.h"
 #include "platform/automation/ole_date.h"
 #include "platform/automation/safe_array.h"
 #include "platform/automation/utf8.h"
 #include "platform/os/application_log.h"
 #include "platform/os/program_info.h"
 #include "platform/os/registry.h"
-#include "platform/ui/message_box.h"
 
 namespace qd {
-
-// Per-rule log files arrive with their own module; the logger only owns one.
-class CQdLogFileMgr {};
 
 namespace {
 
@@ -35,12 +34,6 @@ struct ThreadState {
 };
 
 thread_local ThreadState t_state;
-
-// The program this code runs in: the executable or the shared library holding it.
-os::ProgramIdentity ThisProgram() {
-  static const char marker = 0;
-  return os::programIdentity(&marker);
-}
 
 std::string TwoDigits(int v) {
   char buf[8];
@@ -99,6 +92,7 @@ std::string LongDateText(double oleDate) {
 std::string LongTimeText(double oleDate) { return FormatLongTime(TimePart(oleDate)); }
 
 CQdEventLogger::CQdEventLogger() : defaultTemplate_("%2\tType: %4\t%3") {
+  logFileMgr_ = std::make_unique<CQdLogFileMgr>();
   if (t_state.level == 0) {
     int32_t level = -1;
     try {
@@ -156,11 +150,7 @@ void CQdEventLogger::Initialize(std::string& strLogFileName, std::string& strLog
 
 std::string CQdEventLogger::GetBodyFromTextFile(const std::string& strFileName, int32_t) const {
   try {
-    std::string body;
-    if (!ReadTextFileBody(strFileName, body)) return {};
-    size_t nul = body.find('\0');
-    if (nul != std::string::npos) body.resize(nul);
-    return body;
+    return basFileUtils::ReadTextFile(strFileName, 2);  // the system default encoding
   } catch (...) {
     return {};
   }
@@ -235,10 +225,7 @@ void CQdEventLogger::WriteToApplicationLog(const std::string& text, int32_t even
 }
 
 void CQdEventLogger::ShowLogFailure(const std::string& description) noexcept {
-  try {
-    ui::MessageBox(description, ui::kOkOnly);
-  } catch (...) {
-  }
+  basErrorHandling::ShowMessageBox(description);
 }
 
 namespace {
@@ -280,7 +267,8 @@ void CQdEventLogger::AppendToLogFileBuffer(const std::string& file, const std::s
     }
     if (!body.empty()) body += "\r\n";
     body += lines;
-    WriteTextFileBody(file, body, 0);
+    // Raises on failure (the buffer then keeps its lines); never logs, since it runs while logging.
+    basFileUtils::WriteTextFile(file, body, 0);
     t_state.buffer.fill(std::string());
     t_state.count = 0;
   } catch (const AutomationError& e) {

@@ -35,6 +35,7 @@ ErrorInfo ErrorFromCurrentException(std::string_view source) noexcept {
 }
 
 std::string Report::Message() const {
+  if (!fixedMessage_.empty()) return fixedMessage_;
   std::string m;
   m.reserve(className_.size() + operation_.size() + details_.size() + 16);
   m += className_;
@@ -48,6 +49,7 @@ std::string Report::Message() const {
     case LineForm::Comma: m += ", @Line#" + std::to_string(line_); break;
     case LineForm::Space: m += " @Line#" + std::to_string(line_); break;
     case LineForm::None: break;
+    case LineForm::Label: m += lineLabel_ + std::to_string(line_); break;
   }
   return m;
 }

@@ -33,7 +33,7 @@ ErrorInfo ErrorFromCurrentException(std::string_view source) noexcept;
 
 class Report {
  public:
-  enum class LineForm { Comma, Space, None };
+  enum class LineForm { Comma, Space, None, Label };
 
   // target null: the thread's shared logger (LogGlobalEvent).
   Report(std::string_view className, std::string_view operation, ILogTarget* target = nullptr) noexcept
@@ -45,6 +45,17 @@ class Report {
   }
   Report& Form(LineForm form) noexcept {
     form_ = form;
+    return *this;
+  }
+  // A step written after another label than ", @Line#" (", #Line=", " @Line #").
+  Report& LineLabel(std::string label) {
+    lineLabel_ = std::move(label);
+    form_ = LineForm::Label;
+    return *this;
+  }
+  // A message that does not follow the class.operation form; written as given.
+  Report& FixedMessage(std::string message) {
+    fixedMessage_ = std::move(message);
     return *this;
   }
   Report& EventType(int32_t type) noexcept {
@@ -72,6 +83,8 @@ class Report {
   std::string_view operation_;
   ILogTarget* target_;
   std::string details_;
+  std::string lineLabel_;
+  std::string fixedMessage_;
   LineForm form_ = LineForm::Comma;
   int32_t eventType_ = QdEventWarning;
   int32_t callerLevel_ = QdLogNormal;

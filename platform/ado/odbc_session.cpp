@@ -1,6 +1,10 @@
 #include "platform/ado/odbc_session.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace qd::ado {
 
@@ -180,6 +184,42 @@ class OdbcCursor : public Cursor {
   std::vector<Cell> cells_;
 };
 
+// Cancels a running statement when its time-out passes. Drivers that ignore
+// SQL_ATTR_QUERY_TIMEOUT (the SQLite driver does) still honour SQLCancel from another thread.
+class Watchdog {
+ public:
+  Watchdog(SQLHSTMT stmt, int timeoutSeconds) {
+    if (timeoutSeconds <= 0) return;
+    thread_ = std::thread([this, stmt, timeoutSeconds] {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!cv_.wait_for(lock, std::chrono::seconds(timeoutSeconds), [this] { return done_; })) {
+        expired_ = true;
+        SQLCancel(stmt);
+      }
+    });
+  }
+  ~Watchdog() { stop(); }
+  // Stops the clock; true when the time-out had already passed.
+  bool stop() {
+    if (thread_.joinable()) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_ = true;
+      }
+      cv_.notify_all();
+      thread_.join();
+    }
+    return expired_;
+  }
+
+ private:
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  bool expired_ = false;
+};
+
 }  // namespace
 
 OdbcSession::OdbcSession(const std::string& odbcConnectionString, int loginTimeoutSeconds) {
@@ -221,8 +261,11 @@ ExecuteResult OdbcSession::execute(const std::string& sql, int timeoutSeconds) {
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt))) fail(SQL_HANDLE_DBC, dbc_, false);
   try {
     SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
+    Watchdog watchdog(stmt, timeoutSeconds);
     SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
                                  static_cast<SQLINTEGER>(sql.size()));
+    if (watchdog.stop())
+      throw ProviderError(ProviderErrorKind::Timeout, "Query timeout expired", kSource, "HYT00");
     if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc)) fail(SQL_HANDLE_STMT, stmt, false);
     ExecuteResult result;
     // Skip results without columns (row counts of earlier statements of a batch).

@@ -61,6 +61,69 @@ int CompareStrings(std::string_view a, std::string_view b, CompareMode mode) noe
 
 bool EqualsNoCase(std::string_view a, std::string_view b) noexcept { return CompareNoCase(a, b) == 0; }
 
+namespace {
+
+// Length in bytes of the text at `at` that matches the whole needle after
+// simple case folding, or npos. Both sides fold one code point at a time.
+size_t MatchFoldedAt(std::string_view text, size_t at, std::string_view needle) noexcept {
+  const auto* st = reinterpret_cast<const uint8_t*>(text.data());
+  const auto* sn = reinterpret_cast<const uint8_t*>(needle.data());
+  const auto lt = static_cast<int32_t>(text.size());
+  const auto ln = static_cast<int32_t>(needle.size());
+  int32_t i = static_cast<int32_t>(at), j = 0;
+  while (j < ln) {
+    if (i >= lt) return std::string_view::npos;
+    UChar32 ct, cn;
+    U8_NEXT(st, i, lt, ct);
+    U8_NEXT(sn, j, ln, cn);
+    if (ct >= 0) ct = u_foldCase(ct, U_FOLD_CASE_DEFAULT);
+    if (cn >= 0) cn = u_foldCase(cn, U_FOLD_CASE_DEFAULT);
+    if (ct != cn) return std::string_view::npos;
+  }
+  return static_cast<size_t>(i) - at;
+}
+
+size_t FindFolded(std::string_view text, std::string_view needle, size_t from, size_t* matchLength) noexcept {
+  if (needle.empty()) {
+    *matchLength = 0;
+    return from <= text.size() ? from : std::string_view::npos;
+  }
+  for (size_t at = from; at < text.size();) {
+    size_t n = MatchFoldedAt(text, at, needle);
+    if (n != std::string_view::npos) {
+      *matchLength = n;
+      return at;
+    }
+    // Next character boundary (a stray byte counts as one character).
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    auto k = static_cast<int32_t>(at);
+    UChar32 c;
+    U8_NEXT(s, k, static_cast<int32_t>(text.size()), c);
+    (void)c;
+    at = static_cast<size_t>(k);
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+size_t FindNoCase(std::string_view text, std::string_view needle, size_t from) noexcept {
+  size_t length = 0;
+  return FindFolded(text, needle, from, &length);
+}
+
+std::string ReplaceNoCase(std::string_view text, std::string_view find, std::string_view with) {
+  if (find.empty()) return std::string(text);
+  std::string out;
+  size_t pos = 0, length = 0;
+  for (size_t hit; (hit = FindFolded(text, find, pos, &length)) != std::string_view::npos; pos = hit + length) {
+    out.append(text, pos, hit - pos);
+    out.append(with);
+  }
+  out.append(text, pos, std::string_view::npos);
+  return out;
+}
+
 bool EqualsAsciiNoCase(std::string_view a, std::string_view b) noexcept {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {

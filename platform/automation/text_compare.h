@@ -5,7 +5,9 @@
 // simple case folding (ICU), code point by code point, without allocating; an
 // all-ASCII pair never leaves the fast path.
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace qd {
@@ -19,6 +21,15 @@ int CompareNoCase(std::string_view a, std::string_view b) noexcept;
 int CompareStrings(std::string_view a, std::string_view b, CompareMode mode) noexcept;
 
 bool EqualsNoCase(std::string_view a, std::string_view b) noexcept;
+
+// Byte offset of the first occurrence of `needle` in `text` at or after byte
+// offset `from` (a character boundary), matched after simple case folding;
+// npos when absent. An empty needle is found at `from`.
+size_t FindNoCase(std::string_view text, std::string_view needle, size_t from = 0) noexcept;
+
+// Every occurrence of `find` (matched as FindNoCase does, left to right, not
+// overlapping) replaced by `with`. An empty `find` changes nothing.
+std::string ReplaceNoCase(std::string_view text, std::string_view find, std::string_view with);
 
 // ASCII-only case-insensitive equality; for member names and program ids.
 bool EqualsAsciiNoCase(std::string_view a, std::string_view b) noexcept;

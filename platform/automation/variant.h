@@ -286,3 +286,7 @@ Variant OpEqv(const Variant& a, const Variant& b);
 Variant OpImp(const Variant& a, const Variant& b);
 
 }  // namespace qd
+
+// Object is needed wherever a Ref<Object> from ToObject() is destroyed; include
+// it here, after Variant is complete, so variant.h alone is enough for callers.
+#include "platform/automation/object.h"

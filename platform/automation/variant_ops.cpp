@@ -307,6 +307,13 @@ CmpClass Classify(const Variant& v) {
 // A literal string compared with a number takes the number's type.
 bool LiteralAsNumber(const Variant& literal, const Variant& number, double& out) {
   if (number.IsDate() && TryParseOleDate(literal.AsString(), out)) return true;
+  if (number.IsBoolean()) {
+    std::string_view s = literal.AsString();
+    if (EqualsAsciiNoCase(s, "True") || EqualsAsciiNoCase(s, "False")) {
+      out = EqualsAsciiNoCase(s, "True") ? -1 : 0;
+      return true;
+    }
+  }
   return TryParseNumber(literal.AsString(), out);
 }
 

@@ -41,7 +41,11 @@ ProgramIdentity programIdentity(const void* codeAddress) {
         if (identityOverride) return *identityOverride;
     }
     fs::path file = codeAddress ? moduleFile(codeAddress) : executableFile();
-    return {toSystemPath(file.parent_path().string()), file.stem().string()};
+    std::string name = file.stem().string();
+    // A shared library "libQdSQL10.so" is the module "QdSQL10", as its Windows
+    // counterpart "QdSQL10.dll" is named.
+    if (file.extension() == ".so" && name.starts_with("lib") && name.size() > 3) name.erase(0, 3);
+    return {toSystemPath(file.parent_path().string()), name};
 }
 
 void setProgramIdentityOverride(std::optional<ProgramIdentity> identity) {

@@ -48,7 +48,7 @@ enum class RefKind : uint8_t {
   Class,     // name of a script class (New)
 };
 
-struct Ref {
+struct Place {
   RefKind kind = RefKind::Unresolved;
   int index = 0;                      // slot, module entry or class member
   const Builtin* builtin = nullptr;   // for RefKind::Builtin
@@ -69,7 +69,7 @@ struct Expr {
   ExprPtr a;                  // Unary operand, Binary left, Member object, Call target, Paren inner
   ExprPtr b;                  // Binary right
   std::vector<ExprPtr> args;  // Call arguments
-  Ref ref;                    // Name: resolved place
+  Place ref;                    // Name: resolved place
   // Member call sites remember the last (object type, member id) pair.
   const void* cacheType = nullptr;
   int cacheId = 0;
@@ -112,7 +112,7 @@ struct DimItem {
   std::vector<ExprPtr> bounds;   // upper bounds (Dim, ReDim)
   ExprPtr target;                // ReDim/Erase: the variable as a Name expression
   ExprPtr value;                 // Const
-  Ref ref;
+  Place ref;
 };
 
 struct Stmt {
@@ -190,6 +190,7 @@ struct ClassDecl {
   int defaultMember = -1;
   const ProcDecl* initialize = nullptr;
   const ProcDecl* terminate = nullptr;
+  std::weak_ptr<const struct Unit> unit;  // kept alive by every instance
   int findMember(std::string_view name) const;
 };
 

@@ -73,11 +73,34 @@ class Compiler {
       for (auto& proc : cls->procs) procedure(*proc, cls.get());
   }
 
-  void expression(Expr& e) {
+  void expression(Expr& e, const ProcDecl* frameOf, ClassDecl* cls) {
     Scope top;
     int frame = 0;
     top.frameSize = &frame;
+    top.cls = cls;
+    if (frameOf) adoptFrame(top, *frameOf);
     expr(e, top);
+  }
+
+  void unitInFrame(Unit& u, const ProcDecl& frameOf, ClassDecl* cls) {
+    for (auto& c : u.classes) declareClass(*c);
+    for (auto& proc : u.procs) {
+      Global& entry = m_.globals[m_.intern(proc->name)];
+      entry.proc = proc.get();
+      entry.cls = nullptr;
+      entry.declared = true;
+    }
+    std::unordered_set<std::string> dimmed;
+    declareGlobals(u.code, dimmed);
+    Scope sc;
+    sc.cls = cls;
+    u.frameSize = frameOf.frameSize;
+    sc.frameSize = &u.frameSize;
+    adoptFrame(sc, frameOf);
+    block(u.code, sc);
+    for (auto& proc : u.procs) procedure(*proc, nullptr);
+    for (auto& c : u.classes)
+      for (auto& proc : c->procs) procedure(*proc, c.get());
   }
 
  private:
@@ -96,6 +119,14 @@ class Compiler {
       return s;
     }
   };
+
+  // The slots of a running procedure, seen by code compiled into its frame.
+  static void adoptFrame(Scope& sc, const ProcDecl& proc) {
+    for (size_t i = 0; i < proc.slotNames.size(); ++i)
+      if (!proc.slotNames[i].empty()) sc.slots.emplace(lowerAscii(proc.slotNames[i]), static_cast<int>(i));
+    sc.nextSlot = proc.frameSize;
+    if (*sc.frameSize < sc.nextSlot) *sc.frameSize = sc.nextSlot;
+  }
 
   void declareClass(ClassDecl& cls) {
     int g = m_.intern(cls.name);
@@ -209,9 +240,9 @@ class Compiler {
       proc.slotNames.push_back(p.name);
     }
     proc.resultSlot = sc.newSlot();
-    proc.slotNames.push_back(proc.name);
-    if (proc.kind == ProcKind::Function || proc.kind == ProcKind::PropertyGet)
-      sc.slots.emplace(lowerAscii(proc.name), proc.resultSlot);
+    bool hasResult = proc.kind == ProcKind::Function || proc.kind == ProcKind::PropertyGet;
+    proc.slotNames.push_back(hasResult ? proc.name : std::string());
+    if (hasResult) sc.slots.emplace(lowerAscii(proc.name), proc.resultSlot);
     declareLocals(proc.body, sc);
     block(proc.body, sc);
     proc.slotNames.resize(proc.frameSize);
@@ -319,11 +350,11 @@ class Compiler {
 
   void name(Expr& e, Scope& sc) {
     std::string key = lowerAscii(e.name);
+    if (auto it = sc.slots.find(key); it != sc.slots.end()) {
+      e.ref = {RefKind::Local, it->second, nullptr};
+      return;
+    }
     if (sc.proc) {
-      if (auto it = sc.slots.find(key); it != sc.slots.end()) {
-        e.ref = {RefKind::Local, it->second, nullptr};
-        return;
-      }
       if (auto it = sc.consts.find(key); it != sc.consts.end()) {
         e.kind = ExprKind::Literal;
         e.value = it->second;
@@ -397,8 +428,13 @@ void compileUnit(Unit& unit, Module& module) {
   Compiler(module, module.optionExplicit).unit(unit);
 }
 
-void compileExpression(Expr& expr, Module& module) {
-  Compiler(module, module.optionExplicit).expression(expr);
+void compileExpression(Expr& expr, Module& module, const ProcDecl* frameOf, ClassDecl* cls) {
+  Compiler(module, module.optionExplicit).expression(expr, frameOf, cls);
+}
+
+void compileUnitInFrame(Unit& unit, Module& module, const ProcDecl& frameOf, ClassDecl* cls) {
+  if (unit.optionExplicit) module.optionExplicit = true;
+  Compiler(module, module.optionExplicit).unitInFrame(unit, frameOf, cls);
 }
 
 }  // namespace qd::vbs

@@ -12,7 +12,12 @@ namespace qd::vbs {
 // the module and resolves its code. Throws SyntaxError (e.g. 1041 Name redefined).
 void compileUnit(Unit& unit, Module& module);
 
-// Resolves an expression evaluated at module level (Eval).
-void compileExpression(Expr& expr, Module& module);
+// Resolves an expression evaluated at module level, or inside the frame of a running
+// procedure (Eval): the procedure's parameters and locals resolve to its frame slots.
+void compileExpression(Expr& expr, Module& module, const ProcDecl* frameOf = nullptr, ClassDecl* cls = nullptr);
+
+// Compiles code run inside the frame of a running procedure (Execute): its statements
+// see the procedure's variables; its own slots come after the procedure's.
+void compileUnitInFrame(Unit& unit, Module& module, const ProcDecl& frameOf, ClassDecl* cls);
 
 }  // namespace qd::vbs

@@ -89,12 +89,6 @@ void Interpreter::popFrame(size_t base, size_t n) {
   top_ = base;
 }
 
-struct Interpreter::FrameGuard {
-  Interpreter& in;
-  size_t base;
-  size_t n;
-  ~FrameGuard() { in.popFrame(base, n); }
-};
 
 void Interpreter::raise(int number, const std::string& name) {
   std::string text = errorText(number);
@@ -142,12 +136,14 @@ void Interpreter::runUnit(const Unit& unit) {
   FrameGuard guard{*this, base, static_cast<size_t>(unit.frameSize)};
   Frame f;
   f.slots = slots;
+  CurrentFrame current(*this, f);
   execBlock(unit.code, f);
 }
 
 Variant Interpreter::evalGlobal(const Expr& expr) {
   Entry entry(*this);
   Frame f;
+  CurrentFrame current(*this, f);
   return eval(expr, f);
 }
 
@@ -173,7 +169,10 @@ Variant Interpreter::callProcedure(const ProcDecl& proc, ScriptObject* me, std::
     int& d;
     ~DepthGuard() { --d; }
   } dg{depth_};
+  CurrentFrame current(*this, f);
   execBlock(proc.body, f);
+  // A procedure that handled its own errors leaves Err clear when it returns.
+  if (f.resumeNext) ClearCurrentError();
   return std::move(*slots[proc.resultSlot]);
 }
 
@@ -556,9 +555,67 @@ Variant Interpreter::evalName(const Expr& e, Frame& f) {
   }
 }
 
+namespace {
+
+bool isSmallInt(const Variant& v) { return v.Type() == VarType::Integer || v.Type() == VarType::Long; }
+int64_t smallInt(const Variant& v) { return v.Type() == VarType::Integer ? v.AsInteger() : v.AsLong(); }
+
+// Integer and Long operands without the general conversion path; the result type
+// follows the automation rules (Integer widens to Long, Long to Double on overflow).
+bool integerFastPath(Op op, const Variant& a, const Variant& b, Variant& out) {
+  bool bothInteger = a.Type() == VarType::Integer && b.Type() == VarType::Integer;
+  int64_t x = smallInt(a), y = smallInt(b), r;
+  switch (op) {
+    case Op::Add: r = x + y; break;
+    case Op::Sub: r = x - y; break;
+    case Op::Mul: r = x * y; break;
+    case Op::Mod:
+    case Op::IntDiv:
+      if (y == 0) return false;  // the general path raises "Division by zero"
+      r = op == Op::Mod ? x % y : x / y;
+      break;
+    case Op::Eq: out = Variant(x == y); return true;
+    case Op::Ne: out = Variant(x != y); return true;
+    case Op::Lt: out = Variant(x < y); return true;
+    case Op::Gt: out = Variant(x > y); return true;
+    case Op::Le: out = Variant(x <= y); return true;
+    case Op::Ge: out = Variant(x >= y); return true;
+    default: return false;
+  }
+  if (bothInteger && r >= INT16_MIN && r <= INT16_MAX) out = Variant(static_cast<int16_t>(r));
+  else if (r >= INT32_MIN && r <= INT32_MAX) out = Variant(static_cast<int32_t>(r));
+  else if (op == Op::Mod || op == Op::IntDiv) return false;
+  else out = Variant(static_cast<double>(r));
+  return true;
+}
+
+bool doubleFastPath(Op op, double x, double y, Variant& out) {
+  switch (op) {
+    case Op::Add: out = Variant(x + y); break;
+    case Op::Sub: out = Variant(x - y); break;
+    case Op::Mul: out = Variant(x * y); break;
+    case Op::Eq: out = Variant(x == y); break;
+    case Op::Ne: out = Variant(x != y); break;
+    case Op::Lt: out = Variant(x < y); break;
+    case Op::Gt: out = Variant(x > y); break;
+    case Op::Le: out = Variant(x <= y); break;
+    case Op::Ge: out = Variant(x >= y); break;
+    default: return false;
+  }
+  return std::isfinite(out.Type() == VarType::Double ? out.AsDouble() : 0.0);
+}
+
+}  // namespace
+
 Variant Interpreter::evalBinary(const Expr& e, Frame& f) {
   Variant a = eval(*e.a, f);
   Variant b = eval(*e.b, f);
+  Variant fast;
+  if (isSmallInt(a) && isSmallInt(b)) {
+    if (integerFastPath(e.op, a, b, fast)) return fast;
+  } else if (a.Type() == VarType::Double && b.Type() == VarType::Double) {
+    if (doubleFastPath(e.op, a.AsDouble(), b.AsDouble(), fast)) return fast;
+  }
   switch (e.op) {
     case Op::Add: return OpAdd(a, b);
     case Op::Sub: return OpSub(a, b);
@@ -693,7 +750,22 @@ Variant Interpreter::invokeObject(Object* obj, DispId id, InvokeKind kind, const
   if (extra) vals[count] = *extra;
   onStep();
   Variant result;
-  obj->Invoke(id, kind, std::span<Variant>(vals, n), result);
+  try {
+    obj->Invoke(id, kind, std::span<Variant>(vals, n), result);
+  } catch (const AutomationError& e) {
+    // obj.Prop(i) where Prop takes no arguments: apply (i) to the value of obj.Prop,
+    // as in WScript.Arguments(0).
+    if (e.number() != kWrongArgCount || count == 0 || extra || id == kDispIdValue) throw;
+    Variant inner;
+    obj->Invoke(id, InvokeKind::GetOrMethod, {}, inner);
+    if (inner.IsArray()) {
+      std::vector<int32_t> subs;
+      for (size_t i = 0; i < count; ++i) subs.push_back(vals[i].ToLong());
+      return inner.AsArray()->At(std::span<const int32_t>(subs));
+    }
+    if (!inner.IsObject() || !inner.AsObject()) throw;
+    inner.AsObject()->Invoke(kDispIdValue, kind, std::span<Variant>(vals, n), result);
+  }
   // By-reference arguments: variables passed as they are take back what the callee wrote.
   for (size_t i = 0; i < count; ++i) {
     const Expr& a = *(*args)[i];
@@ -752,7 +824,10 @@ Variant Interpreter::callScript(const ProcDecl& proc, ScriptObject* me, const st
     int& d;
     ~DepthGuard() { --d; }
   } dg{depth_};
+  CurrentFrame current(*this, f);
   execBlock(proc.body, f);
+  // A procedure that handled its own errors leaves Err clear when it returns.
+  if (f.resumeNext) ClearCurrentError();
   for (auto& r : elementRefs) {
     if (r.array->IsArray()) r.array->MutableArray().At(std::span<const int32_t>(r.subs)) = *slots[r.param];
   }
@@ -807,7 +882,7 @@ Variant Interpreter::callClassMember(ScriptObject& obj, int member, InvokeKind k
 // --- objects of script classes ------------------------------------------------------------
 
 ScriptObject::ScriptObject(Interpreter& in, const ClassDecl& cls)
-    : in_(&in), alive_(in.aliveToken()), cls_(cls), fields_(cls.fields.size()) {
+    : in_(&in), alive_(in.aliveToken()), code_(cls.unit.lock()), cls_(cls), fields_(cls.fields.size()) {
   for (size_t i = 0; i < cls.fields.size(); ++i) {
     const FieldDecl& fd = cls.fields[i];
     if (!fd.isArray) continue;
@@ -832,8 +907,10 @@ ScriptObject::~ScriptObject() {
 }
 
 DispId ScriptObject::FindMember(std::string_view name) const {
+  // Only Public members are reachable by name; code inside the class reaches the
+  // others through names resolved at compile time.
   int i = cls_.findMember(name);
-  return i < 0 ? kDispIdUnknown : i + 1;
+  return i < 0 || !cls_.members[i].isPublic ? kDispIdUnknown : i + 1;
 }
 
 void ScriptObject::Invoke(DispId id, InvokeKind kind, std::span<Variant> args, Variant& result) {

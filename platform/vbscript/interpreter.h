@@ -61,6 +61,12 @@ class Interpreter {
   // Creates an instance of a script class (runs Class_Initialize).
   Ref<Object> newInstance(const ClassDecl& cls);
 
+  // Eval, Execute, ExecuteGlobal and GetRef: code compiled while the script runs, seeing
+  // the variables of the calling procedure (ExecuteGlobal: module level only).
+  Variant evalDynamic(std::string_view expression);
+  void executeDynamic(std::string_view statements, bool global);
+  Variant procedureRef(std::string_view name);
+
   // Limits. A step is a loop iteration or a call; zero means no limit.
   void setStepLimit(uint64_t steps) { stepLimit_ = steps; }
   void setTimeLimit(std::chrono::milliseconds limit) { timeLimit_ = limit; }
@@ -122,11 +128,23 @@ class Interpreter {
   void recordPosition(const Stmt& s);
 
   // Frame storage: fixed capacity so that references into it stay valid.
-  struct FrameGuard;
   Variant* pushFrame(size_t n, Variant**& slots);
   void popFrame(size_t base, size_t n);
+  struct FrameGuard {
+    Interpreter& in;
+    size_t base;
+    size_t n;
+    ~FrameGuard() { in.popFrame(base, n); }
+  };
+  struct CurrentFrame {
+    CurrentFrame(Interpreter& in, Frame& f) : in(in), saved(in.current_) { in.current_ = &f; }
+    ~CurrentFrame() { in.current_ = saved; }
+    Interpreter& in;
+    Frame* saved;
+  };
 
   Module& module_;
+  Frame* current_ = nullptr;
   BuiltinContext ctx_;
   std::unique_ptr<Variant[]> values_;
   std::unique_ptr<Variant*[]> refs_;
@@ -169,6 +187,7 @@ class ScriptObject : public Object {
  private:
   Interpreter* in_;
   std::shared_ptr<bool> alive_;
+  std::shared_ptr<const Unit> code_;  // the class's code outlives the engine while we live
   const ClassDecl& cls_;
   std::vector<Variant> fields_;
 };

@@ -259,7 +259,19 @@ class Parser {
     }
   }
 
+  // Nesting of blocks and expressions is bounded so that hostile input cannot
+  // exhaust the stack of the parser (or of the interpreter walking the tree).
+  struct Nest {
+    explicit Nest(Parser& p) : p(p) {
+      if (++p.nesting_ > kMaxNesting) p.fail(1001);
+    }
+    ~Nest() { --p.nesting_; }
+    Parser& p;
+  };
+  static constexpr int kMaxNesting = 400;
+
   void statement(Block& out) {
+    Nest nest(*this);
     const Token& t = cur();
     if (t.kind == Tok::Name) {
       switch (t.kw) {
@@ -685,7 +697,8 @@ class Parser {
   ExprPtr postfix(ExprPtr e) {
     lastParenTok_ = kNone;
     while (true) {
-      if (is(Tok::Dot)) {
+      // "f .x" inside With passes .x to f: a dot after a blank starts a new operand.
+      if (is(Tok::Dot) && !(e && cur().spaceBefore)) {
         auto m = node<Expr>(ExprKind::Member);
         next();
         if (cur().kind != Tok::Name) fail(kExpectedIdentifier);
@@ -765,6 +778,7 @@ class Parser {
   ExprPtr binaryLevel(int level) {
     if (level == 5) {  // Not
       if (isKw(Kw::Not)) {
+        Nest nest(*this);
         auto u = node<Expr>(ExprKind::Unary);
         u->op = Op::Not;
         next();
@@ -792,6 +806,7 @@ class Parser {
   }
 
   ExprPtr unary() {
+    Nest nest(*this);
     if (is(Tok::Minus)) {
       auto u = node<Expr>(ExprKind::Unary);
       u->op = Op::Neg;
@@ -833,6 +848,7 @@ class Parser {
   }
 
   ExprPtr primary() {
+    Nest nest(*this);
     const Token& t = cur();
     switch (t.kind) {
       case Tok::Integer: {
@@ -892,6 +908,7 @@ class Parser {
   int forDepth_ = 0;
   int whileDepth_ = 0;
   int singleLine_ = 0;
+  int nesting_ = 0;
   size_t lastParenTok_ = kNone;
   const Expr* lastChainTarget_ = nullptr;
 };

@@ -28,6 +28,8 @@ TEST(VariantCompare, RulesOfMixedTypes) {
       {Variant(5), Variant("5"), CompareMode::Binary, qd::kRightIsLiteral, CompareResult::Equal},
       {Variant(50), Variant("6"), CompareMode::Binary, qd::kRightIsLiteral, CompareResult::Greater},
       {Variant("05"), Variant(5), CompareMode::Binary, qd::kRightIsLiteral, CompareResult::Less},  // "05" vs "5"
+      {Variant(true), Variant("true"), CompareMode::Binary, qd::kRightIsLiteral, CompareResult::Equal},
+      {Variant::Date(46369), Variant("12/13/2026"), CompareMode::Binary, qd::kRightIsLiteral, CompareResult::Equal},
       {Variant(), Variant(0), CompareMode::Binary, 0, CompareResult::Equal},
       {Variant(), Variant(""), CompareMode::Binary, 0, CompareResult::Equal},
       {Variant(), Variant(-1), CompareMode::Binary, 0, CompareResult::Greater},

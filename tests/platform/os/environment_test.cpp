@@ -9,7 +9,7 @@
 namespace qd::os {
 namespace {
 
-TEST(Environment, ExpandsLikeTheplatform) {
+TEST(Environment, ExpandsUnknownNamesAsWritten) {
     testing::TempPrefix prefix;
     ::setenv("QD_TEST_Var", "value", 1);
     ::unsetenv("QD_TEST_UNSET");

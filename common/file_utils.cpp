@@ -1,0 +1,158 @@
+#include "common/file_utils.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "common/report.h"
+#include "common/string_manipulation.h"
+#include "platform/automation/error.h"
+#include "platform/os/encoding.h"
+#include "platform/os/file_io.h"
+#include "platform/os/paths.h"
+#include "platform/os/win32_errors.h"
+
+namespace qd::basFileUtils {
+namespace {
+
+constexpr int32_t kFileNotFound = 53;
+constexpr int32_t kDeviceIOError = 57;
+constexpr int32_t kInputPastEndOfFile = 62;
+constexpr int32_t kPermissionDenied = 70;
+constexpr int32_t kPathNotFound = 76;
+
+// The UTF-8 byte-order mark as it reads in ANSI: the characters 239, 187, 191.
+constexpr std::string_view kUtf8MarkAsAnsi = "\xC3\xAF\xC2\xBB\xC2\xBF";
+
+// The text-stream error of a file-system failure.
+[[noreturn]] void RaiseFileError(uint32_t win32Code) {
+  int32_t number = kDeviceIOError;
+  switch (win32Code) {
+    case os::ERROR_FILE_NOT_FOUND: number = kFileNotFound; break;
+    case os::ERROR_PATH_NOT_FOUND: number = kPathNotFound; break;
+    case os::ERROR_ACCESS_DENIED:
+    case os::ERROR_SHARING_VIOLATION:
+    case os::ERROR_WRITE_PROTECT: number = kPermissionDenied; break;
+    default: break;
+  }
+  RaiseError(MakeRuntimeError(number));
+}
+
+std::string HostPath(const std::string& file) {
+  std::string host = os::toHostPath(file);
+  if (host.empty()) RaiseError(MakeRuntimeError(kFileNotFound));
+  return host;
+}
+
+std::string Decode(const std::string& bytes, int32_t encoding) {
+  switch (GetFSOTxtFileFormat(encoding)) {
+    case -1: return os::utf16leToUtf8(bytes);
+    case -2: return os::decodeTextFile(bytes);
+    default: return os::ansiToUtf8(bytes);
+  }
+}
+
+void WriteBytes(const std::string& file, const std::string& bytes) {
+  if (uint32_t rc = os::writeFileAtomically(HostPath(file), bytes); rc != 0) RaiseFileError(rc);
+}
+
+std::string Utf8FallbackBytes(const std::string& text) {
+  return QdStrMan_StripLeading(QdStrMan_Trim(text), std::string(kUtf8MarkAsAnsi));
+}
+
+// Writes in the selector's encoding; false when ANSI cannot represent the text
+// (the text stream's error 5), in which case nothing was written.
+bool WriteEncoded(const std::string& file, const std::string& text, int32_t encoding) {
+  switch (GetFSOTxtFileFormat(encoding)) {
+    case -1: WriteBytes(file, os::utf8ToUtf16le(text, true)); return true;
+    case -2: WriteBytes(file, text); return true;
+    default: {
+      bool allMapped = true;
+      std::string bytes = os::utf8ToAnsi(text, &allMapped);
+      if (!allMapped) return false;
+      WriteBytes(file, bytes);
+      return true;
+    }
+  }
+}
+
+}  // namespace
+
+int32_t GetFSOTxtFileFormat(int32_t lngEncoding) {
+  switch (lngEncoding) {
+    case 1: return -1;
+    case 2: return -2;
+    default: return 0;
+  }
+}
+
+std::string ReadTextFile(const std::string& file, int32_t encoding) {
+  std::string bytes;
+  if (uint32_t rc = os::readWholeFile(HostPath(file), bytes); rc != 0) RaiseFileError(rc);
+  return QdStrMan_GetNullTerminatedString(Decode(bytes, encoding));
+}
+
+void WriteTextFile(const std::string& file, const std::string& text, int32_t encoding) {
+  if (!WriteEncoded(file, text, encoding)) WriteBytes(file, UnicodeToMultiByte(Utf8FallbackBytes(text), 65001));
+}
+
+std::string GetBodyFromTextFile(const std::string& strFilePath, int32_t lngEncoding) {
+  Report trace("", "GetBodyFromTextFile");
+  trace.EventType(QdEventInformation).CallerLevel(QdLogTrace);
+  trace.Log(".GetBodyFromTextFile, Start, File:" + strFilePath);
+
+  Report report("", "GetBodyFromTextFile");
+  report.Form(Report::LineForm::None).Details("File:" + strFilePath);
+  bool notFound = false;
+  std::string body = GuardOr(report, std::string(), [&] {
+    std::error_code ec;
+    std::string host = os::toHostPath(strFilePath);
+    if (host.empty() || !std::filesystem::exists(host, ec)) return std::string();
+    std::string bytes;
+    if (uint32_t rc = os::readWholeFile(host, bytes); rc == os::ERROR_FILE_NOT_FOUND) {
+      notFound = true;  // removed since the check
+      return std::string();
+    } else if (rc != 0) {
+      RaiseFileError(rc);
+    }
+    // Reading an empty stream is reading past its end.
+    if (bytes.empty()) RaiseError(MakeRuntimeError(kInputPastEndOfFile));
+    return QdStrMan_GetNullTerminatedString(Decode(bytes, lngEncoding));
+  });
+  if (notFound) report.Log(".GetBodyFromTextFile, File not found. File:" + strFilePath);
+  return body;
+}
+
+void WriteBodyToTextFile(const std::string& strFilePath, const std::string& strBody, int32_t lngEncoding) {
+  Report report("", "WriteBodyToTextFile");
+  report.Form(Report::LineForm::None).Details("File:" + strFilePath);
+  bool needsUtf8 = false;
+  GuardOr(report, 0, [&] { needsUtf8 = !WriteEncoded(strFilePath, strBody, lngEncoding); });
+  if (needsUtf8) WriteUTF8TextFile(strFilePath, strBody);
+}
+
+void WriteUTF8TextFile(const std::string& strFilePath, const std::string& strBody) {
+  Report report("", "WriteUTF8TextFile");
+  GuardOr(report, 0, [&] {
+    report.At(10);
+    std::string text = Utf8FallbackBytes(strBody);
+    report.At(20);
+    std::string bytes = UnicodeToMultiByte(text, 65001);
+    report.At(30);
+    WriteBytes(strFilePath, bytes);
+  });
+}
+
+std::string UnicodeToMultiByte(const std::string& strText, uint32_t lngCodePage) {
+  Report report("", "UnicodeToMultiByte");
+  return GuardOr(report, std::string(), [&] {
+    report.At(10);
+    switch (lngCodePage) {
+      case 65001: return os::isValidUtf8(strText) ? strText : os::utf16leToUtf8(os::utf8ToUtf16le(strText));
+      case 0:
+      case 1252: return os::utf8ToAnsi(strText);
+      default: report.At(20); return os::utf8ToUtf16le(strText);
+    }
+  });
+}
+
+}  // namespace qd::basFileUtils

@@ -1,0 +1,108 @@
+#pragma once
+// CQdFileSystem: the file-system services of the setup program and the macro
+// host. Windows paths in, real files changed through the machine prefix
+// (platform/os/paths.h). Path texts are compared without regard to case and
+// are not normalised beyond what each operation says.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/error_handling.h"
+#include "common/event_logger.h"
+#include "fs/file_access.h"
+#include "platform/automation/variant.h"
+
+namespace qd {
+
+// Numbers n of the library errors raised here (object-error base + n).
+inline constexpr int32_t kCouldNotGetAvailableDiskSpaceError = basErrorHandling::brnCouldNotGetAvailableDiskSpace;
+inline constexpr int32_t kPathNotFoundError = basErrorHandling::brnPathNotFound;
+inline constexpr int32_t kFileNotFoundError = basErrorHandling::brnFileNotFound;
+inline constexpr int32_t kFileReadOnlyError = basErrorHandling::brnFileReadOnly;
+inline constexpr int32_t kCopyingFileError = basErrorHandling::brnCopyingFile;
+
+class CQdFileSystem {
+ public:
+  static constexpr const char* kClassName = "CQdFileSystem";
+
+  CQdFileSystem();
+  ~CQdFileSystem();
+  CQdFileSystem(const CQdFileSystem&) = delete;
+  CQdFileSystem& operator=(const CQdFileSystem&) = delete;
+
+  // --- paths, drives and UNC names ---------------------------------------
+
+  std::string ConcatenatePath(std::string& strFirstPath, std::string& strSecondPath);
+  void SplitFilePath(const std::string& strFullFileName, std::string& strPath, std::string& strFileName,
+                     std::string& strExt);
+  std::string AddPathToDir(const std::string& strLocation);
+  std::string GetFileName(const std::string& strFileName);
+  bool IsUNCPath(const std::string& strPath);
+  std::string GetMachineNameFromUNC(const std::string& strUncPath);
+  std::string GetShareNameFromUNC(const std::string& strUncPath);
+  std::string GetMappedNetDrive(const std::string& strDriveLetter);
+  std::string ConvertToUNC(const std::string& strNonUNCFilePath, const std::string& strComputerName);
+  std::string GetUNCPath(const std::string& strNonUNCFilePath);
+  std::string GetLocalPath(std::string& strUNCFilePath, const std::string& strDefaultPath);
+  bool IsSameComputer(const std::string& strComputer1, const std::string& strComputer2);
+  bool IsSamePath(const std::string& strPath1, const std::string& strPath2);
+  bool IsValidFileName(const std::string& strFileName, std::string& strInvalidCharSet,
+                       std::string& strInvalidCharFound, const std::string& strCharDelimiter);
+  std::string EscapeFileName(const std::string& strFileName, std::string& strInvalidCharSet,
+                             const std::string& strInvalidCharFound, const std::string& strCharDelimiter);
+  std::string GetSysDrive();
+  std::string GetProgramFilesFolder();
+  std::string GetCommonFilesFolder();
+  std::string GetHalvornCommonFolder();
+  // Bytes available to the current user on the volume of the path.
+  double GetDiskFreeSpace(const std::string& strPathName);
+
+  // --- file and folder operations -----------------------------------------
+
+  bool CheckFolderExists(const std::string& strPath, bool fSilent);
+  bool CheckFileExists(const std::string& strFileName, bool fSilent);
+  bool CreateFolder(const std::string& strPathName);
+  bool CopyFolder(const std::string& strSourceFolder, const std::string& strDestinationFolder, bool fOverwriteFiles,
+                  bool fSilent);
+  void CopyFolderByFile(const std::string& strSourceFolder, const std::string& strDestinationFolder,
+                        bool fClearReadOnly);
+  bool CopyFileFSO(const std::string& strSource, const std::string& strDestination);
+  bool BackupFile(const std::string& strFileToBackup, std::string& strBackupFile);
+  bool BackupFolder(const std::string& strFolderToBackup, std::string& strBackupFolder);
+  std::string GetBackupPostfix();
+  bool Rename(const std::string& strOldPathName, const std::string& strNewPathName, bool fSilent);
+  bool DeleteFile(const std::string& strPathName, bool fSilent);
+  std::string DeleteFolder(std::string& strFolder, bool fSilent);
+  bool DeleteFolders(const std::string& strFolders);
+  bool DeleteFiles(const std::string& strFiles);
+  // The full paths of the files directly in the folder, in listing order.
+  bool GetFiles(const std::string& strDirectory, std::vector<std::string>& fsoFiles);
+  // Names of the files directly in the folder, indexed 1 to N: newest first
+  // for mode 2, else ascending by character codes. Empty on failure.
+  Variant GetFilesSortedArray(const std::string& strFolder, int32_t lngSortMode);
+  std::string GetFirstFileWithAttribute(const std::string& strFolder, int32_t lngAttributeMask);
+  bool IsFileOpen(const std::string& strFileName);
+  bool AreFilesTheSame(const std::string& File1, const std::string& File2, bool StringentCheck);
+  std::string GetFileNameDialog(const std::string& strFilter, const std::string& strExtention, int32_t lngType,
+                                int64_t hWndOwnerFormHandle, const std::string& strTitle,
+                                const std::string& strInitialDirectory);
+  std::string GetFolderDialog(int64_t hWndFormHandle, const std::string& Title);
+  std::string GetFolderDialogEx(int64_t hWndFormHandle, const std::string& Title,
+                                const std::string& strInitialFolder, int32_t lngOptions);
+
+  CQdEventLogger& Logger() noexcept { return *logger_; }
+
+ private:
+  bool IsFolder(const std::string& strPath);
+  std::string DriveLetter(const std::string& strDrive);
+  bool ShellFileOperation(uint32_t function, const std::string& from, const std::string& to, uint32_t flags);
+  std::string FindFileInFolders(const std::string& folder, uint32_t mask);
+  std::string FindFileInFiles(const std::string& folder, uint32_t mask);
+
+  std::unique_ptr<CQdEventLogger> logger_;
+  int32_t instance_ = 0;
+};
+
+}  // namespace qd

@@ -1,0 +1,508 @@
+// CQdFileSystem: testing, creating, copying, backing up, renaming, deleting,
+// listing and comparing files and folders.
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "common/array_manager.h"
+#include "common/error_handling.h"
+#include "common/error_object.h"
+#include "common/report.h"
+#include "common/string_manipulation.h"
+#include "fs/file_system.h"
+#include "platform/automation/ole_date.h"
+#include "platform/automation/safe_array.h"
+#include "platform/automation/text_compare.h"
+#include "platform/os/dos_attributes.h"
+#include "platform/os/open_files.h"
+#include "platform/os/paths.h"
+#include "platform/os/shell_file_operation.h"
+#include "platform/os/win32_errors.h"
+#include "platform/ui/path_dialog.h"
+
+namespace qd {
+
+namespace {
+
+std::string TwoDigits(int value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d", value);
+  return text;
+}
+
+std::string DoubleNulTerminated(const std::string& path) { return path + std::string(2, '\0'); }
+
+// Replaces the first occurrence of `find` (without regard to case) and every later one.
+std::string ReplaceNoCase(const std::string& text, const std::string& find, const std::string& replacement) {
+  if (find.empty()) return text;
+  std::string result;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (i + find.size() <= text.size() && EqualsNoCase(std::string_view(text).substr(i, find.size()), find)) {
+      result += replacement;
+      i += find.size();
+    } else {
+      result += text[i++];
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+bool CQdFileSystem::CheckFolderExists(const std::string& strPath, bool fSilent) {
+  Report r(kClassName, "CheckFolderExists", logger_.get());
+  r.Form(Report::LineForm::None);
+  auto body = [&] {
+    if (fileaccess::FolderExists(strPath)) return true;
+    if (!fSilent) fileaccess::RaiseLibraryError(kPathNotFoundError, "brnPathNotFoundError3", {Variant(strPath)});
+    return false;
+  };
+  if (fSilent) return GuardOr(r, false, body, true);
+  return Guard(r, body);
+}
+
+bool CQdFileSystem::CheckFileExists(const std::string& strFileName, bool fSilent) {
+  Report r(kClassName, "CheckFileExists", logger_.get());
+  r.Details("File:" + strFileName).Form(Report::LineForm::None);
+  try {
+    return fileaccess::FileExists(strFileName);
+  } catch (const AutomationError& e) {
+    switch (e.number()) {
+      case 52:
+      case 76:
+      case 53:
+        if (fSilent) return false;
+        fileaccess::RaiseLibraryError(kFileNotFoundError, "brnFileNotFoundError3", {Variant(strFileName)});
+      case 70:
+      case 55: return true;
+      default:
+        if (fSilent) return false;
+        return Guard(r, [&]() -> bool { throw; });
+    }
+  }
+}
+
+bool CQdFileSystem::CreateFolder(const std::string& strPathName) {
+  Report r(kClassName, "CreateFolder", logger_.get());
+  r.Form(Report::LineForm::None);
+  return Guard(r, [&] {
+    std::string path = AddPathToDir(strPathName);
+    if (QdStrMan_Trim(path).size() < 4) return false;
+    size_t last = path.size() - 1;  // the trailing backslash ends the last prefix
+    for (size_t at = path.find('\\', 3); at != std::string::npos; at = path.find('\\', at + 1)) {
+      std::string prefix = path.substr(0, at);
+      try {
+        if (!CheckFolderExists(prefix, true)) fileaccess::CreateSingleFolder(prefix);
+      } catch (const AutomationError&) {
+        ClearCurrentError();
+        if (at == last) return false;
+      }
+    }
+    return true;
+  });
+}
+
+bool CQdFileSystem::ShellFileOperation(uint32_t function, const std::string& from, const std::string& to,
+                                       uint32_t flags) {
+  for (const std::string& path : os::splitDoubleNulList(from))
+    if (uint32_t code = fileaccess::CheckWindowsName(path, true)) fileaccess::RaiseFileError(code);
+  bool aborted = false;
+  uint32_t code = os::shellFileOperation(function, from, to, flags, aborted);
+  return code == 0 && !aborted;
+}
+
+bool CQdFileSystem::CopyFolder(const std::string& strSourceFolder, const std::string& strDestinationFolder,
+                               bool fOverwriteFiles, bool fSilent) {
+  Report r(kClassName, "CopyFolder", logger_.get());
+  r.Details("Source:" + strSourceFolder + " , Destination:" + strDestinationFolder).Form(Report::LineForm::None);
+  try {
+    uint32_t flags = os::FOF_SILENT | os::FOF_NOCONFIRMATION | os::FOF_NOCONFIRMMKDIR;
+    if (fSilent) flags |= os::FOF_NOERRORUI;
+    return ShellFileOperation(os::FO_COPY, DoubleNulTerminated(strSourceFolder),
+                              DoubleNulTerminated(strDestinationFolder), flags);
+  } catch (...) {
+    ErrorInfo error = r.LogCurrentException();
+    if (fSilent) {
+      ClearCurrentError();
+      return false;
+    }
+    if (error.number == 70) {
+      CQdErrorObject saved;
+      saved.Push(error);
+      std::string readOnly;
+      try {
+        readOnly = GetFirstFileWithAttribute(strDestinationFolder, os::FILE_ATTRIBUTE_READONLY);
+      } catch (...) {
+      }
+      saved.Pop(error);
+      if (!readOnly.empty()) fileaccess::RaiseLibraryError(kFileReadOnlyError, "brnFileReadOnlyError", {Variant(readOnly)});
+    }
+    throw AutomationError(error);
+  }
+}
+
+void CQdFileSystem::CopyFolderByFile(const std::string& strSourceFolder, const std::string& strDestinationFolder,
+                                     bool fClearReadOnly) {
+  Report r(kClassName, "CopyFolderByFile", logger_.get());
+  GuardOr(r, 0, [&] {
+    r.At(1);
+    if (!CheckFolderExists(strSourceFolder, true)) {
+      Report note(kClassName, "CopyFolderByFile", logger_.get());
+      note.EventType(QdEventInformation).CallerLevel(QdLogDetail);
+      note.Log(std::string(kClassName) + ".CopyFolderByFile, Folder doesn't exist:" + strSourceFolder);
+      return;
+    }
+    r.At(2);
+    for (const fileaccess::FileEntry& file : fileaccess::ListFiles(strSourceFolder)) {
+      r.At(3);
+      if (fClearReadOnly) {
+        uint32_t attributes = fileaccess::GetAttributes(file.path);
+        if (attributes & os::FILE_ATTRIBUTE_READONLY)
+          fileaccess::SetAttributes(file.path, attributes & ~os::FILE_ATTRIBUTE_READONLY);
+      }
+      r.At(4);
+      CopyFileFSO(file.path, ReplaceNoCase(file.path, strSourceFolder, strDestinationFolder));
+    }
+    r.At(5);
+    for (const fileaccess::FileEntry& folder : fileaccess::ListFolders(strSourceFolder)) {
+      std::string destination = strDestinationFolder;
+      std::string name = folder.name;
+      CopyFolderByFile(folder.path, ConcatenatePath(destination, name), fClearReadOnly);
+    }
+  });
+}
+
+bool CQdFileSystem::CopyFileFSO(const std::string& strSource, const std::string& strDestination) {
+  Report trace(kClassName, "CopyFileFSO", logger_.get());
+  trace.EventType(QdEventInformation).CallerLevel(QdLogDetail);
+  trace.Log(std::string(kClassName) + ".CopyFileFSO, Source:" + strSource + " , Destination:" + strDestination);
+
+  Report r("basFileSystem", "CopyFileFSO", logger_.get());
+  r.Details("Source:" + strSource + " , Destination:" + strDestination);
+  try {
+    r.At(2);
+    if (strSource.find_first_of("?*") != std::string::npos) {
+      fileaccess::CopyFile(strSource, strDestination, true);
+      return false;
+    }
+    r.At(3);
+    if (strSource.empty() || IsSamePath(strSource, strDestination)) return false;
+    // Another spelling of the same file (a link, dots): deleting the destination would lose the source.
+    if (fileaccess::IsSameExistingFile(strSource, strDestination)) return false;
+    r.At(4);
+    if (CheckFileExists(strDestination, true)) {
+      DeleteFile(strDestination, true);
+    } else {
+      std::string folder, name, ext;
+      SplitFilePath(strDestination, folder, name, ext);
+      if (!folder.empty() && !CheckFolderExists(folder, true)) CreateFolder(folder);
+    }
+    r.At(5);
+    fileaccess::CopyFile(strSource, strDestination, true);
+    return true;
+  } catch (...) {
+    ErrorInfo failed = r.LogCurrentException();
+    ClearCurrentError();
+    fileaccess::RaiseLibraryError(kCopyingFileError, "brnCopyingFileError",
+                                  {Variant(strSource), Variant(strDestination), Variant(failed.description)},
+                                  failed.source);
+  }
+}
+
+std::string CQdFileSystem::GetBackupPostfix() {
+  Report r(kClassName, "GetBackupPostfix", logger_.get());
+  r.Form(Report::LineForm::None);
+  return GuardOr(r, std::string(), [&] {
+    DateTimeParts now = SplitOleDate(Now());
+    return "_" + std::to_string(now.year) + "-" + TwoDigits(now.month) + "-" + TwoDigits(now.day) + "_" +
+           TwoDigits(now.hour) + "." + TwoDigits(now.minute) + "." + TwoDigits(now.second) + ".bak";
+  });
+}
+
+bool CQdFileSystem::BackupFile(const std::string& strFileToBackup, std::string& strBackupFile) {
+  Report r(kClassName, "BackupFile", logger_.get());
+  r.Form(Report::LineForm::None);
+  return Guard(r, [&] {
+    if (!CheckFileExists(strFileToBackup, true)) return false;
+    if (strBackupFile.empty()) {
+      std::string folder, name, ext;
+      SplitFilePath(strFileToBackup, folder, name, ext);
+      std::string backupFolder = folder, sub = "Backup";
+      backupFolder = ConcatenatePath(backupFolder, sub);
+      if (!CheckFolderExists(backupFolder, true)) CreateFolder(backupFolder);
+      std::string file = name;
+      strBackupFile = ConcatenatePath(backupFolder, file) + GetBackupPostfix();
+    }
+    return CopyFileFSO(strFileToBackup, strBackupFile);
+  });
+}
+
+bool CQdFileSystem::BackupFolder(const std::string& strFolderToBackup, std::string& strBackupFolder) {
+  Report r(kClassName, "BackupFolder", logger_.get());
+  r.Form(Report::LineForm::None);
+  return Guard(r, [&] {
+    if (!CheckFolderExists(strFolderToBackup, true)) return false;
+    if (strBackupFolder.empty()) {
+      std::string folder = strFolderToBackup;
+      if (!folder.empty() && folder.back() == '\\') folder.pop_back();
+      strBackupFolder = folder + GetBackupPostfix();
+    }
+    return CopyFolder(strFolderToBackup, strBackupFolder, true, false);
+  });
+}
+
+bool CQdFileSystem::Rename(const std::string& strOldPathName, const std::string& strNewPathName, bool fSilent) {
+  if (strOldPathName.empty() || strNewPathName.empty()) return false;
+  Report r(kClassName, "RenameFile", logger_.get());
+  r.Details("Old: " + strOldPathName + " New: " + strNewPathName).Form(Report::LineForm::None);
+  auto body = [&] {
+    uint32_t attributes = fileaccess::GetAttributes(strOldPathName);
+    if (attributes == os::FILE_ATTRIBUTE_READONLY)
+      fileaccess::RaiseLibraryError(kFileReadOnlyError, "brnFileReadOnlyError", {Variant(strOldPathName)});
+    Report note(kClassName, "Rename", logger_.get());
+    note.CallerLevel(QdLogDetail);
+    if (fileaccess::FolderExists(strOldPathName)) {
+      fileaccess::MoveFolder(strOldPathName, strNewPathName);
+    } else if (fileaccess::FileExists(strOldPathName)) {
+      fileaccess::MoveFile(strOldPathName, strNewPathName);
+    } else {
+      fileaccess::RenamePath(strOldPathName, strNewPathName);
+      note.Log(std::string(kClassName) + " Had to use the old Rename procedure, which may not support encoded characters.");
+    }
+    note.Log(std::string(kClassName) + ".Rename, Old: " + strOldPathName + " New: " + strNewPathName);
+    return true;
+  };
+  if (fSilent) return GuardOr(r, false, body);
+  return Guard(r, body);
+}
+
+bool CQdFileSystem::DeleteFile(const std::string& strPathName, bool fSilent) {
+  if (strPathName.empty()) return false;
+  Report r(kClassName, "DeleteFile", logger_.get());
+  r.Details("File: " + strPathName).Form(Report::LineForm::None);
+  auto body = [&] {
+    uint32_t flags = os::FOF_SILENT | os::FOF_NOCONFIRMATION | os::FOF_FILESONLY;
+    if (fSilent) flags |= os::FOF_NOERRORUI;
+    bool result = ShellFileOperation(os::FO_DELETE, DoubleNulTerminated(strPathName), {}, flags);
+    Report note(kClassName, "DeleteFile", logger_.get());
+    note.CallerLevel(QdLogDetail);
+    note.Log(std::string(kClassName) + ".DeleteFile, File: " + strPathName);
+    return result;
+  };
+  if (fSilent) return GuardOr(r, false, body);
+  return Guard(r, body);
+}
+
+std::string CQdFileSystem::DeleteFolder(std::string& strFolder, bool fSilent) {
+  Report r(kClassName, "DeleteFolder", logger_.get());
+  r.Form(Report::LineForm::None);
+  auto body = [&] {
+    if (CheckFolderExists(strFolder, true)) {
+      if (!strFolder.empty() && strFolder.back() == '\\') strFolder.pop_back();
+      fileaccess::DeleteFolder(strFolder, true);
+    }
+    return std::string("True");
+  };
+  if (!fSilent) return Guard(r, body);
+  try {
+    return body();
+  } catch (...) {
+    r.LogCurrentException();
+    ClearCurrentError();
+    return {};
+  }
+}
+
+namespace {
+
+template <class Exists, class Delete>
+bool DeleteList(const std::string& list, const char* operation, Exists exists, Delete remove) {
+  try {
+    size_t start = 0;
+    while (start <= list.size()) {
+      size_t end = list.find(';', start);
+      std::string item = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      if (!item.empty() && exists(item)) remove(item);
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    return true;
+  } catch (...) {
+    ErrorInfo e = ErrorFromCurrentException(CQdFileSystem::kClassName);
+    ClearCurrentError();
+    basErrorHandling::ShowMessageBox(basErrorHandling::DeleteListErrorText(operation, e));
+    return false;
+  }
+}
+
+}  // namespace
+
+bool CQdFileSystem::DeleteFolders(const std::string& strFolders) {
+  return DeleteList(
+      strFolders, "DeleteFolders", [](const std::string& p) { return fileaccess::FolderExists(p); },
+      [](const std::string& p) { fileaccess::DeleteFolder(p, true); });
+}
+
+bool CQdFileSystem::DeleteFiles(const std::string& strFiles) {
+  return DeleteList(
+      strFiles, "DeleteFiles", [](const std::string& p) { return fileaccess::FileExists(p); },
+      [](const std::string& p) { fileaccess::DeleteFile(p, true); });
+}
+
+bool CQdFileSystem::GetFiles(const std::string& strDirectory, std::vector<std::string>& fsoFiles) {
+  Report r(kClassName, "GetFiles", logger_.get());
+  r.Form(Report::LineForm::None);
+  return Guard(r, [&] {
+    if (!CheckFolderExists(strDirectory, true)) return false;
+    fsoFiles.clear();
+    for (const fileaccess::FileEntry& file : fileaccess::ListFiles(strDirectory)) fsoFiles.push_back(file.path);
+    return true;
+  });
+}
+
+Variant CQdFileSystem::GetFilesSortedArray(const std::string& strFolder, int32_t lngSortMode) {
+  Report r(kClassName, "GetFilesSortedArray", logger_.get());
+  return GuardOr(r, Variant(), [&] {
+    r.At(1);
+    std::vector<fileaccess::FileEntry> files = fileaccess::ListFiles(strFolder);
+    const int32_t count = static_cast<int32_t>(files.size());
+    if (count == 0) return Variant();
+    r.At(2);
+    auto names = SafeArray::CreateVector(count, 1);
+    std::vector<double> times(count + 1);
+    for (int32_t i = 1; i <= count; ++i) {
+      names->At(i) = Variant(files[i - 1].name);
+      times[i] = files[i - 1].modified;
+    }
+    Variant result(names);
+    if (lngSortMode == 2) {
+      r.At(3);
+      for (int32_t j = 1; j < count; ++j)
+        for (int32_t k = j + 1; k <= count; ++k)
+          if (times[k] > times[j]) {
+            std::swap(names->At(j), names->At(k));
+            std::swap(times[j], times[k]);
+          }
+    } else {
+      r.At(4);
+      int32_t first = -1, last = -1;
+      QdArrMgr_SortArray(result, first, last);
+    }
+    return result;
+  });
+}
+
+std::string CQdFileSystem::FindFileInFiles(const std::string& folder, uint32_t mask) {
+  Report r(kClassName, "FindFileInFiles", logger_.get());
+  r.Form(Report::LineForm::None);
+  return Guard(r, [&]() -> std::string {
+    for (const fileaccess::FileEntry& file : fileaccess::ListFiles(folder))
+      if (fileaccess::GetAttributes(file.path) & mask) return file.path;
+    return {};
+  });
+}
+
+std::string CQdFileSystem::FindFileInFolders(const std::string& folder, uint32_t mask) {
+  Report r(kClassName, "FindFileInFolders", logger_.get());
+  r.Form(Report::LineForm::None);
+  return Guard(r, [&]() -> std::string {
+    std::string found = FindFileInFiles(folder, mask);
+    if (!found.empty()) return found;
+    for (const fileaccess::FileEntry& sub : fileaccess::ListFolders(folder)) {
+      found = FindFileInFolders(sub.path, mask);
+      if (!found.empty()) return found;
+    }
+    return {};
+  });
+}
+
+std::string CQdFileSystem::GetFirstFileWithAttribute(const std::string& strFolder, int32_t lngAttributeMask) {
+  Report r(kClassName, "GetFirstFileWithAttribute", logger_.get());
+  r.Form(Report::LineForm::None);
+  return Guard(r, [&]() -> std::string {
+    if (!CheckFolderExists(strFolder, true)) return {};
+    return FindFileInFolders(strFolder, static_cast<uint32_t>(lngAttributeMask));
+  });
+}
+
+bool CQdFileSystem::IsFileOpen(const std::string& strFileName) {
+  if (fileaccess::CheckWindowsName(strFileName) != 0 || strFileName.empty()) return false;
+  return os::probeExclusiveOpen(os::toHostPath(strFileName)) == os::ERROR_SHARING_VIOLATION;
+}
+
+bool CQdFileSystem::AreFilesTheSame(const std::string& File1, const std::string& File2, bool StringentCheck) {
+  try {
+    if (!fileaccess::FileExists(File1) || !fileaccess::FileExists(File2)) return false;
+    std::ifstream a(fileaccess::HostPathOf(File1), std::ios::binary), b(fileaccess::HostPathOf(File2), std::ios::binary);
+    if (!a || !b) return false;
+    a.seekg(0, std::ios::end);
+    b.seekg(0, std::ios::end);
+    if (a.tellg() != b.tellg()) return false;
+    if (!StringentCheck) return true;
+    a.seekg(0);
+    b.seekg(0);
+    char bufferA[65536], bufferB[65536];
+    while (a && b) {
+      a.read(bufferA, sizeof bufferA);
+      b.read(bufferB, sizeof bufferB);
+      if (a.gcount() != b.gcount() || std::memcmp(bufferA, bufferB, static_cast<size_t>(a.gcount())) != 0) return false;
+    }
+    return true;
+  } catch (...) {
+    ClearCurrentError();
+    return false;
+  }
+}
+
+std::string CQdFileSystem::GetFileNameDialog(const std::string& strFilter, const std::string& strExtention,
+                                             int32_t lngType, int64_t, const std::string& strTitle,
+                                             const std::string& strInitialDirectory) {
+  Report r(kClassName, "GetFileNameDialog", logger_.get());
+  r.Form(Report::LineForm::None);
+  return GuardOr(r, std::string(), [&]() -> std::string {
+    if (lngType != 1 && lngType != 2) return {};
+    ui::PathDialogRequest request;
+    request.kind = lngType == 1 ? ui::PathDialogKind::SaveFile : ui::PathDialogKind::OpenFile;
+    request.title = strTitle;
+    request.filter = strFilter;
+    request.defaultExtension = strExtention;
+    request.initialFolder = strInitialDirectory;
+    std::string chosen = ui::AskForPath(request);
+    if (chosen.size() > 255) chosen.resize(255);  // the dialog's buffer
+    return QdStrMan_Trim(QdStrMan_GetNullTerminatedString(chosen));
+  });
+}
+
+std::string CQdFileSystem::GetFolderDialog(int64_t, const std::string& Title) {
+  Report r(kClassName, "GetFolderDialog", logger_.get());
+  r.Form(Report::LineForm::None);
+  return Guard(r, [&] {
+    ui::PathDialogRequest request;
+    request.kind = ui::PathDialogKind::Folder;
+    request.title = Title;
+    std::string chosen = ui::AskForPath(request);
+    if (chosen.size() > 511) chosen.resize(511);
+    return QdStrMan_GetNullTerminatedString(chosen);
+  });
+}
+
+std::string CQdFileSystem::GetFolderDialogEx(int64_t, const std::string& Title, const std::string& strInitialFolder,
+                                             int32_t) {
+  Report r(kClassName, "GetFolderDialogEx", logger_.get());
+  r.Form(Report::LineForm::None);
+  return Guard(r, [&] {
+    ui::PathDialogRequest request;
+    request.kind = ui::PathDialogKind::Folder;
+    request.title = Title;
+    request.initialFolder = strInitialFolder;
+    std::string chosen = ui::AskForPath(request);
+    if (chosen.size() > 511) chosen.resize(511);
+    return QdStrMan_GetNullTerminatedString(chosen);
+  });
+}
+
+}  // namespace qd

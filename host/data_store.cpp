@@ -1,0 +1,99 @@
+#include "host/data_store.h"
+
+#include <vector>
+
+#include "host/utilities.h"
+#include "platform/automation/safe_array.h"
+
+namespace qd {
+
+CQdDataStore::CQdDataStore(int32_t dsType, int32_t providerType, std::string serverName, std::string databaseName,
+                           std::string connectionString)
+    : DSType(dsType),
+      ProviderType(providerType),
+      ServerName(std::move(serverName)),
+      DatabaseName(std::move(databaseName)),
+      ConnectionString(std::move(connectionString)) {}
+
+Ref<ado::Connection> CQdDataStore::GetConnection(int32_t mode) {
+  if (!connection_) connection_ = MakeRef<ado::Connection>();
+  if (mode == brnDSEnsureOpenConnection && connection_->State() != ado::adStateOpen) {
+    if (ConnectionString.empty())
+      RaiseError(err::InvalidProcedureCall, "CQdDataStore",
+                 "Data store " + std::to_string(DSType) + " has no connection string");
+    connection_->Open(ConnectionString);
+  }
+  return connection_;
+}
+
+void CQdDataStore::CloseConnection() {
+  if (connection_ && connection_->State() == ado::adStateOpen) connection_->Close();
+  connection_.reset();
+}
+
+const ClassInfo* CQdDataStore::Class() const {
+  static const ClassInfo info = ClassBuilder<CQdDataStore>("CQdDataStore")
+      .Property("DSType", [](CQdDataStore& s) { return s.DSType; },
+                [](CQdDataStore& s, const Variant& v) { s.DSType = v.ToLong(); })
+      .Property("ProviderType", [](CQdDataStore& s) { return s.ProviderType; },
+                [](CQdDataStore& s, const Variant& v) { s.ProviderType = v.ToLong(); })
+      .Property("ServerName", [](CQdDataStore& s) { return s.ServerName; },
+                [](CQdDataStore& s, const Variant& v) { s.ServerName = ToText(v); })
+      .Property("DatabaseName", [](CQdDataStore& s) { return s.DatabaseName; },
+                [](CQdDataStore& s, const Variant& v) { s.DatabaseName = ToText(v); })
+      .Property("ConnectionString", [](CQdDataStore& s) { return s.ConnectionString; },
+                [](CQdDataStore& s, const Variant& v) { s.ConnectionString = ToText(v); })
+      .Get("GeneralProviderType", &CQdDataStore::GeneralProviderType)
+      .Method("GetConnection",
+              [](CQdDataStore& s, Args a) { return Variant(s.GetConnection(a.Has(0) ? a[0].ToLong() : 1)); }, {0, 1})
+      .Method("CloseConnection", [](CQdDataStore& s) { s.CloseConnection(); })
+      .Build();
+  return &info;
+}
+
+void CQdDataStoreCollection::Add(Ref<CQdDataStore> store) {
+  if (!store) RaiseError(err::ObjectRequired);
+  int32_t type = store->DSType;
+  stores_[type] = std::move(store);
+}
+
+CQdDataStore* CQdDataStoreCollection::Find(int32_t dsType) const {
+  auto it = stores_.find(dsType);
+  return it == stores_.end() ? nullptr : it->second.get();
+}
+
+Ref<CQdDataStore> CQdDataStoreCollection::Item(int32_t dsType) const {
+  CQdDataStore* store = Find(dsType);
+  if (!store)
+    RaiseError(err::InvalidProcedureCall, "CQdDataStoreCollection",
+               "The project has no data store of type " + std::to_string(dsType));
+  return store;
+}
+
+Variant CQdDataStoreCollection::Keys() const {
+  std::vector<Variant> keys;
+  for (const auto& [type, store] : stores_) keys.emplace_back(type);
+  return Variant(SafeArray::FromVector(std::move(keys)));
+}
+
+Ref<Enumerator> CQdDataStoreCollection::NewEnum() {
+  std::vector<Variant> items;
+  for (const auto& [type, store] : stores_) items.emplace_back(store);
+  return MakeRef<VectorEnumerator>(std::move(items));
+}
+
+const ClassInfo* CQdDataStoreCollection::Class() const {
+  static const ClassInfo info = ClassBuilder<CQdDataStoreCollection>("CQdDataStoreCollection")
+      .Get("Item", [](CQdDataStoreCollection& c, Args a) { return Variant(c.Item(a[0].ToLong())); }, {1, 1})
+      .Default()
+      .Get("Count", &CQdDataStoreCollection::Count)
+      .Method("Exists", [](CQdDataStoreCollection& c, Args a) { return c.Exists(a[0].ToLong()); }, {1, 1})
+      .Get("Keys", &CQdDataStoreCollection::Keys)
+      .Method("Add", [](CQdDataStoreCollection& c, Args a) {
+        c.Add(RefCast<CQdDataStore>(a[0].ToObject()));
+      }, {1, 1})
+      .Build();
+  return &info;
+}
+
+}  // namespace qd

@@ -1,0 +1,23 @@
+#pragma once
+// Copying one file the way Windows does: content, permissions, DOS attributes
+// and last-write time carried over; a failed copy removes what it wrote and
+// never touches the source.
+
+#include <cstdint>
+#include <filesystem>
+
+namespace qd::os {
+
+// A Win32 error code (0 on success). An existing destination fails with
+// ERROR_FILE_EXISTS when failIfExists, with ERROR_ACCESS_DENIED when it is
+// read-only and replaceReadOnly is false, and with ERROR_SHARING_VIOLATION when
+// it is the source itself (the same file under another name).
+std::uint32_t copyFile(const std::filesystem::path& from, const std::filesystem::path& to, bool failIfExists,
+                       bool replaceReadOnly);
+
+// Removes a file or a folder with everything in it, read-only content
+// included. A Win32 error code; a missing path gives ERROR_FILE_NOT_FOUND or
+// ERROR_PATH_NOT_FOUND.
+std::uint32_t removeTree(const std::filesystem::path& path);
+
+}  // namespace qd::os

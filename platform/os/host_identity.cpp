@@ -1,0 +1,43 @@
+#include "platform/os/host_identity.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace qd::os {
+
+namespace {
+std::string upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+}  // namespace
+
+std::string netBiosComputerName() {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0 || host[0] == '\0') return "LOCALHOST";
+    std::string name(host);
+    name = name.substr(0, name.find('.'));
+    if (name.size() > 15) name.resize(15);
+    return upper(name);
+}
+
+std::string currentAccountName() {
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name) return pw->pw_name;
+    if (const char* user = std::getenv("USER")) return user;
+    return {};
+}
+
+std::string domainOfAccount(const std::string& account) {
+    if (size_t slash = account.find('\\'); slash != std::string::npos && slash > 0)
+        return upper(account.substr(0, slash));
+    if (size_t at = account.find('@'); at != std::string::npos && at + 1 < account.size()) {
+        std::string domain = account.substr(at + 1);
+        return upper(domain.substr(0, domain.find('.')));
+    }
+    return {};
+}
+
+}  // namespace qd::os

@@ -1,0 +1,39 @@
+#include "platform/os/prefix_setup.h"
+
+#include <system_error>
+#include <vector>
+
+#include "platform/os/environment.h"
+#include "platform/os/paths.h"
+#include "platform/os/registry.h"
+#include "platform/os/win32_errors.h"
+
+namespace qd::os {
+
+std::uint32_t initializeMachinePrefix() {
+    std::string user = getEnvironmentVariable("USERNAME").value_or("user");
+    const std::vector<std::string> folders = {"C:\\windows\\temp", "C:\\Program Files\\Common Files",
+                                              "C:\\ProgramData", "C:\\users\\Public", "C:\\users\\" + user};
+    for (const std::string& folder : folders) {
+        std::error_code ec;
+        std::filesystem::create_directories(toHostPath(folder), ec);
+        if (ec) return win32ErrorFromErrno(ec.value());
+    }
+    RegistryKey key;
+    std::uint32_t rc = Registry::machine()->rootKey(RegistryRoot::LocalMachine)
+                           .createSubKey("SOFTWARE\\Microsoft\\Windows\\CurrentVersion", key);
+    if (rc != ERROR_SUCCESS) return rc;
+    const std::pair<const char*, const char*> defaults[] = {
+        {"ProgramFilesDir", "C:\\Program Files"},
+        {"CommonFilesDir", "C:\\Program Files\\Common Files"},
+    };
+    for (const auto& [name, value] : defaults) {
+        RegistryValue existing;
+        if (key.queryValue(name, existing) == ERROR_SUCCESS) continue;
+        rc = key.setValue(name, RegistryValue::fromString(value));
+        if (rc != ERROR_SUCCESS) return rc;
+    }
+    return ERROR_SUCCESS;
+}
+
+}  // namespace qd::os

@@ -1,0 +1,15 @@
+#pragma once
+// Creating a machine prefix with what Windows programs expect to find.
+
+#include <cstdint>
+
+namespace qd::os {
+
+// Creates, where missing, the prefix's folders (drive_c\windows\temp,
+// drive_c\Program Files\Common Files, drive_c\ProgramData, drive_c\users\<name>)
+// and the registry values HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion
+// ProgramFilesDir and CommonFilesDir. Existing folders and values are left as
+// they are. Returns a Win32 error code.
+std::uint32_t initializeMachinePrefix();
+
+}  // namespace qd::os

@@ -1,0 +1,93 @@
+// Code compiled while a script runs: Eval, Execute, ExecuteGlobal, and GetRef.
+#include "platform/automation/object.h"
+#include "platform/vbscript/compiler.h"
+#include "platform/vbscript/errors.h"
+#include "platform/vbscript/interpreter.h"
+#include "platform/vbscript/parser.h"
+
+namespace qd::vbs {
+namespace {
+
+// A compilation error of dynamic code is a runtime error of the running script.
+template <class F>
+auto asRuntimeError(F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const SyntaxError& e) {
+    RaiseError(e.number, kCompilationSource, errorText(e.number));
+  }
+}
+
+// What GetRef returns: calling its default member calls the procedure.
+class ProcedureRef : public Object {
+ public:
+  ProcedureRef(Interpreter& in, const ProcDecl& proc, std::shared_ptr<const Unit> code)
+      : in_(&in), alive_(in.aliveToken()), code_(std::move(code)), proc_(proc) {}
+  std::string_view TypeName() const override { return "Object"; }
+  DispId FindMember(std::string_view) const override { return kDispIdUnknown; }
+  const void* MemberCacheKey() const override { return nullptr; }
+  void Invoke(DispId id, InvokeKind, std::span<Variant> args, Variant& result) override {
+    if (id != kDispIdValue || !*alive_) RaiseError(err::NotSupported);
+    result = in_->callProcedure(proc_, nullptr, args);
+  }
+
+ private:
+  Interpreter* in_;
+  std::shared_ptr<bool> alive_;
+  std::shared_ptr<const Unit> code_;
+  const ProcDecl& proc_;
+};
+
+}  // namespace
+
+Variant Interpreter::evalDynamic(std::string_view expression) {
+  Frame* caller = current_;
+  ExprPtr e = asRuntimeError([&] { return parseExpression(expression); });
+  const ProcDecl* proc = caller ? caller->proc : nullptr;
+  ClassDecl* cls = caller && caller->me ? const_cast<ClassDecl*>(&caller->me->decl()) : nullptr;
+  asRuntimeError([&] { compileExpression(*e, module_, proc, cls); });
+  if (!caller) return evalGlobal(*e);
+  return eval(*e, *caller);
+}
+
+void Interpreter::executeDynamic(std::string_view statements, bool global) {
+  Frame* caller = current_;
+  auto unit = std::make_shared<Unit>(asRuntimeError([&] { return parseProgram(statements); }));
+  for (auto& cls : unit->classes) cls->unit = unit;
+  module_.units.push_back(unit);
+  module_.sources.emplace_back(statements);
+  const ProcDecl* proc = caller && !global ? caller->proc : nullptr;
+  if (!proc) {
+    asRuntimeError([&] { compileUnit(*unit, module_); });
+    runUnit(*unit);
+    return;
+  }
+  ClassDecl* cls = caller->me ? const_cast<ClassDecl*>(&caller->me->decl()) : nullptr;
+  asRuntimeError([&] { compileUnitInFrame(*unit, module_, *proc, cls); });
+  // The statements' frame starts with the caller's variables, by reference.
+  Variant** slots;
+  size_t base = top_;
+  size_t n = static_cast<size_t>(unit->frameSize);
+  pushFrame(n, slots);
+  FrameGuard guard{*this, base, n};
+  for (int i = 0; i < proc->frameSize; ++i) slots[i] = caller->slots[i];
+  Frame f;
+  f.slots = slots;
+  f.proc = proc;
+  f.me = caller->me;
+  CurrentFrame current(*this, f);
+  execBlock(unit->code, f);
+}
+
+Variant Interpreter::procedureRef(std::string_view name) {
+  int g = module_.find(name);
+  if (g < 0 || !module_.globals[g].proc) RaiseError(kInvalidCall);
+  const ProcDecl& proc = *module_.globals[g].proc;
+  std::shared_ptr<const Unit> code;
+  for (const auto& u : module_.units)
+    for (const auto& p : u->procs)
+      if (p.get() == &proc) code = u;
+  return Variant(Ref<Object>(new ProcedureRef(*this, proc, std::move(code))));
+}
+
+}  // namespace qd::vbs

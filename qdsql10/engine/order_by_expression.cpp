@@ -1,0 +1,31 @@
+#include "qdsql10/engine/order_by_expression.h"
+
+#include "common/class_id_generator.h"
+#include "common/report.h"
+#include "host/utilities.h"
+
+namespace qd {
+
+namespace {
+constexpr std::string_view kClass = "CQdOrderByExpression";
+}
+
+CQdOrderByExpression::CQdOrderByExpression() : instance_(basClassIDGenerator::NextInstanceID()) {
+  ReportCreated(kClass, instance_, &SharedApplicationLogger());
+}
+
+CQdOrderByExpression::~CQdOrderByExpression() { ReportTerminating(kClass, instance_, &SharedApplicationLogger()); }
+
+const ClassInfo* CQdOrderByExpression::Class() const {
+  static const ClassInfo info = ClassBuilder<CQdOrderByExpression>("CQdOrderByExpression")
+      .Property("SortingColumn", [](CQdOrderByExpression& e) { return e.SortingColumn; },
+                [](CQdOrderByExpression& e, const Variant& v) { e.SortingColumn = ToText(v); })
+      .Property("Criteria", [](CQdOrderByExpression& e) { return e.Criteria; },
+                [](CQdOrderByExpression& e, const Variant& v) { e.Criteria = ToText(v); })
+      .Property("Row", [](CQdOrderByExpression& e) { return e.Row; },
+                [](CQdOrderByExpression& e, const Variant& v) { e.Row = v.ToLong(); })
+      .Build();
+  return &info;
+}
+
+}  // namespace qd

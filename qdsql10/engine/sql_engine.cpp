@@ -1,0 +1,291 @@
+// CQdSQLEngine: state, set-up, properties, the main-table search and table
+// naming. The clause builders are in from_clause.cpp, select_clause.cpp and
+// order_by_clause.cpp.
+#include "qdsql10/engine/sql_engine.h"
+
+#include <atomic>
+
+#include "common/class_id_generator.h"
+#include "common/report.h"
+#include "host/utilities.h"
+#include "platform/automation/safe_array.h"
+#include "platform/automation/text_compare.h"
+#include "qdsql10/conditions/config_reader.h"
+#include "qdsql10/engine/query_engine_module.h"
+#include "qdsql10/engine/where_clause.h"
+
+namespace qd {
+
+namespace {
+
+constexpr std::string_view kClass = "CQdSQLEngine";
+
+std::atomic<WhereClauseBuilder> g_whereBuilder{nullptr};
+
+void LogLine(const std::string& message, int32_t eventType, int32_t level) {
+  SharedApplicationLogger().LogEvent(message, nullptr, eventType, level);
+}
+
+}  // namespace
+
+void SetWhereClauseBuilder(WhereClauseBuilder builder) noexcept { g_whereBuilder.store(builder); }
+WhereClauseBuilder GetWhereClauseBuilder() noexcept { return g_whereBuilder.load(); }
+
+CQdSQLEngine::CQdSQLEngine() : memoFields_(1), instance_(basClassIDGenerator::NextInstanceID()) {
+  ReportCreated(kClass, instance_, &SharedApplicationLogger());
+}
+
+CQdSQLEngine::~CQdSQLEngine() { ReportTerminating(kClass, instance_, &SharedApplicationLogger()); }
+
+void CQdSQLEngine::RequireFields() const {
+  if (!fields_) RaiseError(err::ObjectVariableNotSet);
+}
+
+CQdDataStore* CQdSQLEngine::StoreOfType(int32_t dsType) const {
+  if (!dataStores_) RaiseError(err::ObjectVariableNotSet);
+  return dataStores_->Item(dsType).get();
+}
+
+// --- set-up -------------------------------------------------------------------
+
+void CQdSQLEngine::Initialize(Ref<CQdDataStoreCollection> oAllDataStores, Ref<CQdFieldCollection> oProjectFields,
+                              int32_t lngExecuterProviderType, Ref<Object> oMacros) {
+  Report report(kClass, "Initialize", &SharedApplicationLogger());
+  report.Form(Report::LineForm::None);
+  Guard(report, [&] {
+    macros_ = std::move(oMacros);
+    auto fields = MakeRef<CQdSQLFieldCol>();
+    if (!oProjectFields) RaiseError(err::ObjectVariableNotSet);
+    fields->LoadFromDtsFields(*oProjectFields);
+    fields_ = fields;
+    dataStores_ = std::move(oAllDataStores);
+    providerType_ = lngExecuterProviderType;
+  });
+}
+
+void CQdSQLEngine::Initialize(const Variant& oAllDataStores, const Variant& oProjectFields,
+                              const Variant& lngExecuterProviderType, const Variant& oMacros) {
+  Report report(kClass, "Initialize", &SharedApplicationLogger());
+  report.Form(Report::LineForm::None);
+  Guard(report, [&] {
+    Ref<CQdDataStoreCollection> stores = RefCast<CQdDataStoreCollection>(oAllDataStores.ToObject());
+    Ref<Object> fieldsObject = oProjectFields.ToObject();
+    Ref<Object> macros = oMacros.IsMissing() || oMacros.IsEmpty() ? nullptr : oMacros.ToObject();
+    int32_t provider = lngExecuterProviderType.ToLong();
+    macros_ = macros;
+    auto fields = MakeRef<CQdSQLFieldCol>();
+    if (!fieldsObject) RaiseError(err::ObjectVariableNotSet);
+    fields->LoadFromDtsFields(*fieldsObject);
+    fields_ = fields;
+    dataStores_ = stores;
+    providerType_ = provider;
+  });
+}
+
+Variant CQdSQLEngine::GetMemoFields() { return Variant(SafeArray::FromVector(memoFields_)); }
+
+void CQdSQLEngine::Initialize(const Variant& oAllDataStores, const Variant& oProjectFields,
+                              const Variant& objExecuterDS, const Variant& oMacros, const Variant& /*extraArg*/) {
+  auto objectOf = [](const Variant& v) -> Object* { return v.IsObject() ? v.AsObject() : nullptr; };
+  auto* stores = dynamic_cast<CQdDataStoreCollection*>(objectOf(oAllDataStores));
+  auto* fields = dynamic_cast<CQdFieldCollection*>(objectOf(oProjectFields));
+  auto* executer = dynamic_cast<CQdDataStore*>(objectOf(objExecuterDS));
+  Object* macros = objectOf(oMacros);
+  bool macrosOk = oMacros.IsMissing() || oMacros.IsEmpty() || oMacros.IsNothing() ||
+                  (macros && qd::TypeName(oMacros) == "CQdMacroCollection");
+  const std::string prefix = std::string(kClass) + ".IQdSQLEngine_Initialize - ";
+  if (!stores) return LogLine(prefix + "oAllDataStores must be a CQdDataStoreCollection", QdEventWarning, QdLogNormal);
+  if (!fields) return LogLine(prefix + "oProjectFields must be a CQdFieldCollection", QdEventWarning, QdLogNormal);
+  if (!executer) return LogLine(prefix + "objExecuterDS must be a CQdDataStore", QdEventWarning, QdLogNormal);
+  if (!macrosOk) return LogLine(prefix + "oMacros must be a CQdMacroCollection", QdEventWarning, QdLogNormal);
+
+  Report report(kClass, "IQdSQLEngine_Initialize", &SharedApplicationLogger());
+  GuardOr(report, 0, [&] {
+    report.At(20);
+    int32_t provider = executer->Get("GeneralProviderType").ToLong();
+    report.At(30);
+    Initialize(Ref<CQdDataStoreCollection>(stores), Ref<CQdFieldCollection>(fields), provider, Ref<Object>(macros));
+    report.At(40);
+    executer_ = executer;
+  });
+}
+
+std::string CQdSQLEngine::FieldAliasTemplate() {
+  if (fieldAliasTemplate_.empty()) fieldAliasTemplate_ = "%1:%2";
+  return fieldAliasTemplate_;
+}
+
+std::string CQdSQLEngine::GetWhere(const Variant& QueryDefinition, const Variant& lngDtsRecordID,
+                                   const Variant& recRevisionHistory) {
+  Report report(kClass, "GetWhere", &SharedApplicationLogger());
+  return Guard(report, [&] {
+    report.At(10);
+    if (WhereClauseBuilder builder = GetWhereClauseBuilder())
+      return builder(*this, QueryDefinition, lngDtsRecordID, recRevisionHistory);
+    LogLine(std::string(kClass) + ".GetWhere, No oExpressions object", QdEventWarning, QdLogNormal);
+    return std::string();
+  });
+}
+
+// --- main table and target data store --------------------------------------------
+
+Ref<CQdField> CQdSQLEngine::GetFirstIfSameSrc(const Variant& varFieldIDs) {
+  Report report(kClass, "GetFirstIfSameSrc", &SharedApplicationLogger());
+  return GuardOr(report, Ref<CQdField>(), [&]() -> Ref<CQdField> {
+    report.At(10);
+    if (!varFieldIDs.IsArray()) RaiseError(err::TypeMismatch);
+    RequireFields();
+    report.At(20);
+    const SafeArray& ids = *varFieldIDs.AsArray();
+    CQdField* first = nullptr;
+    for (int32_t i = ids.LBound(); i <= ids.UBound(); ++i) {
+      const CQdSQLField* wrapper = fields_->Item(ToLong(ids.At(i)));
+      if (!wrapper || !wrapper->DtsField()) continue;
+      CQdField* f = wrapper->DtsField();
+      if (!first) {
+        first = f;
+        continue;
+      }
+      if (!EqualsNoCase(f->TableName, first->TableName) || f->TableDSType != first->TableDSType) return nullptr;
+    }
+    if (!first) return nullptr;
+    report.At(30);
+    mainTableName_ = first->TableName;
+    mainTableDSType_ = first->TableDSType;
+    return Ref<CQdField>(first);
+  });
+}
+
+bool CQdSQLEngine::GetSQLTargetPlatformInfo(const Variant& varFieldIDs, std::string& strTargetTableName,
+                                            Ref<CQdDataStore>& oTargetDS) {
+  Report report(kClass, "GetSQLTargetPlatformInfo", &SharedApplicationLogger());
+  return GuardOr(report, false, [&] {
+    report.At(10);
+    RequireFields();
+    Ref<CQdField> field = SQLFieldCol_GetFirstOfType(*fields_, brnRelationshipTypeMainTable, varFieldIDs);
+    report.At(20);
+    if (!field || field->TableName.empty()) field = GetFirstIfSameSrc(varFieldIDs);
+    report.At(30);
+    if (!field || field->TableName.empty())
+      field = SQLFieldCol_GetFirstOfType(*fields_, brnRelationshipTypeMainTable, Variant());
+    report.At(40);
+    if (!field) RaiseError(err::ObjectVariableNotSet);
+    strTargetTableName = field->TableName;
+    report.At(50);
+    oTargetDS = StoreOfType(field->TableDSType);
+    return true;
+  });
+}
+
+// --- table naming -------------------------------------------------------------
+
+std::string CQdSQLEngine::GetDerivedTableName(const std::string& strTableName, const CQdDataStore* oJoinedDS,
+                                              const CQdDataStore* oReferenceDS) {
+  if (!oReferenceDS) {
+    LogLine(std::string(kClass) + ".GetDerivedTableName - objExecuterDS is Nothing for table " + strTableName,
+            QdEventWarning, QdLogDetail);
+    return {};
+  }
+  Report report(kClass, "GetDerivedTableName", &SharedApplicationLogger());
+  report.Details("strTableName: " + strTableName + "Executer: " + std::to_string(oReferenceDS->DSType) +
+                 ", Joined: " + (oJoinedDS ? std::to_string(oJoinedDS->DSType) : std::string()));
+  return GuardOr(report, std::string(), [&]() -> std::string {
+    report.At(10);
+    if (oReferenceDS->ProviderType == brnProviderJet) {
+      if (!oJoinedDS) RaiseError(err::ObjectVariableNotSet);
+      return Bracket(basQueryEngine::GetDtsTableName(strTableName, oJoinedDS->DSType, executer_.get()));
+    }
+    report.At(20);
+    if (!oJoinedDS) RaiseError(err::ObjectVariableNotSet);
+    if (oJoinedDS->DSType == oReferenceDS->DSType) return Bracket(strTableName);
+    report.At(30);
+    if (oJoinedDS->ProviderType == brnProviderJet)
+      return Bracket(GetLinkedDSName(*oJoinedDS)) + "..." + Bracket(strTableName);
+    report.At(40);
+    if (oJoinedDS->ProviderType == brnProviderSQLServer) {
+      std::unique_ptr<CQdString>* slot = nullptr;
+      const char* id = nullptr;
+      if (EqualsNoCase(oJoinedDS->ServerName, oReferenceDS->ServerName)) {
+        slot = &sameServerTemplate_;
+        id = "210";
+      } else {
+        slot = &otherServerTemplate_;
+        id = "211";
+      }
+      report.At(50);
+      if (!*slot) *slot = std::make_unique<CQdString>(basConfigReader::LoadConfigResString(id));
+      return (*slot)->FormatString({Variant(Bracket(oJoinedDS->ServerName)), Variant(Bracket(oJoinedDS->DatabaseName)),
+                                    Variant(Bracket(strTableName))});
+    }
+    return {};
+  });
+}
+
+std::string CQdSQLEngine::GetLinkedDSName(const CQdDataStore& oDataStore) {
+  Report report(kClass, "GetLinkedDSName", &SharedApplicationLogger());
+  report.Form(Report::LineForm::None);
+  return GuardOr(report, std::string(), [&] {
+    std::string name = oDataStore.DatabaseName;
+    for (char& c : name)
+      if (c == '.') c = '_';
+    return name;
+  });
+}
+
+std::string CQdSQLEngine::CreateInstanceNumber(const std::string& strTableName, int32_t lngInstance,
+                                               const std::string& strSuffix) {
+  Report report(kClass, "CreateInstanceNumber", &SharedApplicationLogger());
+  report.Form(Report::LineForm::None);
+  return GuardOr(report, std::string(), [&] {
+    if (lngInstance <= 0) return strTableName + strSuffix;
+    std::string base = basQueryEngine::GetBaseTableName(strTableName);
+    std::string instance = strSuffix + "_" + std::to_string(lngInstance);
+    size_t open = base.find('[');
+    if (open == std::string::npos) return base + instance;
+    size_t close = base.find(']', open + 1);
+    if (close == std::string::npos) RaiseError(err::InvalidProcedureCall);
+    return Bracket(base.substr(open + 1, close - open - 1) + instance);
+  });
+}
+
+std::string CQdSQLEngine::GetTableAlias(const std::string& strTableName, int32_t lngInstance,
+                                        const std::string& strSuffix) {
+  Report report(kClass, "GetTableAlias", &SharedApplicationLogger());
+  report.Form(Report::LineForm::None);
+  return GuardOr(report, std::string(),
+                 [&] { return Bracket(CreateInstanceNumber(strTableName, lngInstance, strSuffix)); });
+}
+
+// --- member table -----------------------------------------------------------------
+
+const ClassInfo* CQdSQLEngine::Class() const {
+  static const ClassInfo info = ClassBuilder<CQdSQLEngine>("CQdSQLEngine")
+      .Method("Initialize", [](CQdSQLEngine& e, Args a) {
+        e.Initialize(a[0], a[1], a[2], a.Opt(3, Variant::Missing()));
+      }, {3, 4})
+      .Method("GetFrom", [](CQdSQLEngine& e, Args a) {
+        Ref<CQdJoinedTableCol> joins;
+        std::string from = e.GetFrom(a[0], &joins);
+        if (a.size() > 1) a[1] = Variant(joins);
+        return from;
+      }, {1, 2})
+      .Method("GetSelect", [](CQdSQLEngine& e, Args a) { return e.GetSelect(a[0]); }, {1, 1})
+      .Method("GetWhere", [](CQdSQLEngine& e, Args a) {
+        return e.GetWhere(a[0], a.Opt(1, Variant::Missing()), a.Opt(2, Variant::Missing()));
+      }, {1, 3})
+      .Method("GetOrderBy", [](CQdSQLEngine& e, Args a) { return e.GetOrderBy(a[0]); }, {1, 1})
+      .Property("FieldAliasTemplate", [](CQdSQLEngine& e) { return e.FieldAliasTemplate(); },
+                [](CQdSQLEngine& e, const Variant& v) { e.FieldAliasTemplate(ToText(v)); })
+      .Property("ChoiceFieldsByValue", [](CQdSQLEngine& e) { return e.ChoiceFieldsByValue(); },
+                [](CQdSQLEngine& e, const Variant& v) { e.ChoiceFieldsByValue(v.ToBool()); })
+      .Property("ChoiceFieldsByValue_Select", [](CQdSQLEngine& e) { return e.ChoiceFieldsByValue_Select(); },
+                [](CQdSQLEngine& e, const Variant& v) { e.ChoiceFieldsByValue_Select(v.ToBool()); })
+      .Property("ChoiceFieldsByValue_Where", [](CQdSQLEngine& e) { return e.ChoiceFieldsByValue_Where(); },
+                [](CQdSQLEngine& e, const Variant& v) { e.ChoiceFieldsByValue_Where(v.ToBool()); })
+      .Get("Fields", [](CQdSQLEngine& e) { return Variant(e.Fields()); })
+      .Get("InstanceNumber", &CQdSQLEngine::InstanceNumber)
+      .Build();
+  return &info;
+}
+
+}  // namespace qd

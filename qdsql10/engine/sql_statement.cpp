@@ -1,0 +1,100 @@
+#include "qdsql10/engine/sql_statement.h"
+
+#include "common/class_id_generator.h"
+#include "common/report.h"
+#include "common/string_manipulation.h"
+#include "host/utilities.h"
+#include "platform/automation/create_object.h"
+
+namespace qd {
+
+namespace {
+constexpr std::string_view kClass = "CQdSQLStatement";
+constexpr const char* kCRLF = "\r\n";
+
+void Trace(const std::string& message) {
+  int32_t level = QdLogTrace;
+  SharedApplicationLogger().LogEvent(message, nullptr, QdEventInformation, level);
+}
+}  // namespace
+
+CQdSQLStatement::CQdSQLStatement() : instance_(basClassIDGenerator::NextInstanceID()) {
+  ReportCreated(kClass, instance_, &SharedApplicationLogger());
+}
+
+CQdSQLStatement::~CQdSQLStatement() { ReportTerminating(kClass, instance_, &SharedApplicationLogger()); }
+
+void CQdSQLStatement::WhereClause(const std::string& value) {
+  Report report(kClass, "WhereClause (Let)", &SharedApplicationLogger());
+  report.Form(Report::LineForm::None);
+  GuardOr(report, 0, [&] { where_ = QdStrMan_StripLeading(value, "WHERE "); });
+}
+
+void CQdSQLStatement::OrderByClause(const std::string& value) {
+  std::string rest = QdStrMan_StripLeading(value, "ORDER ");
+  rest = QdStrMan_StripLeading(rest, "BY ");
+  orderBy_ = QdStrMan_Trim(rest);
+}
+
+Ref<Object> CQdSQLStatement::WhereDefinition() {
+  if (!whereDefinition_) whereDefinition_ = CreateObject("QdSQL10.CQdExpressionCol");
+  return whereDefinition_;
+}
+
+std::string CQdSQLStatement::BuildSQL() {
+  Report report(kClass, "GetSQL", &SharedApplicationLogger());
+  report.Form(Report::LineForm::None);
+  return Guard(report, [&] {
+    if (QdStrMan_Trim(select_).empty()) select_ = "*";
+    std::string sql = "SELECT " + select_ + kCRLF + "FROM " + from_;
+    if (!QdStrMan_Trim(where_).empty()) sql += kCRLF + ("WHERE " + where_);
+    if (!QdStrMan_Trim(group_).empty()) sql += kCRLF + ("GROUP BY " + group_);
+    if (!QdStrMan_Trim(orderBy_).empty()) sql += kCRLF + ("ORDER BY " + orderBy_);
+    Trace(std::string(kClass) + ".GetSQL SELECT:" + select_);
+    Trace(std::string(kClass) + ".GetSQL FROM:" + from_);
+    Trace(std::string(kClass) + ".GetSQL WHERE:" + where_);
+    Trace(std::string(kClass) + ".GetSQL ORDER BY:" + orderBy_);
+    return sql;
+  });
+}
+
+bool CQdSQLStatement::Copy(const Variant& objSourceSQLStatement) {
+  Report report(kClass, "Copy", &SharedApplicationLogger());
+  report.LineLabel(" @Line#");
+  return GuardOr(report, false, [&] {
+    report.At(10);
+    Ref<Object> object = objSourceSQLStatement.ToObject();
+    if (!object) return true;
+    report.At(20);
+    auto* source = dynamic_cast<IQdSQLStatement*>(object.get());
+    if (!source) RaiseError(err::TypeMismatch);
+    report.At(30);
+    FromClause(source->get_FromClause());
+    report.At(40);
+    SelectClause(source->get_SelectClause());
+    report.At(50);
+    WhereClause(source->get_WhereClause());
+    report.At(60);
+    OrderByClause(source->get_OrderByClause());
+    return true;
+  });
+}
+
+const ClassInfo* CQdSQLStatement::Class() const {
+  static const ClassInfo info = ClassBuilder<CQdSQLStatement>("CQdSQLStatement")
+      .Property("SelectClause", [](CQdSQLStatement& s) { return s.SelectClause(); },
+                [](CQdSQLStatement& s, const Variant& v) { s.SelectClause(ToText(v)); })
+      .Property("OrderByClause", [](CQdSQLStatement& s) { return s.OrderByClause(); },
+                [](CQdSQLStatement& s, const Variant& v) { s.OrderByClause(ToText(v)); })
+      .Property("WhereClause", [](CQdSQLStatement& s) { return s.WhereClause(); },
+                [](CQdSQLStatement& s, const Variant& v) { s.WhereClause(ToText(v)); })
+      .Property("FromClause", [](CQdSQLStatement& s) { return s.FromClause(); },
+                [](CQdSQLStatement& s, const Variant& v) { s.FromClause(ToText(v)); })
+      .Get("WhereDefinition", [](CQdSQLStatement& s) { return Variant(s.WhereDefinition()); })
+      .Method("GetSQL", [](CQdSQLStatement& s) { return s.BuildSQL(); })
+      .Get("InstanceNumber", &CQdSQLStatement::InstanceNumber)
+      .Build();
+  return &info;
+}
+
+}  // namespace qd

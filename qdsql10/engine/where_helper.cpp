@@ -1,0 +1,192 @@
+#include "qdsql10/engine/where_helper.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "common/cqd_string.h"
+#include "common/report.h"
+#include "common/string_manipulation.h"
+#include "host/utilities.h"
+#include "platform/automation/ole_date.h"
+#include "qdsql10/conditions/config_reader.h"
+#include "qdsql10/conditions/library_strings.h"
+
+namespace qd {
+
+namespace {
+
+constexpr std::string_view kClass = "CQdSQLWhereHelper";
+
+void DetailTrace(const std::string& message) {
+  int32_t level = QdLogDetail;
+  SharedApplicationLogger().LogEvent(message, nullptr, QdEventInformation, level);
+}
+
+std::string FormatColumn_SQLServer(const std::string& column, int32_t dataType) {
+  Report report("", "FormatColumn_SQLServer", &SharedApplicationLogger());
+  return GuardOr(report, std::string(), [&] {
+    report.At(10);
+    int32_t text = 0;
+    switch (dataType) {
+      case brnDate: text = 413; break;
+      case brnMemo:
+      case brnMultiChoice:
+      case brnLongText: text = 419; break;
+      case brnTime: text = 414; break;
+      default: return column;
+    }
+    report.At(20);
+    return CQdString(basLibraryStrings::LoadResString(text)).FormatString({Variant(column)});
+  });
+}
+
+std::string Two(int n) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "%02d", n % 100);
+  return buffer;
+}
+
+bool StartsWithNoCase(const std::string& text, size_t at, std::string_view token) {
+  if (text.size() - at < token.size()) return false;
+  for (size_t i = 0; i < token.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[at + i])) != token[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string FormatDateText(const std::string& value, const std::string& pattern) {
+  double date = 0;
+  if (!TryParseOleDate(value, date)) return value;
+  DateTimeParts p = SplitOleDate(date);
+  std::string out;
+  bool afterHour = false;
+  for (size_t i = 0; i < pattern.size();) {
+    auto next_is_seconds = [&](size_t from) {
+      while (from < pattern.size() && !std::isalpha(static_cast<unsigned char>(pattern[from]))) ++from;
+      return from < pattern.size() && (pattern[from] == 's' || pattern[from] == 'S');
+    };
+    if (StartsWithNoCase(pattern, i, "yyyy")) { out += std::to_string(p.year); i += 4; afterHour = false; }
+    else if (StartsWithNoCase(pattern, i, "yy")) { out += Two(p.year); i += 2; afterHour = false; }
+    else if (StartsWithNoCase(pattern, i, "mm") || StartsWithNoCase(pattern, i, "m")) {
+      size_t len = StartsWithNoCase(pattern, i, "mm") ? 2 : 1;
+      bool minutes = afterHour || next_is_seconds(i + len);
+      int n = minutes ? p.minute : p.month;
+      out += len == 2 ? Two(n) : std::to_string(n);
+      i += len;
+      afterHour = false;
+    }
+    else if (StartsWithNoCase(pattern, i, "dd")) { out += Two(p.day); i += 2; afterHour = false; }
+    else if (StartsWithNoCase(pattern, i, "d")) { out += std::to_string(p.day); i += 1; afterHour = false; }
+    else if (StartsWithNoCase(pattern, i, "hh")) { out += Two(p.hour); i += 2; afterHour = true; }
+    else if (StartsWithNoCase(pattern, i, "h")) { out += std::to_string(p.hour); i += 1; afterHour = true; }
+    else if (StartsWithNoCase(pattern, i, "nn")) { out += Two(p.minute); i += 2; afterHour = false; }
+    else if (StartsWithNoCase(pattern, i, "n")) { out += std::to_string(p.minute); i += 1; afterHour = false; }
+    else if (StartsWithNoCase(pattern, i, "ss")) { out += Two(p.second); i += 2; afterHour = false; }
+    else if (StartsWithNoCase(pattern, i, "s")) { out += std::to_string(p.second); i += 1; afterHour = false; }
+    else { out += pattern[i]; ++i; }
+  }
+  return out;
+}
+
+std::string CQdSQLWhereHelper::FormatColumn(const std::string& strSQLColumn, int32_t lngDataType,
+                                            int32_t lngExecuterProviderType) {
+  Report report(kClass, "FormatColumn", &SharedApplicationLogger());
+  return GuardOr(report, std::string(), [&] {
+    report.At(10);
+    if (lngExecuterProviderType == 2) return FormatColumn_SQLServer(strSQLColumn, lngDataType);
+    return strSQLColumn;
+  });
+}
+
+std::string CQdSQLWhereHelper::FormatValue(const std::string& strValue, int32_t lngDataType,
+                                           int32_t lngExecuterProviderType, bool fChoiceFieldsByValue) {
+  Report outer(kClass, "FormatValue", &SharedApplicationLogger());
+  return GuardOr(outer, std::string(), [&] {
+    outer.At(10);
+    Report report(kClass, "FormatFieldValue", &SharedApplicationLogger());
+    return GuardOr(report, std::string(), [&] {
+      // SetDelimiter: the delimiter and the prefix of the value.
+      std::string delimiter, prefix;
+      report.At(10);
+      switch (lngDataType) {
+        case brnDate:
+        case brnTime:
+        case brnDateTime: delimiter = lngExecuterProviderType == 1 ? "#" : "'"; break;
+        case brnText:
+        case brnMemo:
+        case brnMultiChoice:
+        case brnLongText: {
+          Report setDelimiter("", "SetDelimiter", &SharedApplicationLogger());
+          setDelimiter.At(10);
+          bool ok = GuardOr(setDelimiter, false, [&] {
+            if (lngExecuterProviderType == 2) prefix = basConfigReader::LoadConfigResString("430");
+            return true;
+          });
+          if (ok) delimiter = "'";
+          break;
+        }
+        case brnSingleChoice: delimiter = fChoiceFieldsByValue ? "'" : ""; break;
+        default: break;
+      }
+      std::string value = strValue;
+      DetailTrace(std::string(kClass) + ".FormatFieldValue, Before conversion Value:" + value);
+      report.At(20);
+      switch (lngDataType) {
+        case brnYesNo:
+          if (value == "0" || value == "false" || value == "No") value = "0";
+          else if (value == "1" || value == "-1" || value == "true" || value == "Yes")
+            value = lngExecuterProviderType == 1 ? "-1" : "1";
+          break;
+        case brnDate: {
+          value = FormatDateText(value, basConfigReader::LoadConfigResString("411"));
+          if (lngExecuterProviderType == 2) {
+            std::string escape = basConfigReader::LoadConfigResString("420");
+            if (!escape.empty()) {
+              value = CQdString(escape).FormatString({Variant(value)});
+              delimiter.clear();
+            }
+          }
+          break;
+        }
+        case brnTime: value = FormatDateText(value, basConfigReader::LoadConfigResString("412")); break;
+        case brnDateTime: {
+          value = FormatDateText(value, basConfigReader::LoadConfigResString("424"));
+          if (lngExecuterProviderType == 2) {
+            std::string escape = basConfigReader::LoadConfigResString("425");
+            if (!escape.empty()) {
+              value = CQdString(escape).FormatString({Variant(value)});
+              delimiter.clear();
+            }
+          }
+          break;
+        }
+        default: break;
+      }
+      DetailTrace(std::string(kClass) + ".FormatFieldValue, After conversion Value:" + value);
+      report.At(30);
+      if (!delimiter.empty() && value.compare(0, delimiter.size(), delimiter) != 0)
+        value = delimiter + QdStrMan_EscapeQuotes(Variant(value)) + delimiter;
+      return prefix + value;
+    });
+  });
+}
+
+std::string CQdSQLWhereHelper::FormatCondition(const std::string& strSQLColumn, const std::string& strOperator,
+                                               const std::string& strValue, int32_t lngDataType,
+                                               int32_t lngExecuterProviderType, bool fChoiceFieldsByValue) {
+  Report report(kClass, "FormatCondition", &SharedApplicationLogger());
+  report.Form(Report::LineForm::None);
+  return GuardOr(report, std::string(), [&] {
+    return FormatColumn(strSQLColumn, lngDataType, lngExecuterProviderType) + " " + strOperator + " " +
+           FormatValue(strValue, lngDataType, lngExecuterProviderType, fChoiceFieldsByValue);
+  });
+}
+
+const ClassInfo* CQdSQLWhereHelper::Class() const {
+  // The default interface has no members; IQdSQLWhereHelper is reached through QueryInterface.
+  static const ClassInfo info = ClassBuilder<CQdSQLWhereHelper>("CQdSQLWhereHelper").Build();
+  return &info;
+}
+
+}  // namespace qd

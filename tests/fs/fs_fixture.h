@@ -1,0 +1,133 @@
+#pragma once
+// A temporary machine prefix per test with real files: drive C: below it, a
+// fixed program identity, the application log and message boxes captured, and
+// the clock, current folder and dialog answers restored afterwards.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/common_res.h"
+#include "common/event_logger.h"
+#include "platform/automation/error.h"
+#include "platform/automation/ole_date.h"
+#include "platform/os/application_log.h"
+#include "platform/os/dos_attributes.h"
+#include "platform/os/paths.h"
+#include "platform/os/prefix.h"
+#include "platform/os/program_info.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/path_dialog.h"
+
+namespace qd::testing {
+
+class FsFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedDirectory_ = std::filesystem::current_path();
+    root_ = std::filesystem::temp_directory_path() /
+            ("qd-fs-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_ / "drive_c" / "app");
+    prefix_ = std::make_unique<os::ScopedMachinePrefix>(root_);
+    os::setProgramIdentityOverride(os::ProgramIdentity{"C:\\app", "setup"});
+    os::captureApplicationLog(true);
+    os::clearCapturedApplicationEvents();
+    ResetEventLoggerThreadStateForTesting();
+    basCommonRes::ResetResourceProvider();
+    ClearCurrentError();
+    ui::SetMessageBoxHandler([this](const std::string& prompt, int32_t buttons, const std::string&) {
+      boxes_.push_back(prompt);
+      return ui::FirstButtonAnswer(buttons);
+    });
+    // Every message level, so the tests see the trace lines too.
+    WriteRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorn]\r\n\"EventLogLevel\"=dword:ffffffff\r\n");
+  }
+
+  void TearDown() override {
+    std::filesystem::current_path(savedDirectory_);
+    SetClockForTesting({});
+    ui::SetMessageBoxHandler({});
+    ui::SetPathDialogHandler({});
+    ui::SetUnattendedPathAnswer(std::nullopt);
+    ResetEventLoggerThreadStateForTesting();
+    os::captureApplicationLog(false);
+    os::setProgramIdentityOverride(std::nullopt);
+    prefix_.reset();
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(root_, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(root_, ec);
+  }
+
+  // The registry file (.reg text after the header line), replacing the previous one.
+  void WriteRegistry(const std::string& body) {
+    std::ofstream(root_ / "system.reg") << "REGEDIT4\r\n\r\n" << body;
+  }
+
+  static std::string Host(const std::string& windowsPath) { return os::toHostPath(windowsPath); }
+
+  // Creates a file (and its folders) at a Windows path.
+  static void Write(const std::string& windowsPath, const std::string& bytes) {
+    std::filesystem::path file = Host(windowsPath);
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+  }
+
+  static std::string Read(const std::string& windowsPath) {
+    std::ifstream in(Host(windowsPath), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  static bool Exists(const std::string& windowsPath) { return std::filesystem::exists(Host(windowsPath)); }
+
+  static void SetAttributes(const std::string& windowsPath, uint32_t attributes) {
+    ASSERT_EQ(os::setDosAttributes(Host(windowsPath), attributes), 0u);
+  }
+  static uint32_t Attributes(const std::string& windowsPath) {
+    uint32_t attributes = 0;
+    EXPECT_EQ(os::getDosAttributes(Host(windowsPath), attributes), 0u);
+    return attributes;
+  }
+
+  static void FixClock(int year, int month, int day, int hour, int minute, int second) {
+    double at = MakeOleDate(DateTimeParts{year, month, day, hour, minute, second});
+    SetClockForTesting([at] { return at; });
+  }
+
+  std::vector<std::string> LogTexts() {
+    std::vector<std::string> texts;
+    for (const auto& e : os::capturedApplicationEvents()) texts.push_back(e.text);
+    return texts;
+  }
+  bool Logged(const std::string& fragment) {
+    for (const std::string& text : LogTexts())
+      if (text.find(fragment) != std::string::npos) return true;
+    return false;
+  }
+
+  std::filesystem::path root_;
+  std::filesystem::path savedDirectory_;
+  std::unique_ptr<os::ScopedMachinePrefix> prefix_;
+  std::vector<std::string> boxes_;
+};
+
+// Runs the call and returns the number of the error it raised (0: none).
+template <class F>
+ErrorInfo RaisedBy(F&& call) {
+  try {
+    call();
+  } catch (const AutomationError& e) {
+    ClearCurrentError();
+    return e.info();
+  }
+  return {};
+}
+
+}  // namespace qd::testing

@@ -1,0 +1,52 @@
+#include "platform/ado/connection_string.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/ado/provider.h"
+
+namespace qd::ado {
+namespace {
+
+TEST(ConnectionStringTest, ParsesKeysWithoutRegardToCaseAndQuotedValues) {
+  auto cs = ConnectionString::parse(
+      "Provider=MSOLEDBSQL ;Data Source = srv\\inst; Initial Catalog=Users_mdb;Password={a;b}}c};x='it''s'");
+  EXPECT_EQ(cs.getOr("provider", ""), "MSOLEDBSQL");
+  EXPECT_EQ(cs.getOr("DATA SOURCE", ""), "srv\\inst");
+  EXPECT_EQ(cs.getOr("Initial Catalog", ""), "Users_mdb");
+  EXPECT_EQ(cs.getOr("Password", ""), "a;b}c");
+  EXPECT_EQ(cs.getOr("x", ""), "it's");
+  EXPECT_FALSE(cs.has("Missing"));
+  EXPECT_THROW(ConnectionString::parse("Password={abc"), std::invalid_argument);
+}
+
+TEST(ConnectionStringTest, SqlServerProviderMapsToTheConfiguredOdbcDriver) {
+  setenv("QD_ADO_ODBC_DRIVER_MSOLEDBSQL", "FreeTDS", 1);
+  unsetenv("QD_ADO_ODBC_EXTRA");
+  auto cs = ConnectionString::parse("Provider=MSOLEDBSQL ;Data Source=db1,1433;Initial Catalog=Users_mdb");
+  std::string odbc = odbcConnectionStringFor(cs, "sa", "p;w");
+  EXPECT_EQ(odbc, "Driver=FreeTDS;Server=db1;Port=1433;Database=Users_mdb;UID=sa;PWD={p;w};");
+  unsetenv("QD_ADO_ODBC_DRIVER_MSOLEDBSQL");
+}
+
+TEST(ConnectionStringTest, DeclaredColumnTypesMapToAdoTypes) {
+  struct Case {
+    const char* declared;
+    int type;
+    long size;
+  } cases[] = {
+      {"INTEGER", adInteger, 4},         {"bigint", adBigInt, 8},        {"VARCHAR(50)", adVarWChar, 50},
+      {"NVARCHAR(12)", adVarWChar, 12},  {"TEXT", adLongVarWChar, 1073741823},
+      {"DOUBLE", adDouble, 8},           {"MONEY", adCurrency, 8},       {"BIT", adBoolean, 2},
+      {"DATETIME", adDBTimeStamp, 16},   {"DATE", adDBDate, 6},          {"BLOB", adLongVarBinary, 2147483647},
+  };
+  for (const Case& c : cases) {
+    ColumnInfo info = columnTypeFromDeclared(c.declared);
+    EXPECT_EQ(info.type, c.type) << c.declared;
+    EXPECT_EQ(info.definedSize, c.size) << c.declared;
+  }
+}
+
+}  // namespace
+}  // namespace qd::ado

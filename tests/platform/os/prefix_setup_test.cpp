@@ -1,0 +1,29 @@
+#include "platform/os/prefix_setup.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/os/registry.h"
+#include "platform/os/win32_errors.h"
+#include "tests/platform/os/temp_prefix.h"
+
+namespace qd::os {
+namespace {
+
+TEST(PrefixSetup, CreatesFoldersAndKeepsExistingValues) {
+    testing::TempPrefix prefix;
+    prefix.write("system.reg", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion]\n"
+                               "\"ProgramFilesDir\"=\"D:\\\\Apps\"\n");
+    ASSERT_EQ(initializeMachinePrefix(), ERROR_SUCCESS);
+    EXPECT_TRUE(std::filesystem::is_directory(prefix.path() / "drive_c/Program Files/Common Files"));
+    EXPECT_TRUE(std::filesystem::is_directory(prefix.path() / "drive_c/windows/temp"));
+    RegistryKey key;
+    ASSERT_EQ(Registry::machine()->openKey("HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion", key), ERROR_SUCCESS);
+    RegistryValue value;
+    key.queryValue("ProgramFilesDir", value);
+    EXPECT_EQ(value.asString(), "D:\\Apps");
+    key.queryValue("CommonFilesDir", value);
+    EXPECT_EQ(value.asString(), "C:\\Program Files\\Common Files");
+}
+
+}  // namespace
+}  // namespace qd::os

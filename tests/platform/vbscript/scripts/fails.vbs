@@ -1,0 +1,3 @@
+Dim x
+x = 1
+If x Then x = x / 0
