@@ -1,7 +1,6 @@
 #include "fs/file_access.h"
 
 #include <fcntl.h>
-#include <fnmatch.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,30 +140,6 @@ bool FolderExists(const std::string& path) {
   if (CheckWindowsName(path) != 0) return false;
   struct stat st {};
   return ::stat(os::toHostPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-void CopyFile(const std::string& source, const std::string& destination, bool overwrite) {
-  size_t cut = source.find_last_of("\\/");
-  std::string name = cut == std::string::npos ? source : source.substr(cut + 1);
-  if (name.find_first_of("*?") != std::string::npos) {
-    HostPathOf(source, true);
-    std::vector<FileEntry> files = ListFiles(cut == std::string::npos ? std::string(".") : source.substr(0, cut + 1));
-    std::string pattern = os::foldCase(name == "*.*" ? "*" : name);
-    bool any = false;
-    for (const FileEntry& file : files) {
-      if (::fnmatch(pattern.c_str(), os::foldCase(file.name).c_str(), 0) != 0) continue;
-      any = true;
-      CopyFile(file.path, JoinWindows(destination, file.name), overwrite);
-    }
-    if (!any) RaiseFileError(os::ERROR_FILE_NOT_FOUND);
-    return;
-  }
-  fs::path from = HostPathOf(source);
-  fs::path to = HostPathOf(destination);
-  if (!destination.empty() && (destination.back() == '\\' || destination.back() == '/')) to /= from.filename();
-  std::error_code ec;
-  if (fs::is_directory(to, ec)) RaiseFileError(os::ERROR_ACCESS_DENIED);
-  if (uint32_t code = os::copyFile(from, to, !overwrite, false)) RaiseFileError(code);
 }
 
 namespace {

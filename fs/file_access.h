@@ -35,10 +35,6 @@ bool FileExists(const std::string& path);
 bool IsSameExistingFile(const std::string& path1, const std::string& path2);
 bool FolderExists(const std::string& path);
 
-// FileSystemObject.CopyFile: a destination ending in "\" is a folder to copy
-// into; a source with wildcards copies every matching file into the
-// destination folder; an existing read-only destination fails with 70.
-void CopyFile(const std::string& source, const std::string& destination, bool overwrite);
 // MoveFile / MoveFolder: an existing destination fails with 58; across
 // volumes the item is copied and the source removed only after the copy.
 void MoveFile(const std::string& source, const std::string& destination);

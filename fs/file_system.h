@@ -12,7 +12,9 @@
 #include "common/error_handling.h"
 #include "common/event_logger.h"
 #include "fs/file_access.h"
+#include "platform/automation/ref.h"
 #include "platform/automation/variant.h"
+#include "platform/scripting/file_system_object.h"
 
 namespace qd {
 
@@ -101,6 +103,7 @@ class CQdFileSystem {
   std::string FindFileInFolders(const std::string& folder, uint32_t mask);
   std::string FindFileInFiles(const std::string& folder, uint32_t mask);
 
+  Ref<scripting::FileSystemObject> fso_;
   std::unique_ptr<CQdEventLogger> logger_;
   int32_t instance_ = 0;
 };

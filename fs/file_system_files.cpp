@@ -186,7 +186,9 @@ bool CQdFileSystem::CopyFileFSO(const std::string& strSource, const std::string&
   try {
     r.At(2);
     if (strSource.find_first_of("?*") != std::string::npos) {
-      fileaccess::CopyFile(strSource, strDestination, true);
+      fileaccess::HostPathOf(strSource, true);
+      fileaccess::HostPathOf(strDestination);
+      fso_->CopyFile(strSource, strDestination, true);
       return false;
     }
     r.At(3);
@@ -202,7 +204,9 @@ bool CQdFileSystem::CopyFileFSO(const std::string& strSource, const std::string&
       if (!folder.empty() && !CheckFolderExists(folder, true)) CreateFolder(folder);
     }
     r.At(5);
-    fileaccess::CopyFile(strSource, strDestination, true);
+    fileaccess::HostPathOf(strSource);  // names Windows refuses fail here, as they would there
+    fileaccess::HostPathOf(strDestination);
+    fso_->CopyFile(strSource, strDestination, true);
     return true;
   } catch (...) {
     ErrorInfo failed = r.LogCurrentException();

@@ -68,7 +68,8 @@ std::string ReadWindowsCurrentVersionValue(const std::string& name) {
 
 }  // namespace
 
-CQdFileSystem::CQdFileSystem() : logger_(std::make_unique<CQdEventLogger>()) {
+CQdFileSystem::CQdFileSystem()
+    : fso_(MakeRef<scripting::FileSystemObject>()), logger_(std::make_unique<CQdEventLogger>()) {
   logger_->InitializeEventLogger();
   ReportCreated(kClassName, instance_, logger_.get());
 }

@@ -12,7 +12,7 @@ class Field : public Object {
   const ClassInfo* Class() const override;
 
   const std::string& Name() const { return rs_->Column(index_).name; }
-  const Variant& Value() const { return rs_->Value(index_); }
+  Variant Value() const { return rs_->Value(index_); }
   void SetValue(const Variant& v) { rs_->SetValue(index_, v); }
   int Type() const { return rs_->Column(index_).type; }
   long DefinedSize() const { return rs_->Column(index_).definedSize; }

@@ -12,8 +12,9 @@ namespace {
 
 const char* const kSource = "Microsoft OLE DB Provider for ODBC Drivers";
 
-ProviderErrorKind kindOfState(const std::string& state, bool connecting) {
-  if (state == "28000") return ProviderErrorKind::LoginRefused;
+ProviderErrorKind kindOfState(const std::string& state, long native, bool connecting) {
+  // 18456 is SQL Server's "Login failed", which some drivers report under another state.
+  if (state == "28000" || (connecting && native == 18456)) return ProviderErrorKind::LoginRefused;
   if (state == "HYT00" || state == "HYT01") return ProviderErrorKind::Timeout;
   if (state.rfind("23", 0) == 0) return ProviderErrorKind::Integrity;
   if (state.rfind("08", 0) == 0 || state == "IM002" || state == "IM003" || connecting)
@@ -40,7 +41,7 @@ ProviderErrorKind kindOfState(const std::string& state, bool connecting) {
     text += reinterpret_cast<char*>(message);
   }
   if (text.empty()) text = "Unspecified ODBC error";
-  throw ProviderError(kindOfState(firstState, connecting), text, kSource, firstState, firstNative);
+  throw ProviderError(kindOfState(firstState, firstNative, connecting), text, kSource, firstState, firstNative);
 }
 
 ColumnInfo describe(SQLHSTMT stmt, SQLUSMALLINT col) {

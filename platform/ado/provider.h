@@ -99,6 +99,16 @@ class Cursor {
   virtual double real(int column) = 0;
   // UTF-8 text (also for blobs: the raw bytes).
   virtual std::string_view text(int column) = 0;
+  // For a text column: Null, or the value as text (a source may convert other stored kinds
+  // to text here, as ODBC does), or Other when the caller must look at kind().
+  enum class TextFetch { Null, Text, Other };
+  virtual TextFetch fetchText(int column, std::string_view& out) {
+    switch (kind(column)) {
+      case CellKind::Null: return TextFetch::Null;
+      case CellKind::Text: out = text(column); return TextFetch::Text;
+      default: return TextFetch::Other;
+    }
+  }
 };
 
 struct ExecuteResult {

@@ -38,8 +38,20 @@ Recordset::~Recordset() = default;
 
 // --- opening -----------------------------------------------------------------
 
+void Recordset::CreateStores() {
+  store_.clear();
+  store_.reserve(columns_.size());
+  for (const ColumnInfo& c : columns_) store_.emplace_back(c.type);
+}
+
+void Recordset::PushRow(const std::vector<Variant>& values) {
+  for (int i = 0; i < FieldCount(); ++i) store_[i].push(values[i]);
+  deleted_.push_back(0);
+  ++rowCount_;
+}
+
 void Recordset::ResetStorage() {
-  cells_.clear();
+  CreateStores();
   deleted_.clear();
   rowCount_ = 0;
   view_.clear();
@@ -55,21 +67,18 @@ void Recordset::ResetStorage() {
 
 void Recordset::AppendRowFromCursor(Cursor& cursor) {
   const int n = FieldCount();
-  for (int i = 0; i < n; ++i) cells_.push_back(cellToVariant(cursor, i, columns_[i].type));
+  for (int i = 0; i < n; ++i) store_[i].pushFromCursor(cursor, i);
   deleted_.push_back(0);
   ++rowCount_;
 }
 
 void Recordset::OpenFromCursor(Cursor& cursor, Ref<Connection> connection, const std::string& source) {
   if (open_) raiseAdo(adoerr::ObjectOpen, kSource);
-  ResetStorage();
   columns_ = cursor.columns();
-  for (size_t i = 0; i < columns_.size(); ++i) {
-    // Expression columns without a declared type take the kind of their values.
-    if (columns_[i].type == adVariant) columns_[i].definedSize = 16;
-  }
+  ResetStorage();
   long limit = maxRecords > 0 ? maxRecords : -1;
   while ((limit < 0 || static_cast<long>(rowCount_) < limit) && cursor.next()) AppendRowFromCursor(cursor);
+  deleted_.shrink_to_fit();
   connection_ = std::move(connection);
   source_ = source;
   open_ = true;
@@ -105,7 +114,7 @@ void Recordset::Open(const Variant& source, const Variant& activeConnection, int
     return;
   }
   columns_ = std::move(rows->columns_);
-  cells_ = std::move(rows->cells_);
+  store_ = std::move(rows->store_);
   deleted_ = std::move(rows->deleted_);
   rowCount_ = rows->rowCount_;
   source_ = text;
@@ -133,13 +142,12 @@ void Recordset::OpenXml(const std::string& xmlText) {
     raiseAdo(adoerr::ProviderFailure, "Microsoft Persistence Provider",
              std::string("Recordset cannot be created. Source XML is incomplete or invalid. ") + e.what());
   }
-  ResetStorage();
   columns_ = std::move(rowset.columns);
+  ResetStorage();
   const size_t n = columns_.size();
-  cells_.reserve(rowset.rows.size() * n);
   for (const auto& row : rowset.rows) {
     for (size_t i = 0; i < n; ++i)
-      cells_.push_back(row[i] ? xmlTextToVariant(*row[i], columns_[i].type) : Variant::Null());
+      store_[i].push(row[i] ? xmlTextToVariant(*row[i], columns_[i].type) : Variant::Null());
     deleted_.push_back(0);
     ++rowCount_;
   }
@@ -188,6 +196,7 @@ void Recordset::AppendField(const std::string& name, int type, long definedSize,
     }
   }
   c.nullable = (attributes & (adFldIsNullable | adFldMayBeNull)) != 0 || attributes == 0;
+  store_.emplace_back(c.type);
   columns_.push_back(std::move(c));
 }
 
@@ -227,10 +236,10 @@ void Recordset::CheckCurrent() const {
     raiseAdo(adoerr::NoCurrentRecord, kSource);
 }
 
-const Variant& Recordset::Value(int field) const {
+Variant Recordset::Value(int field) const {
   CheckCurrent();
   if (field < 0 || field >= FieldCount()) raiseAdo(adoerr::ItemNotFound, "ADODB.Fields");
-  return RowCells(CurrentRow())[field];
+  return store_[field].get(CurrentRow());
 }
 
 void Recordset::SetValue(int field, const Variant& value) {
@@ -238,23 +247,24 @@ void Recordset::SetValue(int field, const Variant& value) {
   if (field < 0 || field >= FieldCount()) raiseAdo(adoerr::ItemNotFound, "ADODB.Fields");
   if (lockType == 1 && connection_) raiseAdo(adoerr::NotUpdatable, kSource);
   Variant coerced = coerceToFieldType(value, columns_[field].type);
-  Variant* row = RowCells(CurrentRow());
+  const uint32_t row = CurrentRow();
   if (editMode_ == adEditNone) {
-    editOriginal_.assign(row, row + FieldCount());
+    editOriginal_.clear();
+    for (int i = 0; i < FieldCount(); ++i) editOriginal_.push_back(Cell(row, i));
     editMode_ = adEditInProgress;
   }
-  row[field] = std::move(coerced);
+  store_[field].set(row, coerced);
 }
 
-const Variant& Recordset::OriginalValue(int field) const {
+Variant Recordset::OriginalValue(int field) const {
   CheckCurrent();
   if (field < 0 || field >= FieldCount()) raiseAdo(adoerr::ItemNotFound, "ADODB.Fields");
   if (editMode_ == adEditInProgress) return editOriginal_[field];
-  return RowCells(CurrentRow())[field];
+  return Cell(CurrentRow(), field);
 }
 
 long Recordset::ActualSize(int field) const {
-  const Variant& v = Value(field);
+  Variant v = Value(field);
   if (v.IsNull() || v.IsEmpty()) return 0;
   if (v.IsString()) return static_cast<long>(v.AsString().size());
   return columns_[field].definedSize;
@@ -455,7 +465,7 @@ bool Recordset::EvalFilter(const CompiledFilter& node, uint32_t row) const {
     case FilterNode::Kind::Or: return EvalFilter(*node.left, row) || EvalFilter(*node.right, row);
     case FilterNode::Kind::Compare: break;
   }
-  const Variant& v = RowCells(row)[node.field];
+  const Variant v = Cell(row, node.field);
   if (node.literalKind == FilterLiteral::Kind::Null) return (node.op == CompareOp::Equal) == v.IsNull();
   if (v.IsNull() || v.IsEmpty()) return false;
   if (node.op == CompareOp::Like) return matchesLikePattern(v.ToString(), node.pattern);
@@ -475,10 +485,20 @@ void Recordset::RebuildView(bool keepCurrent) {
   for (uint32_t r = 0; r < rowCount_; ++r)
     if (RowMatches(r)) view_.push_back(r);
   if (!sortKeys_.empty()) {
-    std::stable_sort(view_.begin(), view_.end(), [&](uint32_t a, uint32_t b) {
-      for (const auto& [field, descending] : sortKeys_) {
-        const Variant& va = RowCells(a)[field];
-        const Variant& vb = RowCells(b)[field];
+    // The keys are read once; the sort moves positions into the view.
+    const size_t n = view_.size();
+    std::vector<std::vector<Variant>> keys(sortKeys_.size());
+    for (size_t k = 0; k < sortKeys_.size(); ++k) {
+      keys[k].reserve(n);
+      for (uint32_t r : view_) keys[k].push_back(Cell(r, sortKeys_[k].first));
+    }
+    std::vector<uint32_t> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      for (size_t k = 0; k < sortKeys_.size(); ++k) {
+        const bool descending = sortKeys_[k].second;
+        const Variant& va = keys[k][a];
+        const Variant& vb = keys[k][b];
         int c;
         // Nulls sort first.
         if (va.IsNull() || vb.IsNull()) {
@@ -495,6 +515,9 @@ void Recordset::RebuildView(bool keepCurrent) {
       }
       return false;
     });
+    std::vector<uint32_t> sorted(n);
+    for (size_t i = 0; i < n; ++i) sorted[i] = view_[order[i]];
+    view_ = std::move(sorted);
   }
   currentDeleted_ = false;
   position_ = 0;
@@ -593,7 +616,7 @@ void Recordset::AddNew() {
   CheckOpen();
   if (lockType == 1 && connection_) raiseAdo(adoerr::NotUpdatable, kSource);
   FinishPendingEdit();
-  for (int i = 0; i < FieldCount(); ++i) cells_.push_back(Variant::Null());
+  for (int i = 0; i < FieldCount(); ++i) store_[i].push(Variant::Null());
   deleted_.push_back(0);
   ++rowCount_;
   view_.push_back(rowCount_ - 1);
@@ -650,7 +673,8 @@ void Recordset::CancelUpdate() {
     view_.erase(view_.begin() + position_);
     position_ = view_.empty() ? 0 : static_cast<long>(view_.size()) - 1;
   } else if (editMode_ == adEditInProgress) {
-    std::copy(editOriginal_.begin(), editOriginal_.end(), RowCells(CurrentRow()));
+    const uint32_t row = CurrentRow();
+    for (int i = 0; i < FieldCount(); ++i) store_[i].set(row, editOriginal_[i]);
   }
   editMode_ = adEditNone;
   editOriginal_.clear();
@@ -675,10 +699,10 @@ std::string Recordset::GetString(long numRows, const std::string& columnDelimite
   std::string out;
   const long n = static_cast<long>(view_.size());
   for (long count = 0; position_ < n && (numRows < 0 || count < numRows); ++position_, ++count) {
-    const Variant* row = RowCells(view_[position_]);
+    const uint32_t row = view_[position_];
     for (int i = 0; i < FieldCount(); ++i) {
       if (i > 0) out += columnDelimiter;
-      out += row[i].IsNull() ? nullExpr : row[i].ToString();
+      out += store_[i].isNull(row) ? nullExpr : Cell(row, i).ToString();
     }
     out += rowDelimiter;
   }
@@ -702,9 +726,9 @@ Variant Recordset::GetRows(long rows, const Variant& fields) {
   Ref<SafeArray> arr = SafeArray::Create({ArrayBound{0, static_cast<int32_t>(picked.size())},
                                           ArrayBound{0, static_cast<int32_t>(count)}});
   for (long r = 0; r < count; ++r, ++position_) {
-    const Variant* row = RowCells(view_[position_]);
+    const uint32_t row = view_[position_];
     for (size_t f = 0; f < picked.size(); ++f)
-      arr->At({static_cast<int32_t>(f), static_cast<int32_t>(r)}) = row[picked[f]];
+      arr->At({static_cast<int32_t>(f), static_cast<int32_t>(r)}) = Cell(row, picked[f]);
   }
   return Variant(arr);
 }
@@ -718,8 +742,7 @@ std::string Recordset::SaveXml() const {
   std::sort(rows.begin(), rows.end());
   for (uint32_t r : rows) {
     std::vector<std::optional<std::string>> values;
-    const Variant* cells = RowCells(r);
-    for (int i = 0; i < FieldCount(); ++i) values.push_back(variantToXmlText(cells[i], columns_[i].type));
+    for (int i = 0; i < FieldCount(); ++i) values.push_back(variantToXmlText(Cell(r, i), columns_[i].type));
     rowset.rows.push_back(std::move(values));
   }
   return writeRowsetXml(rowset);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ado/column_store.h"
 #include "platform/ado/filter_criteria.h"
 #include "platform/ado/provider.h"
 #include "platform/automation/object.h"
@@ -62,11 +63,11 @@ class Recordset : public Object {
   Ref<Fields> GetFields();
 
   // --- values of the current record (raise 3021 at BOF/EOF or on a deleted record) -----
-  const Variant& Value(int field) const;
-  const Variant& Value(std::string_view name) const { return Value(FieldIndexByName(name)); }
+  Variant Value(int field) const;
+  Variant Value(std::string_view name) const { return Value(FieldIndexByName(name)); }
   void SetValue(int field, const Variant& value);
   // The value before the pending edit (the value itself when nothing is pending).
-  const Variant& OriginalValue(int field) const;
+  Variant OriginalValue(int field) const;
   // Longest stored value of a field, in characters or bytes (ActualSize).
   long ActualSize(int field) const;
 
@@ -137,22 +138,20 @@ class Recordset : public Object {
   int FieldIndexByName(std::string_view name) const;
   void ResetStorage();
   void AppendRowFromCursor(Cursor& cursor);
+  void CreateStores();
+  void PushRow(const std::vector<Variant>& values);
+  Variant Cell(uint32_t row, int field) const { return store_[field].get(row); }
   void RebuildView(bool keepCurrent);
   bool RowMatches(uint32_t row) const;
   bool EvalFilter(const CompiledFilter& node, uint32_t row) const;
   void FinishPendingEdit();
   void ClearDeletedMark() { currentDeleted_ = false; }
   uint32_t CurrentRow() const { return view_[static_cast<size_t>(position_)]; }
-  Variant* RowCells(uint32_t row) { return cells_.data() + static_cast<size_t>(row) * columns_.size(); }
-  const Variant* RowCells(uint32_t row) const {
-    return cells_.data() + static_cast<size_t>(row) * columns_.size();
-  }
 
   bool open_ = false;
   std::vector<ColumnInfo> columns_;
-  // Rows one after the other, FieldCount() cells each; rows are never moved, so a row's
-  // number is its bookmark.
-  std::vector<Variant> cells_;
+  // One store per field; rows are never moved, so a row's number is its bookmark.
+  std::vector<ColumnStore> store_;
   std::vector<uint8_t> deleted_;
   uint32_t rowCount_ = 0;
   // The rows of the current view (filter and sort applied), and the position in it:

@@ -99,7 +99,7 @@ class SqliteCursor : public Cursor {
   }
 
   CellKind kind(int c) override {
-    switch (sqlite3_column_type(stmt_, c)) {
+    switch (types_[c] = sqlite3_column_type(stmt_, c)) {
       case SQLITE_NULL: return CellKind::Null;
       case SQLITE_INTEGER: return CellKind::Integer;
       case SQLITE_FLOAT: return CellKind::Real;
@@ -107,10 +107,23 @@ class SqliteCursor : public Cursor {
       default: return CellKind::Text;
     }
   }
+  TextFetch fetchText(int c, std::string_view& out) override {
+    // One call instead of asking for the type first; a number stored in a text column
+    // comes back as its text.
+    const unsigned char* p = sqlite3_column_text(stmt_, c);
+    if (!p) {
+      types_[c] = SQLITE_NULL;
+      return TextFetch::Null;
+    }
+    types_[c] = SQLITE_TEXT;
+    out = std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(stmt_, c)));
+    return TextFetch::Text;
+  }
   int64_t integer(int c) override { return sqlite3_column_int64(stmt_, c); }
   double real(int c) override { return sqlite3_column_double(stmt_, c); }
   std::string_view text(int c) override {
-    const void* p = sqlite3_column_type(stmt_, c) == SQLITE_BLOB
+    // kind() has been asked for this column of this row first.
+    const void* p = types_[c] == SQLITE_BLOB
                         ? sqlite3_column_blob(stmt_, c)
                         : static_cast<const void*>(sqlite3_column_text(stmt_, c));
     int len = sqlite3_column_bytes(stmt_, c);
@@ -125,13 +138,16 @@ class SqliteCursor : public Cursor {
   Deadline deadline_;
   int timeout_;
   std::vector<ColumnInfo> columns_;
+  std::vector<int> types_ = std::vector<int>(static_cast<size_t>(sqlite3_column_count(stmt_)), SQLITE_NULL);
 };
 
 }  // namespace
 
 SqliteSession::SqliteSession(const std::string& hostPath) {
   int rc = sqlite3_open_v2(hostPath.c_str(), &db_,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
+                           // A connection belongs to the thread that opened it: no locking.
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
   if (rc != SQLITE_OK) {
     std::string text = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     sqlite3_close(db_);

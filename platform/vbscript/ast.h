@@ -52,6 +52,7 @@ struct Place {
   RefKind kind = RefKind::Unresolved;
   int index = 0;                      // slot, module entry or class member
   const Builtin* builtin = nullptr;   // for RefKind::Builtin
+  struct Global* global = nullptr;    // for RefKind::Global: the module entry (entries never move)
 };
 
 struct Expr;
@@ -64,6 +65,7 @@ struct Expr {
   int col = 0;
   bool argsInParens = false;  // Call: the arguments were written in parentheses
   uint8_t compareFlags = 0;   // Binary comparison: which side is a literal (qd::CompareFlags)
+  bool pureRight = false;     // Binary: evaluating the right side cannot change a variable
   std::string name;           // Name, Member, New
   Variant value;              // Literal
   ExprPtr a;                  // Unary operand, Binary left, Member object, Call target, Paren inner

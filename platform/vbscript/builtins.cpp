@@ -209,7 +209,7 @@ const Builtin* findBuiltin(std::string_view name) {
   static const std::unordered_map<std::string, const Builtin*> table = [] {
     std::unordered_map<std::string, const Builtin*> t;
     for (const Builtin* group : {kStringBuiltins, kConversionBuiltins, kDateBuiltins, kMathBuiltins,
-                                 kMiscBuiltins, kConstants})
+                                 kMiscBuiltins, kFormatBuiltins, kConstants})
       for (const Builtin* b = group; b->name; ++b) t.emplace(lowerAscii(b->name), b);
     return t;
   }();

@@ -43,6 +43,7 @@ extern const Builtin kConversionBuiltins[];
 extern const Builtin kDateBuiltins[];
 extern const Builtin kMathBuiltins[];
 extern const Builtin kMiscBuiltins[];
+extern const Builtin kFormatBuiltins[];
 extern const Builtin kConstants[];
 
 }  // namespace qd::vbs

@@ -336,6 +336,10 @@ class Compiler {
       case ExprKind::Binary:
         expr(*e.a, sc);
         expr(*e.b, sc);
+        e.pureRight = e.b->kind == ExprKind::Literal ||
+                      (e.b->kind == ExprKind::Name &&
+                       (e.b->ref.kind == RefKind::Local || e.b->ref.kind == RefKind::Field ||
+                        (e.b->ref.kind == RefKind::Global && !e.b->ref.global->proc)));
         if (isComparison(e.op)) {
           if (e.a->kind == ExprKind::Literal) e.compareFlags |= kLeftIsLiteral;
           if (e.b->kind == ExprKind::Literal) e.compareFlags |= kRightIsLiteral;
@@ -344,11 +348,19 @@ class Compiler {
       case ExprKind::New:
         e.ref.kind = RefKind::Class;
         e.ref.index = m_.intern(e.name);
+        e.ref.global = &m_.globals[e.ref.index];
         return;
     }
   }
 
   void name(Expr& e, Scope& sc) {
+    resolveName(e, sc);
+    if (e.kind == ExprKind::Name && e.ref.kind == RefKind::Global) e.ref.global = &m_.globals[e.ref.index];
+    if (e.kind == ExprKind::Member && e.a && e.a->ref.kind == RefKind::Global)
+      e.a->ref.global = &m_.globals[e.a->ref.index];
+  }
+
+  void resolveName(Expr& e, Scope& sc) {
     std::string key = lowerAscii(e.name);
     if (auto it = sc.slots.find(key); it != sc.slots.end()) {
       e.ref = {RefKind::Local, it->second, nullptr};

@@ -85,6 +85,11 @@ const char* errorText(int number) {
     case 505: return "Invalid or unqualified reference";
     case 506: return "Class not defined";
     case 507: return "An exception occurred";
+    case 5017: return "Syntax error in regular expression";
+    case 5018: return "Unexpected quantifier";
+    case 5019: return "Expected ']' in regular expression";
+    case 5020: return "Expected ')' in regular expression";
+    case 5021: return "Invalid range in character set";
     case 6000: return "Script stopped: the host's time or step limit was exceeded";
     case 32811: return "Element not found";
     default: return "Unknown runtime error";

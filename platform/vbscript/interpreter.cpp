@@ -7,6 +7,7 @@
 
 #include "platform/automation/safe_array.h"
 #include "platform/vbscript/errors.h"
+#include "platform/regexp/regexp.h"
 
 namespace qd::vbs {
 namespace {
@@ -208,9 +209,18 @@ Flow Interpreter::execBlock(const Block& block, Frame& f) {
 
 Flow Interpreter::execStmt(const Stmt& s, Frame& f) {
   switch (s.kind) {
-    case StmtKind::Assign:
-      assign(*s.target, eval(*s.value, f), f, false);
+    case StmtKind::Assign: {
+      const Expr& t = *s.target;
+      if (t.kind == ExprKind::Name && t.ref.kind == RefKind::Local) {
+        // The most common statement: a local variable takes a value.
+        Variant v = eval(*s.value, f);
+        if (v.IsObject()) v = v.ValueOf();
+        *f.slots[t.ref.index] = std::move(v);
+        return Flow::Normal;
+      }
+      assign(t, eval(*s.value, f), f, false);
       return Flow::Normal;
+    }
     case StmtKind::Set:
       assign(*s.target, eval(*s.value, f), f, true);
       return Flow::Normal;
@@ -279,6 +289,58 @@ Flow Interpreter::execSelect(const Stmt& s, Frame& f) {
   return Flow::Normal;
 }
 
+namespace {
+
+bool isSmallInt(const Variant& v) { return v.Type() == VarType::Integer || v.Type() == VarType::Long; }
+int64_t smallInt(const Variant& v) { return v.Type() == VarType::Integer ? v.AsInteger() : v.AsLong(); }
+
+// Integer and Long operands without the general conversion path; the result type
+// follows the automation rules (Integer widens to Long, Long to Double on overflow).
+bool integerFastPath(Op op, const Variant& a, const Variant& b, Variant& out) {
+  bool bothInteger = a.Type() == VarType::Integer && b.Type() == VarType::Integer;
+  int64_t x = smallInt(a), y = smallInt(b), r;
+  switch (op) {
+    case Op::Add: r = x + y; break;
+    case Op::Sub: r = x - y; break;
+    case Op::Mul: r = x * y; break;
+    case Op::Mod:
+    case Op::IntDiv:
+      if (y == 0) return false;  // the general path raises "Division by zero"
+      r = op == Op::Mod ? x % y : x / y;
+      break;
+    case Op::Eq: out = Variant(x == y); return true;
+    case Op::Ne: out = Variant(x != y); return true;
+    case Op::Lt: out = Variant(x < y); return true;
+    case Op::Gt: out = Variant(x > y); return true;
+    case Op::Le: out = Variant(x <= y); return true;
+    case Op::Ge: out = Variant(x >= y); return true;
+    default: return false;
+  }
+  if (bothInteger && r >= INT16_MIN && r <= INT16_MAX) out = Variant(static_cast<int16_t>(r));
+  else if (r >= INT32_MIN && r <= INT32_MAX) out = Variant(static_cast<int32_t>(r));
+  else if (op == Op::Mod || op == Op::IntDiv) return false;
+  else out = Variant(static_cast<double>(r));
+  return true;
+}
+
+bool doubleFastPath(Op op, double x, double y, Variant& out) {
+  switch (op) {
+    case Op::Add: out = Variant(x + y); break;
+    case Op::Sub: out = Variant(x - y); break;
+    case Op::Mul: out = Variant(x * y); break;
+    case Op::Eq: out = Variant(x == y); break;
+    case Op::Ne: out = Variant(x != y); break;
+    case Op::Lt: out = Variant(x < y); break;
+    case Op::Gt: out = Variant(x > y); break;
+    case Op::Le: out = Variant(x <= y); break;
+    case Op::Ge: out = Variant(x >= y); break;
+    default: return false;
+  }
+  return std::isfinite(out.Type() == VarType::Double ? out.AsDouble() : 0.0);
+}
+
+}  // namespace
+
 Flow Interpreter::execFor(const Stmt& s, Frame& f) {
   Variant start = eval(*s.value, f);
   Variant limit = eval(*s.limit, f);
@@ -294,7 +356,13 @@ Flow Interpreter::execFor(const Stmt& s, Frame& f) {
   Variant* var = writableVariable(*s.target, f);
   *var = counter;
   while (true) {
-    CompareResult c = Compare(*var, limit);
+    CompareResult c;
+    if (isSmallInt(*var) && isSmallInt(limit)) {
+      int64_t x = smallInt(*var), y = smallInt(limit);
+      c = x < y ? CompareResult::Less : x > y ? CompareResult::Greater : CompareResult::Equal;
+    } else {
+      c = Compare(*var, limit);
+    }
     if (descending ? c == CompareResult::Less : c == CompareResult::Greater) break;
     onStep();
     Flow flow = execBlock(s.blocks[0], f);
@@ -416,7 +484,7 @@ Variant* Interpreter::lvalue(const Expr& e, Frame& f) {
   switch (e.ref.kind) {
     case RefKind::Local: return f.slots[e.ref.index];
     case RefKind::Global: {
-      Global& g = module_.globals[e.ref.index];
+      Global& g = *e.ref.global;
       if (g.proc || g.cls) return nullptr;
       if (!g.declared) {
         if (module_.optionExplicit) raise(kVariableUndefined, e.name);
@@ -525,9 +593,11 @@ Variant Interpreter::eval(const Expr& e, Frame& f) {
     case ExprKind::Missing: return Variant::Missing();
     case ExprKind::Me: return Variant(static_cast<Object*>(f.me));
     case ExprKind::New: {
-      const Global& g = module_.globals[e.ref.index];
-      if (!g.cls) raise(kClassNotDefined, e.name);
-      return Variant(newInstance(*g.cls));
+      const Global& g = *e.ref.global;
+      if (g.cls) return Variant(newInstance(*g.cls));
+      // The language's own class.
+      if (EqualsAsciiNoCase(e.name, "RegExp")) return Variant(Ref<Object>(new qd::RegExp));
+      raise(kClassNotDefined, e.name);
     }
   }
   return Variant();
@@ -537,7 +607,7 @@ Variant Interpreter::evalName(const Expr& e, Frame& f) {
   switch (e.ref.kind) {
     case RefKind::Local: return *f.slots[e.ref.index];
     case RefKind::Global: {
-      Global& g = module_.globals[e.ref.index];
+      Global& g = *e.ref.global;
       if (g.proc) {
         static const std::vector<ExprPtr> none;
         return callScript(*g.proc, nullptr, none, f);
@@ -555,61 +625,26 @@ Variant Interpreter::evalName(const Expr& e, Frame& f) {
   }
 }
 
-namespace {
 
-bool isSmallInt(const Variant& v) { return v.Type() == VarType::Integer || v.Type() == VarType::Long; }
-int64_t smallInt(const Variant& v) { return v.Type() == VarType::Integer ? v.AsInteger() : v.AsLong(); }
-
-// Integer and Long operands without the general conversion path; the result type
-// follows the automation rules (Integer widens to Long, Long to Double on overflow).
-bool integerFastPath(Op op, const Variant& a, const Variant& b, Variant& out) {
-  bool bothInteger = a.Type() == VarType::Integer && b.Type() == VarType::Integer;
-  int64_t x = smallInt(a), y = smallInt(b), r;
-  switch (op) {
-    case Op::Add: r = x + y; break;
-    case Op::Sub: r = x - y; break;
-    case Op::Mul: r = x * y; break;
-    case Op::Mod:
-    case Op::IntDiv:
-      if (y == 0) return false;  // the general path raises "Division by zero"
-      r = op == Op::Mod ? x % y : x / y;
-      break;
-    case Op::Eq: out = Variant(x == y); return true;
-    case Op::Ne: out = Variant(x != y); return true;
-    case Op::Lt: out = Variant(x < y); return true;
-    case Op::Gt: out = Variant(x > y); return true;
-    case Op::Le: out = Variant(x <= y); return true;
-    case Op::Ge: out = Variant(x >= y); return true;
-    default: return false;
+// A variable or literal operand is read in place instead of copied.
+const Variant& Interpreter::operand(const Expr& e, Frame& f, Variant& tmp) {
+  if (e.kind == ExprKind::Literal) return e.value;
+  if (e.kind == ExprKind::Name) {
+    if (e.ref.kind == RefKind::Local) return *f.slots[e.ref.index];
+    if (e.ref.kind == RefKind::Global) {
+      const Global& g = *e.ref.global;
+      if (!g.proc && (g.declared || !module_.optionExplicit)) return g.value;
+    }
   }
-  if (bothInteger && r >= INT16_MIN && r <= INT16_MAX) out = Variant(static_cast<int16_t>(r));
-  else if (r >= INT32_MIN && r <= INT32_MAX) out = Variant(static_cast<int32_t>(r));
-  else if (op == Op::Mod || op == Op::IntDiv) return false;
-  else out = Variant(static_cast<double>(r));
-  return true;
+  tmp = eval(e, f);
+  return tmp;
 }
-
-bool doubleFastPath(Op op, double x, double y, Variant& out) {
-  switch (op) {
-    case Op::Add: out = Variant(x + y); break;
-    case Op::Sub: out = Variant(x - y); break;
-    case Op::Mul: out = Variant(x * y); break;
-    case Op::Eq: out = Variant(x == y); break;
-    case Op::Ne: out = Variant(x != y); break;
-    case Op::Lt: out = Variant(x < y); break;
-    case Op::Gt: out = Variant(x > y); break;
-    case Op::Le: out = Variant(x <= y); break;
-    case Op::Ge: out = Variant(x >= y); break;
-    default: return false;
-  }
-  return std::isfinite(out.Type() == VarType::Double ? out.AsDouble() : 0.0);
-}
-
-}  // namespace
 
 Variant Interpreter::evalBinary(const Expr& e, Frame& f) {
-  Variant a = eval(*e.a, f);
-  Variant b = eval(*e.b, f);
+  // The left side is read in place only when the right side cannot change it.
+  Variant ta, tb;
+  const Variant& a = e.pureRight ? operand(*e.a, f, ta) : (ta = eval(*e.a, f));
+  const Variant& b = operand(*e.b, f, tb);
   Variant fast;
   if (isSmallInt(a) && isSmallInt(b)) {
     if (integerFastPath(e.op, a, b, fast)) return fast;
@@ -647,7 +682,7 @@ Variant Interpreter::evalCall(const Expr& e, Frame& f, bool statement) {
     switch (t.ref.kind) {
       case RefKind::Builtin: return callBuiltin(*t.ref.builtin, e.args, f);
       case RefKind::Global: {
-        Global& g = module_.globals[t.ref.index];
+        Global& g = *t.ref.global;
         if (g.proc) return callScript(*g.proc, nullptr, e.args, f);
         if (!g.declared) {
           if (module_.optionExplicit) raise(kVariableUndefined, t.name);
@@ -867,11 +902,14 @@ Variant Interpreter::callClassMember(ScriptObject& obj, int member, InvokeKind k
     if (!p) raise(kNoSuchMember, m.name);
     // The new value is the last parameter of Property Let/Set.
     if (p->params.size() != list.size() + 1) raise(kWrongArgCount, m.name);
-    std::vector<Variant> values;
-    values.reserve(list.size() + 1);
-    for (const auto& a : list) values.push_back(eval(*a, f));
-    values.push_back(*value);
-    callProcedure(*p, &obj, values);
+    size_t n = list.size() + 1;
+    Variant** slots;
+    size_t base = top_;
+    Variant* vals = pushFrame(n, slots);
+    FrameGuard guard{*this, base, n};
+    for (size_t i = 0; i < list.size(); ++i) vals[i] = eval(*list[i], f);
+    vals[n - 1] = *value;
+    callProcedure(*p, &obj, std::span<Variant>(vals, n));
     return Variant();
   }
   const ProcDecl* p = m.method ? m.method : m.get;

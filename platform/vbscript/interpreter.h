@@ -105,6 +105,7 @@ class Interpreter {
   Variant evalName(const Expr& e, Frame& f);
   Variant evalCall(const Expr& e, Frame& f, bool statement);
   Variant evalBinary(const Expr& e, Frame& f);
+  const Variant& operand(const Expr& e, Frame& f, Variant& tmp);
   Variant callBuiltin(const Builtin& b, const std::vector<ExprPtr>& args, Frame& f);
   Variant callMember(const Expr& member, const std::vector<ExprPtr>* args, Frame& f, InvokeKind kind);
   Variant invokeObject(Object* obj, DispId id, InvokeKind kind, const std::vector<ExprPtr>* args,

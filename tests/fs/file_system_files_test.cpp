@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "fs/file_system.h"
+#include "platform/automation/safe_array.h"
 #include "tests/fs/fs_fixture.h"
 
 namespace qd::testing {
@@ -41,7 +42,9 @@ TEST_F(FilesTest, ExistenceChecksRaiseTheLibraryErrorsOrStayQuiet) {
     EXPECT_FALSE(call(true)) << c.path;
     ErrorInfo e = RaisedBy([&] { call(false); });
     EXPECT_EQ(e.number, c.number) << c.path;
-    if (!c.text.empty()) EXPECT_EQ(e.description, c.text);
+    if (!c.text.empty()) {
+      EXPECT_EQ(e.description, c.text);
+    }
   }
   EXPECT_TRUE(Logged("CQdFileSystem.CheckFolderExists\t"));
 }

@@ -172,8 +172,8 @@ TEST_F(PathsTest, EscapeFileNameEncodesEveryInvalidCharacter) {
   std::string set, unused;
   EXPECT_EQ(fs.EscapeFileName("  a:b*c/d  ", set, unused, " "), "a%3Ab%2Ac%2Fd");
   EXPECT_EQ(set, "\\ / : * ? \" < > |");
-  std::string own = "ab";
-  EXPECT_EQ(fs.EscapeFileName("xaby", own, unused, ""), "x%61%62y");  // one element: the whole set
+  std::string own = "a:";
+  EXPECT_EQ(fs.EscapeFileName("xa:y:", own, unused, ""), "xa%3Ay:");  // one element: the whole set
 }
 
 TEST_F(PathsTest, WellKnownFoldersComeFromTheEnvironmentAndTheRegistry) {

@@ -3,7 +3,9 @@
 //   qdvbs script.vbs [arguments...]
 //
 // The script sees WScript (Echo, StdOut, StdErr, Arguments, Quit, ScriptName,
-// ScriptFullName, CreateObject, Sleep). A script error prints
+// ScriptFullName, CreateObject, Sleep) and can create the platform's classes
+// (Scripting.Dictionary, Scripting.FileSystemObject, ADODB.*, VBScript.RegExp,
+// MSScriptControl.ScriptControl). A script error prints
 // "path(line, column) source: description" to stderr and exits with 1.
 // QD_FIXED_NOW="2024-03-07 10:30:00" fixes the clock for the run.
 #include <unistd.h>
@@ -21,7 +23,10 @@
 
 #include "platform/automation/create_object.h"
 #include "platform/automation/ole_date.h"
+#include "platform/ado/register.h"
 #include "platform/automation/safe_array.h"
+#include "platform/regexp/regexp.h"
+#include "platform/scripting/register.h"
 #include "platform/vbscript/engine.h"
 #include "platform/vbscript/interpreter.h"
 #include "platform/vbscript/script_control.h"
@@ -158,7 +163,11 @@ int main(int argc, char** argv) {
   buffer << in.rdbuf();
   std::string source = buffer.str();
 
+  // Everything a script may create by name.
   qd::vbs::RegisterScriptControl();
+  qd::RegisterRegExpClass();
+  qd::scripting::RegisterScriptingClasses();
+  qd::ado::RegisterAdoClasses();
   qd::vbs::Engine engine;
   if (const char* fixed = std::getenv("QD_FIXED_NOW"); fixed && *fixed) {
     double now;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -115,9 +117,6 @@ TEST(RegExpSubMatches, GroupsThatTookNoPartAreEmpty) {
   RegExp re;
   auto matches = Configure(re, "(a)|(b)|(x*)c", kAll).Execute("abc");
   ASSERT_EQ(matches->Count(), 3);
-  struct Expected {
-    std::vector<Variant> groups;
-  };
   const std::vector<std::vector<Variant>> expected = {
       {Variant("a"), Variant(), Variant()},
       {Variant(), Variant("b"), Variant()},

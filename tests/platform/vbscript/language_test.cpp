@@ -128,6 +128,11 @@ const Case kCases[] = {
      "1 67 5 10 10 30\n"
      "Thursday, March 07, 2024 3/7/2024 10:30\n"
      "2024/3/3 3/7/2024\n"},
+    {"format_builtins",
+     "Out.Print FormatNumber(1234567.891), FormatNumber(0.125, 2), FormatNumber(-0.5, 0), FormatNumber(0.5, 1, 0)\n"
+     "Out.Print FormatNumber(-1234.5, 1, , -1, 0), FormatCurrency(-1234.5), FormatCurrency(3), FormatPercent(0.256, 1)\n"
+     "Out.Print Escape(\"a b&é€\"), Unescape(\"a%20b%26%E9%u20AC\")",
+     "1,234,567.89 0.13 -1 .5\n(1234.5) ($1,234.50) $3.00 25.6%\na%20b%26%E9%u20AC a b&é€\n"},
     {"classes",
      "Class Acc\n Private m\n Public Name\n Sub Class_Initialize() : m = 10 : Out.Print \"init\" : End Sub\n"
      " Sub Class_Terminate() : Out.Print \"term \" & Name : End Sub\n"

@@ -54,7 +54,7 @@ TEST_F(SqliteRunTest, GeneratedStatementMatchesHandWrittenSql) {
   statement.SelectClause(engine->GetSelect(Ids({1, 2, 3, 5, 6, 7})));
   statement.OrderByClause(engine->GetOrderBy(Variant::MakeArray({sortBy("6", "Choice Order"), sortBy("1", "Descending")})));
   EXPECT_EQ(statement.FromClause(),
-            "( ( ( ( [tblDts] LEFT JOIN [tblUser] AS [tblUser] ON [tblDts].[nOwnerID] = [tblUser].[nID] ) \r\n"
+            "( ( ( [tblDts] LEFT JOIN [tblUser] AS [tblUser] ON [tblDts].[nOwnerID] = [tblUser].[nID] ) \r\n"
             "LEFT JOIN [tblDept] AS [tblDept] ON [tblUser].[nDeptID] = [tblDept].[nID] ) \r\n"
             "LEFT JOIN [tblStatus] AS [tblStatus32] ON [tblDts].[nStatus] = [tblStatus32].[nID] ) \r\n"
             "LEFT JOIN [tblUser] AS [tblUser_1] ON [tblDts].[nEditorID] = [tblUser_1].[nID]");
