@@ -1,6 +1,7 @@
 #include "common/dictionary_helpers.h"
 
 #include "common/report.h"
+#include "common/serializable.h"
 #include "platform/automation/safe_array.h"
 
 namespace qd {
@@ -36,6 +37,33 @@ void Dictionary_Add(const Variant& dictSource, const Variant& dictTarget, int32_
       report.At(50);
       target.Call("Add", {converted, source.Get("Item", {key})});
     }
+  });
+}
+
+std::string Dictionary_ToString(const Variant& dictItems, const std::string& strDelimiter,
+                                const std::string& strItemDelimiter, bool fEncode,
+                                const std::string& strFormatMask) {
+  Report report("", "Dictionary_ToString");
+  report.Form(Report::LineForm::None);
+  return GuardOr(report, std::string(), [&] {
+    if (!IsPresent(dictItems)) return std::string();
+    Object& dictionary = *dictItems.AsObject();
+    Variant keys = dictionary.Call("Keys");
+    if (!keys.IsArray()) return std::string();
+    std::string text;
+    bool first = true;
+    for (const Variant& key : keys.AsArray()->Elements()) {
+      Variant item = dictionary.Get("Item", {key});
+      auto* serializable = dynamic_cast<IQdSerializable*>(item.IsObject() ? item.AsObject() : nullptr);
+      if (!serializable) RaiseError(err::TypeMismatch);
+      serializable->put_EncodeFields(fEncode);
+      serializable->put_FieldDelimiter(strItemDelimiter);
+      if (!strFormatMask.empty()) serializable->put_FormatMask(strFormatMask);
+      if (!first) text += strDelimiter;
+      text += serializable->ToString();
+      first = false;
+    }
+    return text;
   });
 }
 

@@ -4,6 +4,7 @@
 // members works.
 
 #include <cstdint>
+#include <string>
 
 #include "platform/automation/variant.h"
 
@@ -15,5 +16,15 @@ namespace qd {
 // overwritten. Nothing happens when either dictionary is missing. Logs
 // ".Dictionary_Add, @Line#" + step and raises on failure.
 void Dictionary_Add(const Variant& dictSource, const Variant& dictTarget, int32_t lngKeyType);
+
+// The serialized texts of the dictionary's items (objects implementing
+// IQdSerializable), in key order, joined by strDelimiter. Each item first gets
+// fEncode and strItemDelimiter as its EncodeFields and FieldDelimiter, and
+// strFormatMask when that is not empty (the settings stay on the items). An
+// empty or missing dictionary gives "". A failure is logged as
+// ".Dictionary_ToString" and gives "".
+std::string Dictionary_ToString(const Variant& dictItems, const std::string& strDelimiter,
+                                const std::string& strItemDelimiter, bool fEncode,
+                                const std::string& strFormatMask);
 
 }  // namespace qd

@@ -30,14 +30,14 @@ bool isFolder(const std::string& path) {
 }
 
 // Sources named by a path whose last component may hold wildcards.
-std::vector<std::string> matchSources(const std::string& spec, bool folders) {
-  const std::string name = lastComponent(spec);
-  const std::string parent = parentPath(spec);
+std::vector<std::string> matchSources(const std::string& pathPattern, bool folders) {
+  const std::string name = lastComponent(pathPattern);
+  const std::string parent = parentPath(pathPattern);
   std::vector<std::string> out;
   if (!hasWildcards(name)) {
     // The name as the file system spells it, so that a copy or move keeps it.
-    if (folders ? isFolder(spec) : isFile(spec))
-      out.push_back(parent.empty() ? normalizePath(spec) : joinPath(parent, hostPathOf(spec).filename().string()));
+    if (folders ? isFolder(pathPattern) : isFile(pathPattern))
+      out.push_back(parent.empty() ? normalizePath(pathPattern) : joinPath(parent, hostPathOf(pathPattern).filename().string()));
     return out;
   }
   std::string folder = parent.empty() ? "." : parent;
@@ -157,8 +157,8 @@ void FileSystemObject::MoveFolder(const std::string& source, const std::string& 
     moveOne(from, intoFolder ? joinPath(destination, lastComponent(from)) : destination, true);
 }
 
-void FileSystemObject::DeleteFile(const std::string& spec, bool force) const {
-  std::vector<std::string> targets = matchSources(spec, false);
+void FileSystemObject::DeleteFile(const std::string& pathPattern, bool force) const {
+  std::vector<std::string> targets = matchSources(pathPattern, false);
   if (targets.empty()) raiseFs(fserr::FileNotFound);
   for (const std::string& path : targets) {
     uint32_t a = 0;
@@ -168,8 +168,8 @@ void FileSystemObject::DeleteFile(const std::string& spec, bool force) const {
   }
 }
 
-void FileSystemObject::DeleteFolder(const std::string& spec, bool force) const {
-  std::vector<std::string> targets = matchSources(spec, true);
+void FileSystemObject::DeleteFolder(const std::string& pathPattern, bool force) const {
+  std::vector<std::string> targets = matchSources(pathPattern, true);
   if (targets.empty()) raiseFs(fserr::PathNotFound);
   for (const std::string& path : targets) {
     const fs::path host = hostPathOf(path);

@@ -24,8 +24,8 @@ class FileSystemObject : public Object {
   void CopyFolder(const std::string& source, const std::string& destination, bool overwrite = true) const;
   void MoveFile(const std::string& source, const std::string& destination) const;
   void MoveFolder(const std::string& source, const std::string& destination) const;
-  void DeleteFile(const std::string& spec, bool force = false) const;
-  void DeleteFolder(const std::string& spec, bool force = false) const;
+  void DeleteFile(const std::string& pathPattern, bool force = false) const;
+  void DeleteFolder(const std::string& pathPattern, bool force = false) const;
   Ref<TextStream> OpenTextFile(const std::string& path, int ioMode = ForReading, bool create = false,
                                int format = TristateFalse) const;
   Ref<TextStream> CreateTextFile(const std::string& path, bool overwrite = true, bool unicode = false) const;

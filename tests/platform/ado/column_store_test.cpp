@@ -25,8 +25,9 @@ TEST(ColumnStoreTest, KeepsEveryValueItIsGiven) {
     for (uint32_t i = 0; i < c.values.size(); ++i) {
       Variant got = store.get(i);
       EXPECT_EQ(got.Type(), c.values[i].Type()) << "type " << c.type << " row " << i;
-      if (!got.IsNull() && !got.IsEmpty())
+      if (!got.IsNull() && !got.IsEmpty()) {
         EXPECT_EQ(Compare(got, c.values[i]), CompareResult::Equal) << "type " << c.type << " row " << i;
+      }
     }
   }
 }

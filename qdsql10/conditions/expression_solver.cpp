@@ -1,0 +1,376 @@
+#include "qdsql10/conditions/expression_solver.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "common/class_id_generator.h"
+#include "common/cqd_string.h"
+#include "common/report.h"
+#include "host/field.h"
+#include "host/utilities.h"
+#include "platform/automation/text_compare.h"
+#include "qdsql10/conditions/config_reader.h"
+#include "qdsql10/conditions/sql_literals.h"
+#include "qdsql10/engine/query_engine_module.h"
+#include "qdsql10/engine/where_helper.h"
+
+namespace qd {
+
+namespace {
+
+constexpr std::string_view kClass = "CQdExpressionSolver";
+using namespace basSqlLiterals;
+
+void Trace(const std::string& message) {
+  SharedApplicationLogger().LogEvent(message, nullptr, QdEventInformation, QdLogTrace);
+}
+
+void LogError(const std::string& message) {
+  SharedApplicationLogger().LogEvent(message, nullptr, QdEventWarning, QdLogNormal);
+}
+
+std::string TrimBlanks(const std::string& text) {
+  size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string DoubleQuotes(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  return out;
+}
+
+std::string WithoutBlanks(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ') out += c;
+  return out;
+}
+
+// The leading decimal number of a text, rounded half to even; 0 when there is none.
+int32_t LeadingNumber(const std::string& text) {
+  const char* start = text.c_str();
+  while (*start == ' ' || *start == '\t') ++start;
+  char* end = nullptr;
+  double number = std::strtod(start, &end);
+  if (end == start || !std::isfinite(number)) return 0;
+  std::string_view read(start, static_cast<size_t>(end - start));
+  if (read.find_first_not_of("+-0123456789.eE") != std::string_view::npos) return 0;
+  return RoundToLong(number);
+}
+
+std::string MirrorOperator(const std::string& op) {
+  if (op == "<") return ">";
+  if (op == "<=") return ">=";
+  if (op == ">") return "<";
+  if (op == ">=") return "<=";
+  return "";
+}
+
+Object* DictionaryOf(const Variant& value) {
+  return value.IsObject() && !value.IsNothing() ? value.AsObject() : nullptr;
+}
+
+// The two bounds of a Between value: split at the first AND outside quotes.
+bool SplitBetween(const std::string& text, std::string& low, std::string& high) {
+  bool quoted = false;
+  for (size_t i = 0; i + 5 <= text.size(); ++i) {
+    if (text[i] == '\'') quoted = !quoted;
+    if (quoted || text[i] != ' ') continue;
+    if (EqualsNoCase(std::string_view(text).substr(i, 5), " and ")) {
+      low = TrimBlanks(text.substr(0, i));
+      high = TrimBlanks(text.substr(i + 5));
+      return !low.empty() && !high.empty();
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+CQdExpressionSolver::CQdExpressionSolver() : instance_(basClassIDGenerator::NextInstanceID()) {
+  ReportCreated(kClass, instance_, &SharedApplicationLogger());
+}
+
+CQdExpressionSolver::~CQdExpressionSolver() { ReportTerminating(kClass, instance_, &SharedApplicationLogger()); }
+
+void CQdExpressionSolver::Initialize(Ref<CQdSQLFieldCol> fields, int32_t providerType,
+                                     Ref<CQdDataStoreCollection> allDataStores, Ref<CQdMacroCollection> macros) {
+  Report report(kClass, "Initialize", &SharedApplicationLogger());
+  report.Form(Report::LineForm::None);
+  Guard(report, [&] {
+    fields_ = std::move(fields);
+    providerType_ = providerType;
+    dataStores_ = std::move(allDataStores);
+    macros_ = macros ? std::move(macros) : MakeRef<CQdMacroCollection>();
+  });
+}
+
+bool CQdExpressionSolver::IsMacro(const std::string& name) const { return macros_ && macros_->Exists(name); }
+
+std::string CQdExpressionSolver::ExpandMacro(const std::string& name, const Variant& arguments) {
+  return ToText(macros_->Expand(name, arguments));
+}
+
+CQdField* CQdExpressionSolver::FieldOf(int32_t fieldID) const {
+  if (!fields_ || !fields_->Exists(fieldID)) return nullptr;
+  CQdSQLField* field = fields_->Item(fieldID);
+  return field ? field->DtsField() : nullptr;
+}
+
+CQdDataStore* CQdExpressionSolver::ValuesStore(const CQdField& field) const {
+  if (!dataStores_) RaiseError(err::ObjectRequired);
+  Ref<CQdDataStore> store = dataStores_->Item(field.ValueTableDSType);
+  if (!store) RaiseError(err::ObjectRequired);
+  return store.get();
+}
+
+void CQdExpressionSolver::Reject(const CQdExpression& e, const std::string& why) {
+  rejected_ = true;
+  LogError(std::string(kClass) + ".Solve, Condition left out: " + why + ", Row:" + std::to_string(e.Row) +
+           ", FieldID:" + std::to_string(e.FieldID));
+}
+
+std::string CQdExpressionSolver::Solve(CQdExpression& oExpression, bool fChoiceFieldsByValue,
+                                       const Variant& dictMacroArguments, const Variant&) {
+  Report report(kClass, "Solve", &SharedApplicationLogger());
+  report.Form(Report::LineForm::None);
+  return GuardOr(report, std::string(), [&] {
+    rejected_ = false;
+    if (Object* arguments = DictionaryOf(dictMacroArguments)) {
+      if (arguments->Call("Exists", {Variant(3)}).IsTrue()) arguments->Call("Remove", {Variant(3)});
+      arguments->Call("Add", {Variant(3), Variant(&oExpression)});
+    }
+    SolveField(oExpression, fChoiceFieldsByValue, dictMacroArguments);
+    SolveOperator(oExpression, fChoiceFieldsByValue, dictMacroArguments);
+    SolveValue(oExpression, fChoiceFieldsByValue, dictMacroArguments);
+    if (rejected_) return std::string();
+    if (!EqualsNoCase(oExpression.ModifiedValue, kNoChoiceIDText) || fChoiceFieldsByValue) {
+      std::string result =
+          oExpression.ModifiedFieldName + " " + oExpression.ModifiedOperator + " " + oExpression.ModifiedValue;
+      Trace(std::string(kClass) + ".Solved value:" + result);
+      return result;
+    }
+    return std::string();
+  });
+}
+
+void CQdExpressionSolver::SolveField(CQdExpression& e, bool byValue, const Variant& arguments) {
+  Report report(kClass, "SolveField", &SharedApplicationLogger());
+  report.Form(Report::LineForm::None);
+  GuardOr(report, 0, [&] {
+    if (!e.ModifiedFieldName.empty()) return;
+    std::string name = TrimBlanks(e.FieldName);
+    std::string side;
+    if (IsMacro(name)) {
+      side = ExpandMacro(name, arguments);
+    } else {
+      Trace(std::string(kClass) + ".SolveField, Field is not a macro:" + name);
+      if (fields_ && fields_->Exists(e.FieldID)) {
+        bool byValueHere = EqualsNoCase(e.Value, "%1") ? true : byValue;
+        side = basQueryEngine::GetDtsFieldName(*fields_->Item(e.FieldID), providerType_, byValueHere, true, nullptr);
+      } else {
+        Trace(std::string(kClass) + ".SolveField, Field is not a field in the SQL fields of expression." + "ID:" +
+              name + ", Expr Fld ID:" + std::to_string(e.FieldID) + ", Table:" + e.TableName);
+        // A name the working set does not know stays one identifier.
+        if (!name.empty()) side = SafeIdentifier(name);
+        if (!e.TableName.empty()) side = SafeIdentifier(e.TableName) + "." + side;
+      }
+    }
+    e.ModifiedFieldName = side;
+  });
+}
+
+void CQdExpressionSolver::SolveOperator(CQdExpression& e, bool byValue, const Variant& arguments) {
+  Report report(kClass, "SolveOperator", &SharedApplicationLogger());
+  GuardOr(report, 0, [&] {
+    report.At(10);
+    if (!e.ModifiedOperator.empty()) return;
+    std::string op = e.Operator;
+    e.ModifiedOperator = op;
+    report.At(20);
+    if (IsMacro(op)) {
+      e.ModifiedOperator = ExpandMacro(op, arguments);
+      return;
+    }
+    if (!IsAllowedOperator(op)) {
+      e.ModifiedOperator.clear();
+      return Reject(e, "operator [" + op + "] is not a comparison operator");
+    }
+    report.At(30);
+    CQdField* field = FieldOf(e.FieldID);
+    if (EqualsNoCase(op, "Update")) {
+      bool updated = IsFieldUpdated(e.FieldID, e.FieldName, arguments);
+      e.ModifiedFieldName = "-1";
+      e.ModifiedOperator = "=";
+      e.ModifiedValue = updated ? "-1" : "0";
+    } else if (EqualsNoCase(op, "Contains") && field) {
+      report.At(40);
+      SolveContains(e, field, byValue, arguments);
+    } else if (field && field->IsChoiceField) {
+      report.At(50);
+      OnConvertToChoiceField(e, *field);
+    }
+  });
+}
+
+bool CQdExpressionSolver::IsFieldUpdated(int32_t fieldID, const std::string& fieldName, const Variant& arguments) {
+  Report report(kClass, "IsFieldUpdated ", &SharedApplicationLogger());
+  report.Form(Report::LineForm::None);
+  return GuardOr(report, false, [&] {
+    Object* dictionary = DictionaryOf(arguments);
+    if (!dictionary || !dictionary->Call("Exists", {Variant(4)}).IsTrue()) return false;
+    ado::Recordset* history = RecordsetOf(dictionary->Get("Item", {Variant(4)}));
+    if (!history) return false;
+    if (!EqualsNoCase(fieldName, "Revision Number"))
+      history->SetFilter(Variant("nModifiedDtsFieldID = " + std::to_string(fieldID)));
+    bool updated = !history->Eof();
+    history->SetFilter(Variant(""));
+    Trace(std::string(kClass) + ".IsFieldUpdated, Field:" + std::to_string(fieldID) + " Updated:" +
+          (updated ? "-1" : "0"));
+    return updated;
+  });
+}
+
+void CQdExpressionSolver::SolveContains(CQdExpression& e, CQdField* field, bool byValue, const Variant& arguments) {
+  e.ModifiedOperator = "Like";
+  int32_t dataType = field->FieldDataType;
+  if (dataType == brnTime || dataType == brnDate) return;
+  std::string v = e.Value;
+  if (IsMacro(v)) {
+    v = ExpandMacro(v, arguments);
+  } else if (dataType == brnSingleChoice && !byValue && e.ValueType() != kValueTypeChoiceID) {
+    std::string ids = GetLikeChoiceValIDs(*field, e.Value);
+    if (ids != e.Value && !ids.empty()) {
+      e.ModifiedOperator = "IN";
+      e.ModifiedValue = ids == kNoChoiceIDText ? std::string(kNoChoiceIDText) : "(" + ids + ")";
+      return;
+    }
+  }
+  e.ModifiedValue = "'%" + DoubleQuotes(v) + "%'";
+}
+
+std::string CQdExpressionSolver::GetLikeChoiceValIDs(CQdField& field, const std::string& text) {
+  Report report(kClass, "GetLikeChoiceValIDs", &SharedApplicationLogger());
+  report.Form(Report::LineForm::None);
+  return GuardOr(report, std::string(), [&] {
+    if (field.FieldDataType != brnSingleChoice) return std::string();
+    std::string query = "SELECT [nID] FROM " + SafeIdentifier(field.FieldValueTable) + " WHERE [tName]Like'%" +
+                        DoubleQuotes(text) + "%'";
+    Ref<ado::Connection> connection = ValuesStore(field)->GetConnection(brnDSEnsureOpenConnection);
+    Ref<ado::Recordset> rows = connection->Execute(query);
+    std::string ids;
+    while (rows && !rows->Eof()) {
+      if (!ids.empty()) ids += ",";
+      ids += ToText(rows->Value(0));
+      rows->MoveNext();
+    }
+    CloseRecordset(rows);
+    return ids.empty() ? std::string(kNoChoiceIDText) : ids;
+  });
+}
+
+bool CQdExpressionSolver::OnConvertToChoiceField(CQdExpression& e, CQdField& field) {
+  Report report(kClass, "OnConvertToChoiceField", &SharedApplicationLogger());
+  report.Form(Report::LineForm::None);
+  return GuardOr(report, false, [&] {
+    if (!field.IsChoiceField || MirrorOperator(e.Operator).empty()) return false;
+    e.ModifiedFieldName = field.FieldValueTable + "." + "nChoiceID";
+    Ref<ado::Connection> connection = ValuesStore(field)->GetConnection(brnDSEnsureOpenConnection);
+    e.ModifiedValue = std::to_string(field.LookupChoiceID(e.Value, *connection));
+    e.ModifiedOperator = MirrorOperator(e.Operator);
+    return true;
+  });
+}
+
+std::string CQdExpressionSolver::ConvertSingleChoiceFieldValue(CQdField& field, const std::string& text) {
+  Report report(kClass, "ConvertSingleChoiceFieldValue", &SharedApplicationLogger());
+  return GuardOr(report, text, [&] {
+    report.At(10);
+    if (field.FieldDataType != brnSingleChoice) return text;
+    report.At(20);
+    field.ValuesDataStore(Ref<CQdDataStore>(ValuesStore(field)));
+    report.At(30);
+    return std::to_string(field.ChoiceValues()->FindChoiceID(text, 0));
+  });
+}
+
+std::string CQdExpressionSolver::FormatConstant(const CQdExpression& e, CQdField* field, const std::string& text,
+                                                bool byValue) {
+  if (!field) return text;
+  std::string v = text;
+  if (!(byValue || e.ValueType() == kValueTypeChoiceID)) v = ConvertSingleChoiceFieldValue(*field, v);
+  if (!EqualsNoCase(WithoutBlanks(e.Operator), "IN"))
+    v = CQdSQLWhereHelper().FormatValue(v, field->FieldDataType, providerType_, byValue);
+  return v;
+}
+
+std::string CQdExpressionSolver::SafeConstant(const CQdExpression& e, const std::string& raw,
+                                              const std::string& formatted) {
+  std::string op = NormalizeOperator(e.Operator);
+  if (op == "IN" || op == "NOT IN") {
+    if (IsLiteralList(formatted)) return formatted;
+    Reject(e, "value of " + op + " is not a list of constants");
+    return {};
+  }
+  if (op == "IS" || op == "IS NOT") {
+    if (EqualsNoCase(TrimBlanks(raw), "NULL")) return "NULL";
+    Reject(e, "value of " + op + " is not Null");
+    return {};
+  }
+  if (IsSingleLiteral(formatted) || IsSingleLiteral(TrimBlanks(formatted))) return formatted;
+  return EscapedTextLiteral(raw);
+}
+
+void CQdExpressionSolver::SolveValue(CQdExpression& e, bool byValue, const Variant& arguments) {
+  Report report(kClass, "SolveValue", &SharedApplicationLogger());
+  GuardOr(report, 0, [&] {
+    report.At(10);
+    if (!e.ModifiedValue.empty()) return;
+    std::string v = e.Value;
+    if (e.ValueType() == kValueTypeSecondField) {
+      report.At(20);
+      int32_t id = LeadingNumber(v);
+      if (fields_ && fields_->Exists(id)) {
+        v = basQueryEngine::GetDtsFieldName(*fields_->Item(id), providerType_, byValue, true, nullptr);
+      } else {
+        report.At(30);
+        std::string message = CQdString(basConfigReader::LoadConfigResString("FIELD_NOT_FOUND_IN_SET_OF_FIELDS"))
+                                  .FormatString({Variant(e.FieldName)});
+        MessageList().Add(message);
+        v = SafeConstant(e, v, v);
+      }
+    } else {
+      report.At(40);
+      bool fromMacro = IsMacro(v);
+      if (fromMacro) v = ExpandMacro(v, arguments);
+      if (!e.ModifiedValue.empty()) {
+        Trace(std::string(kClass) + ".SolveValue, ModifiedValue changed in the macro to [" + e.ModifiedValue +
+              "] for expression with FieldID:" + std::to_string(e.FieldID) + ", Name:" + e.FieldName);
+        v = e.ModifiedValue;
+      } else {
+        report.At(50);
+        CQdField* field = FieldOf(e.FieldID);
+        std::string low, high;
+        if (fromMacro) {
+          v = FormatConstant(e, field, v, byValue);
+        } else if (NormalizeOperator(e.Operator) == "BETWEEN") {
+          // Each bound is a constant of its own.
+          if (!SplitBetween(v, low, high)) return Reject(e, "value of BETWEEN is not two constants");
+          v = SafeConstant(e, low, FormatConstant(e, field, low, byValue)) + " AND " +
+              SafeConstant(e, high, FormatConstant(e, field, high, byValue));
+        } else {
+          v = SafeConstant(e, v, FormatConstant(e, field, v, byValue));
+        }
+      }
+    }
+    report.At(60);
+    if (!rejected_) e.ModifiedValue = v;
+  });
+}
+
+}  // namespace qd

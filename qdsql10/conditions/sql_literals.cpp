@@ -1,0 +1,173 @@
+#include "qdsql10/conditions/sql_literals.h"
+
+#include <cctype>
+
+namespace qd::basSqlLiterals {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// Length of the quoted text starting at text[0] == '\'', or 0 when it does not close.
+size_t QuotedLength(std::string_view text) {
+  if (text.empty() || text[0] != '\'') return 0;
+  for (size_t i = 1; i < text.size(); ++i) {
+    if (text[i] != '\'') continue;
+    if (i + 1 < text.size() && text[i + 1] == '\'') {
+      ++i;
+      continue;
+    }
+    return i + 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool IsNumericLiteral(std::string_view text) {
+  size_t i = 0;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  size_t digits = 0;
+  while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    size_t exponent = 0;
+    while (i < text.size() && IsDigit(text[i])) ++i, ++exponent;
+    if (exponent == 0) return false;
+  }
+  return i == text.size();
+}
+
+bool IsQuotedTextLiteral(std::string_view text) {
+  if (!text.empty() && (text[0] == 'N' || text[0] == 'n')) text.remove_prefix(1);
+  size_t length = QuotedLength(text);
+  return length != 0 && length == text.size();
+}
+
+bool IsDateLiteral(std::string_view text) {
+  if (text.size() >= 2 && text.front() == '#' && text.back() == '#')
+    return text.substr(1, text.size() - 2).find_first_of("#'") == std::string_view::npos;
+  if (IsQuotedTextLiteral(text)) return true;
+  for (std::string_view head : {"{d ", "{t ", "{ts "}) {
+    if (text.substr(0, head.size()) != head) continue;
+    std::string_view rest = text.substr(head.size());
+    size_t length = QuotedLength(rest);
+    return length != 0 && Trim(rest.substr(length)) == "}";
+  }
+  return false;
+}
+
+bool IsSingleLiteral(std::string_view text) {
+  return IsNumericLiteral(text) || IsQuotedTextLiteral(text) || IsDateLiteral(text);
+}
+
+bool IsLiteralList(std::string_view text) {
+  text = Trim(text);
+  if (text.size() < 2 || text.front() != '(' || text.back() != ')') return false;
+  std::string_view inner = text.substr(1, text.size() - 2);
+  while (true) {
+    inner = Trim(inner);
+    size_t length = 0;
+    std::string_view rest = inner;
+    if (!rest.empty() && (rest[0] == 'N' || rest[0] == 'n') && rest.size() > 1 && rest[1] == '\'') {
+      rest.remove_prefix(1);
+      length = 1;
+    }
+    if (!rest.empty() && rest[0] == '\'') {
+      size_t quoted = QuotedLength(rest);
+      if (quoted == 0) return false;
+      length += quoted;
+    } else {
+      size_t end = inner.find(',');
+      std::string_view item = Trim(inner.substr(0, end));
+      if (!IsNumericLiteral(item)) return false;
+      length = end == std::string_view::npos ? inner.size() : end;
+    }
+    inner = Trim(inner.substr(length));
+    if (inner.empty()) return true;
+    if (inner[0] != ',') return false;
+    inner.remove_prefix(1);
+  }
+}
+
+std::string EscapedTextLiteral(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  return out + "'";
+}
+
+std::string NormalizeOperator(std::string_view op) {
+  std::string out;
+  bool blank = false;
+  for (char c : Trim(op)) {
+    if (IsBlank(c)) {
+      blank = true;
+      continue;
+    }
+    if (blank) out += ' ';
+    blank = false;
+    out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+bool IsAllowedOperator(std::string_view op) {
+  std::string n = NormalizeOperator(op);
+  for (std::string_view allowed : {"=", "<>", "!=", "<", ">", "<=", ">=", "LIKE", "NOT LIKE", "IN", "NOT IN", "IS",
+                                   "IS NOT", "BETWEEN", "CONTAINS", "UPDATE"})
+    if (n == allowed) return true;
+  return false;
+}
+
+bool IsBracketedIdentifier(std::string_view name) {
+  size_t i = 0;
+  while (true) {
+    if (i >= name.size() || name[i] != '[') return false;
+    ++i;
+    size_t start = i;
+    while (true) {
+      if (i >= name.size()) return false;
+      if (name[i] == ']') {
+        if (i + 1 < name.size() && name[i + 1] == ']') {
+          i += 2;
+          continue;
+        }
+        break;
+      }
+      ++i;
+    }
+    if (i == start) return false;
+    ++i;  // the closing bracket
+    if (i == name.size()) return true;
+    if (name[i] != '.') return false;
+    ++i;
+  }
+}
+
+std::string SafeIdentifier(std::string_view name) {
+  if (IsBracketedIdentifier(name)) return std::string(name);
+  std::string out = "[";
+  for (char c : name) {
+    if (c == ']') out += ']';
+    out += c;
+  }
+  return out + "]";
+}
+
+}  // namespace qd::basSqlLiterals

@@ -1,0 +1,40 @@
+#pragma once
+// Checks that keep text taken from saved conditions inside the literal or
+// identifier it belongs to: the WHERE builder accepts a constant only when it
+// is one SQL literal, an operator only from the list the product uses, and
+// writes a field name it does not know as a bracketed identifier.
+
+#include <string>
+#include <string_view>
+
+namespace qd::basSqlLiterals {
+
+// Digits with an optional sign, decimal part and exponent ("-5555", "1.5e3").
+bool IsNumericLiteral(std::string_view text);
+// One quoted text: '...' with every inner quote doubled, optionally N'...'.
+bool IsQuotedTextLiteral(std::string_view text);
+// A date or time constant as the formatting writes it: #...# (no # inside),
+// a quoted text, or an ODBC escape {d '...' } / {t '...' } / {ts '...' }.
+bool IsDateLiteral(std::string_view text);
+// One literal of any of the kinds above.
+bool IsSingleLiteral(std::string_view text);
+// "(" literal ["," literal ...] ")" where each literal is numeric or quoted text.
+bool IsLiteralList(std::string_view text);
+// The text as a quoted SQL text with every "'" doubled.
+std::string EscapedTextLiteral(std::string_view text);
+
+// The operator with blanks trimmed and runs of blanks made one, upper case
+// ("not   like" gives "NOT LIKE").
+std::string NormalizeOperator(std::string_view op);
+// =, <>, !=, <, >, <=, >=, LIKE, NOT LIKE, IN, NOT IN, IS, IS NOT, BETWEEN,
+// and the special operators CONTAINS and UPDATE (compared normalized).
+bool IsAllowedOperator(std::string_view op);
+
+// One or more bracketed identifiers joined by "." ("[a]", "[t].[c]"), every
+// "]" inside a name doubled.
+bool IsBracketedIdentifier(std::string_view name);
+// The name as one bracketed identifier with "]" doubled; a name that already
+// is a bracketed identifier (see above) comes back unchanged.
+std::string SafeIdentifier(std::string_view name);
+
+}  // namespace qd::basSqlLiterals
