@@ -313,7 +313,8 @@ std::string CQdExpressionSolver::SafeConstant(const CQdExpression& e, const std:
                                               const std::string& formatted) {
   std::string op = NormalizeOperator(e.Operator);
   if (op == "IN" || op == "NOT IN") {
-    if (IsLiteralList(formatted)) return formatted;
+    // A choice text without choice is left to Solve, which drops the condition.
+    if (IsLiteralList(formatted) || formatted == kNoChoiceIDText) return formatted;
     Reject(e, "value of " + op + " is not a list of constants");
     return {};
   }

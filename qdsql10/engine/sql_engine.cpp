@@ -13,6 +13,7 @@
 #include "qdsql10/conditions/config_reader.h"
 #include "qdsql10/engine/query_engine_module.h"
 #include "qdsql10/engine/where_clause.h"
+#include "qdsql10/engine/where_builder.h"
 
 namespace qd {
 
@@ -20,7 +21,7 @@ namespace {
 
 constexpr std::string_view kClass = "CQdSQLEngine";
 
-std::atomic<WhereClauseBuilder> g_whereBuilder{nullptr};
+std::atomic<WhereClauseBuilder> g_whereBuilder{&BuildWhereClause};
 
 void LogLine(const std::string& message, int32_t eventType, int32_t level) {
   SharedApplicationLogger().LogEvent(message, nullptr, eventType, level);

@@ -24,6 +24,7 @@
 namespace qd {
 
 class CQdOrderByExpression;
+class CQdExpressionCol;
 
 class CQdSQLEngine : public Object, public IQdSQLEngine {
  public:
@@ -53,6 +54,10 @@ class CQdSQLEngine : public Object, public IQdSQLEngine {
   // The WHERE clause, built by the condition library when it is linked in.
   std::string GetWhere(const Variant& QueryDefinition, const Variant& lngDtsRecordID = Variant::Missing(),
                        const Variant& recRevisionHistory = Variant::Missing());
+  // The worker of GetWhere (where_builder.cpp): the conditions in key order,
+  // solved, with parentheses and connectors; "" for none. Failures are logged and raised.
+  std::string GetWhereFromExpressions(const Ref<CQdExpressionCol>& oExpressions, const Variant& dictMacroArguments,
+                                      const Variant& dictParameters = Variant::Nothing());
   // The ORDER BY list of an array of CQdOrderByExpression; never raises.
   std::string GetOrderBy(const Variant& varSortExpressions);
 

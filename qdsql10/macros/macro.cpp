@@ -1,7 +1,10 @@
 #include "qdsql10/macros/macro.h"
 
+#include <array>
+
 #include "common/class_id_generator.h"
 #include "common/report.h"
+#include "host/components/application.h"
 #include "host/utilities.h"
 
 namespace qd {
@@ -16,7 +19,37 @@ CQdMacro::CQdMacro() : instance_(basClassIDGenerator::NextInstanceID()) {
 
 CQdMacro::~CQdMacro() { ReportTerminating(kClass, instance_, &SharedApplicationLogger()); }
 
-Variant CQdMacro::Expand(const Variant&, const Variant&, const Variant&) { return Variant(); }
+void CQdMacro::Initialize(Ref<vbs::ScriptControl> scriptEngine, const Variant& oBrnApp) {
+  Report report(kClass, "Initialize", &SharedApplicationLogger());
+  report.Form(Report::LineForm::None);
+  Guard(report, [&] {
+    engine_ = std::move(scriptEngine);
+    application_ = CQdApplicationAdapter::ForScripts(oBrnApp);
+  });
+}
+
+Variant CQdMacro::Expand(const Variant& lngDtsRecordID, const Variant& oExpression, const Variant& recRevisionHistory) {
+  SharedApplicationLogger().LogEvent(std::string(kClass) + ".Expand, Function: " + functionName_, nullptr,
+                                     QdEventInformation, QdLogDetail);
+  Report report(kClass, "Expand", &SharedApplicationLogger());
+  return GuardOr(report, Variant(), [&] {
+    report.At(10);
+    if (!engine_) return Variant();
+    std::array<Variant, 4> args = {application_, lngDtsRecordID, oExpression, recRevisionHistory};
+    report.At(20);
+    try {
+      return engine_->Run(functionName_, args);
+    } catch (...) {
+      // The report names the script's own position of the failure.
+      const vbs::ScriptControlError& e = engine_->Error();
+      report.FixedMessage(std::string(kClass) + ".Expand, Line#" + std::to_string(report.Line()) +
+                          ", Function: " + functionName_ + ", Script:: Column:" + std::to_string(e.column) +
+                          ", Description:" + e.description + ", Line:" + std::to_string(e.line) +
+                          ", Number:" + std::to_string(e.number) + ", Source:" + e.source + ", Text:" + e.text);
+      throw;
+    }
+  });
+}
 
 const ClassInfo* CQdMacro::Class() const {
   static const ClassInfo info = ClassBuilder<CQdMacro>("CQdMacro")

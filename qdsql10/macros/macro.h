@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/automation/object.h"
+#include "platform/vbscript/script_control.h"
 
 namespace qd {
 
@@ -36,15 +37,22 @@ class CQdMacro : public Object {
   void UsageType(int32_t value) noexcept { usageType_ = value; }
   void ValuesSource(std::string value) { valuesSource_ = std::move(value); }
 
-  // Runs the macro's function with the record ID, the condition being solved
-  // (which the function may change) and the revision history; its result, or
-  // Empty on failure. A macro without a script engine yields Empty.
+  // Library-internal: the script engine that holds the function and the host
+  // application object (may be Nothing); the scripts receive an adapter of it.
+  void Initialize(Ref<vbs::ScriptControl> scriptEngine, const Variant& oBrnApp);
+
+  // Runs the macro's function with the application, the record ID, the
+  // condition being solved (which the function may change) and the revision
+  // history, all by reference; its result, or Empty on failure (reported with
+  // the script error's line, column and text). Without an engine: Empty.
   virtual Variant Expand(const Variant& lngDtsRecordID, const Variant& oExpression, const Variant& recRevisionHistory);
 
  private:
   std::string functionName_, name_, valuesSource_;
   int32_t macroType_ = 0;
   int32_t usageType_ = 0;
+  Ref<vbs::ScriptControl> engine_;
+  Variant application_ = Variant::Nothing();
   int32_t instance_;
 };
 

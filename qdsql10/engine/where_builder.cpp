@@ -1,0 +1,159 @@
+// WHERE clause: conditions in key order, each solved by the expression solver;
+// a condition with children opens a group, a drop in level closes groups.
+//
+// Placement: a group opens only when its first condition is emitted, so a
+// group whose conditions all drop out leaves nothing; a condition's connector
+// is written only when another condition follows it, after the groups that
+// close in between, so connectors are never dangling or doubled and each
+// emitted condition keeps its own row's connector. Groups still open at the
+// end are closed; parentheses always balance.
+#include "qdsql10/engine/where_builder.h"
+
+#include <vector>
+
+#include "common/report.h"
+#include "host/utilities.h"
+#include "platform/automation/text_compare.h"
+#include "platform/scripting/dictionary.h"
+#include "qdsql10/conditions/expression_col.h"
+#include "qdsql10/conditions/expression_solver.h"
+#include "qdsql10/conditions/sql_literals.h"
+#include "qdsql10/engine/sql_engine.h"
+#include "qdsql10/engine/sql_expression_ext.h"
+#include "qdsql10/macros/macro_collection.h"
+
+namespace qd {
+
+namespace {
+
+constexpr std::string_view kClass = "CQdSQLEngine";
+
+void LogLine(const std::string& message, int32_t eventType, int32_t level) {
+  SharedApplicationLogger().LogEvent(message, nullptr, eventType, level);
+}
+
+// A connector as stored, when it is AND or OR (any case, blanks around);
+// anything else would change the statement and is replaced by AND.
+std::string SafeConnector(const CQdExpression& e) {
+  std::string normalized = basSqlLiterals::NormalizeOperator(e.AndOr);
+  if (normalized.empty() || normalized == "AND" || normalized == "OR") return e.AndOr;
+  LogLine(std::string(kClass) + ".GetWhereFromExpressions, Connector [" + e.AndOr +
+              "] is not AND or OR; AND used, Row:" + std::to_string(e.Row),
+          QdEventWarning, QdLogNormal);
+  return "AND";
+}
+
+class WhereText {
+ public:
+  // A group opened by the expression at position index (emitted lazily).
+  void Open(size_t index) { groups_.push_back({index, false}); }
+  // Closes the innermost group; nothing when none is open.
+  void Close() {
+    if (groups_.empty()) return;
+    if (groups_.back().emitted) {
+      text_ += " )";
+      afterClose_ = true;
+    }
+    groups_.pop_back();
+  }
+  void Condition(size_t index, const std::string& sql, const std::string& connector) {
+    if (!pending_.empty()) text_ += (afterClose_ ? " " : "") + pending_;
+    for (Group& group : groups_)
+      if (!group.emitted) {
+        text_ += group.opener == 0 ? "( " : " ( ";
+        group.emitted = true;
+      }
+    text_ += (index == 0 ? "" : " ") + sql + " ";
+    pending_ = connector;
+    afterClose_ = false;
+  }
+  std::string Finish() {
+    while (!groups_.empty()) Close();
+    return text_;
+  }
+  const std::string& Text() const { return text_; }
+
+ private:
+  struct Group {
+    size_t opener;
+    bool emitted;
+  };
+  std::vector<Group> groups_;
+  std::string text_, pending_;
+  bool afterClose_ = false;
+};
+
+}  // namespace
+
+std::string BuildWhereClause(CQdSQLEngine& engine, const Variant& QueryDefinition, const Variant& lngDtsRecordID,
+                             const Variant& recRevisionHistory) {
+  Ref<CQdExpressionCol> expressions;
+  if (ado::Recordset* rs = RecordsetOf(QueryDefinition)) {
+    expressions = MakeRef<CQdExpressionCol>();
+    expressions->Load(rs);
+  } else if (QueryDefinition.IsObject()) {
+    expressions = Ref<CQdExpressionCol>(dynamic_cast<CQdExpressionCol*>(QueryDefinition.AsObject()));
+  }
+  auto arguments = MakeRef<scripting::Dictionary>();
+  arguments->Add(Variant(2), lngDtsRecordID.IsMissing() ? Variant(0) : lngDtsRecordID);
+  arguments->Add(Variant(4), recRevisionHistory.IsMissing() ? Variant::Nothing() : recRevisionHistory);
+  if (!expressions) {
+    LogLine(std::string(kClass) + ".GetWhere, No oExpressions object", QdEventWarning, QdLogNormal);
+    return {};
+  }
+  return engine.GetWhereFromExpressions(expressions, Variant(arguments), Variant::Nothing());
+}
+
+namespace {
+
+std::string BuildFromExpressions(CQdSQLEngine& engine, Report& report, WhereText& where,
+                                 const Ref<CQdExpressionCol>& oExpressions, const Variant& dictMacroArguments,
+                                 const Variant& dictParameters) {
+  report.At(10);
+  auto solver = MakeRef<CQdExpressionSolver>();
+  solver->Initialize(engine.Fields(), engine.ProviderType(), engine.AllDataStores(),
+                     Ref<CQdMacroCollection>(dynamic_cast<CQdMacroCollection*>(engine.Macros().get())));
+  report.At(20);
+  if (!oExpressions || oExpressions->Count() == 0) return std::string();
+  CQdSQLExpressionExt dump;
+  dump.Init(oExpressions);
+  LogLine(std::string(kClass) + ".GetWhereFromExpressions, Current expressions : " + dump.PrintRows(),
+          QdEventInformation, QdLogTrace);
+  report.At(30);
+  std::vector<Ref<CQdExpression>> ordered = oExpressions->Ordered();
+  int32_t previousLevel = 0;
+  for (size_t i = 0; i < ordered.size(); ++i) {
+    CQdExpression* e = ordered[i].get();
+    if (!e) continue;
+    report.At(40);
+    if (i > 0)
+      for (int32_t level = e->Level; level < previousLevel; ++level) where.Close();
+    if (i == 0 ? e->Child != 0 : e->Child >= 1) where.Open(i);
+    report.At(50);
+    std::string sql = solver->Solve(*e, engine.ChoiceFieldsByValue_Where(), dictMacroArguments, dictParameters);
+    if (sql.find_first_not_of(' ') != std::string::npos) where.Condition(i, sql, SafeConnector(*e));
+    previousLevel = e->Level;
+  }
+  report.At(60);
+  std::string text = where.Finish();
+  LogLine(std::string(kClass) + ".GetWhereFromExpressions, Where:" + text, QdEventInformation, QdLogDetail);
+  return text;
+}
+
+}  // namespace
+
+std::string CQdSQLEngine::GetWhereFromExpressions(const Ref<CQdExpressionCol>& oExpressions,
+                                                  const Variant& dictMacroArguments, const Variant& dictParameters) {
+  WhereText where;
+  Report report(kClass, "GetWhereFromExpressions", &SharedApplicationLogger());
+  return Guard(report, [&] {
+    try {
+      return BuildFromExpressions(*this, report, where, oExpressions, dictMacroArguments, dictParameters);
+    } catch (...) {
+      report.Details("Where:" + where.Text());
+      throw;
+    }
+  });
+}
+
+}  // namespace qd
