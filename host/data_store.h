@@ -24,6 +24,10 @@ enum brnDataStoreType : int32_t {
 enum brnProviderType : int32_t {
   brnProviderJet = 1,
   brnProviderSQLServer = 2,
+  // Extension: SQLite, the embedded default. Formatted like any provider
+  // other than Jet and SQL Server; the other stores of a project are attached
+  // to the executer's connection under their DatabaseName.
+  brnProviderSQLite = 3,
 };
 
 // Argument of GetConnection: hand back an open connection.

@@ -12,16 +12,6 @@ namespace {
 
 const char* const kSource = "Microsoft OLE DB Provider for ODBC Drivers";
 
-ProviderErrorKind kindOfState(const std::string& state, long native, bool connecting) {
-  // 18456 is SQL Server's "Login failed", which some drivers report under another state.
-  if (state == "28000" || (connecting && native == 18456)) return ProviderErrorKind::LoginRefused;
-  if (state == "HYT00" || state == "HYT01") return ProviderErrorKind::Timeout;
-  if (state.rfind("23", 0) == 0) return ProviderErrorKind::Integrity;
-  if (state.rfind("08", 0) == 0 || state == "IM002" || state == "IM003" || connecting)
-    return ProviderErrorKind::Connection;
-  return ProviderErrorKind::Syntax;
-}
-
 // Collects the diagnostic records of a handle into one error.
 [[noreturn]] void fail(SQLSMALLINT handleType, SQLHANDLE handle, bool connecting) {
   std::string firstState, text;
@@ -41,7 +31,7 @@ ProviderErrorKind kindOfState(const std::string& state, long native, bool connec
     text += reinterpret_cast<char*>(message);
   }
   if (text.empty()) text = "Unspecified ODBC error";
-  throw ProviderError(kindOfState(firstState, firstNative, connecting), text, kSource, firstState, firstNative);
+  throw ProviderError(odbcErrorKind(firstState, firstNative, connecting), text, kSource, firstState, firstNative);
 }
 
 ColumnInfo describe(SQLHSTMT stmt, SQLUSMALLINT col) {
@@ -222,6 +212,16 @@ class Watchdog {
 };
 
 }  // namespace
+
+ProviderErrorKind odbcErrorKind(const std::string& state, long native, bool connecting) {
+  // 18456 is SQL Server's "Login failed", which some drivers report under another state.
+  if (state == "28000" || (connecting && native == 18456)) return ProviderErrorKind::LoginRefused;
+  if (state == "HYT00" || state == "HYT01") return ProviderErrorKind::Timeout;
+  if (state.rfind("23", 0) == 0) return ProviderErrorKind::Integrity;
+  if (state.rfind("08", 0) == 0 || state == "IM002" || state == "IM003" || connecting)
+    return ProviderErrorKind::Connection;
+  return ProviderErrorKind::Syntax;
+}
 
 OdbcSession::OdbcSession(const std::string& odbcConnectionString, int loginTimeoutSeconds) {
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_)))

@@ -22,11 +22,13 @@ constexpr std::string_view kClass = "CQdExpressionSolver";
 using namespace basSqlLiterals;
 
 void Trace(const std::string& message) {
-  SharedApplicationLogger().LogEvent(message, nullptr, QdEventInformation, QdLogTrace);
+  int32_t level = QdLogTrace;
+  SharedApplicationLogger().LogEvent(message, nullptr, QdEventInformation, level);
 }
 
 void LogError(const std::string& message) {
-  SharedApplicationLogger().LogEvent(message, nullptr, QdEventWarning, QdLogNormal);
+  int32_t level = QdLogNormal;
+  SharedApplicationLogger().LogEvent(message, nullptr, QdEventWarning, level);
 }
 
 std::string TrimBlanks(const std::string& text) {

@@ -199,6 +199,10 @@ std::string CQdSQLEngine::GetDerivedTableName(const std::string& strTableName, c
     report.At(20);
     if (!oJoinedDS) RaiseError(err::ObjectVariableNotSet);
     if (oJoinedDS->DSType == oReferenceDS->DSType) return Bracket(strTableName);
+    // SQLite extension: every store is attached to the executer's connection
+    // under its DatabaseName.
+    if (oReferenceDS->ProviderType == brnProviderSQLite)
+      return Bracket(oJoinedDS->DatabaseName) + "." + Bracket(strTableName);
     report.At(30);
     if (oJoinedDS->ProviderType == brnProviderJet)
       return Bracket(GetLinkedDSName(*oJoinedDS)) + "..." + Bracket(strTableName);
