@@ -29,8 +29,9 @@ void CQdMacro::Initialize(Ref<vbs::ScriptControl> scriptEngine, const Variant& o
 }
 
 Variant CQdMacro::Expand(const Variant& lngDtsRecordID, const Variant& oExpression, const Variant& recRevisionHistory) {
+  int32_t level = QdLogDetail;
   SharedApplicationLogger().LogEvent(std::string(kClass) + ".Expand, Function: " + functionName_, nullptr,
-                                     QdEventInformation, QdLogDetail);
+                                     QdEventInformation, level);
   Report report(kClass, "Expand", &SharedApplicationLogger());
   return GuardOr(report, Variant(), [&] {
     report.At(10);

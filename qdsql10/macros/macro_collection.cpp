@@ -66,7 +66,8 @@ std::string Trimmed(const std::string& s) {
 }
 
 void Trace(const std::string& message) {
-  SharedApplicationLogger().LogEvent(message, nullptr, QdEventInformation, QdLogTrace);
+  int32_t level = QdLogTrace;
+  SharedApplicationLogger().LogEvent(message, nullptr, QdEventInformation, level);
 }
 }  // namespace
 
@@ -164,7 +165,7 @@ bool CQdMacroCollection::UpdateMacroTable(CQdDataStore& oDef) {
         head + "2" + byFunction + "'GetMacroUser') ",
         head + "3" + byFunction + "'GetMacroOwner','GetMacroPreviousOwner','GetMacroOriginator') ",
         head + "4" + ", [" + kFieldFunctionName + "]='GetMacroIsUserInGroup' WHERE [" + kFieldName + "] IN ('" +
-            LoadCommonResString("MACRO_USER_IN_GROUP") + "') ",
+            basCommonRes::LoadCommonResString("MACRO_USER_IN_GROUP") + "') ",
     };
     for (const std::string& sql : statements) connection->Execute(sql);
     return true;

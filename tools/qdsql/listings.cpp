@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/automation/safe_array.h"
 #include "qdsql10/macros/macro_collection.h"
 #include "tools/qdsql/row_writer.h"
 

@@ -5,8 +5,10 @@
 
 namespace qd::qdsql {
 
-// The macro collection of the project's definition store (DSType 64) with the
-// project's application object; null when the project has no definition store.
-Ref<Object> LoadMacroCollection(CQdProject& project);
+// The macro collection of the project's definition store (DSType 64), run
+// with the application object of the project file's "Application" member;
+// null when the project has no definition store. A bad Application member is
+// an InputError, a macro table that cannot be read a DatabaseError.
+Ref<Object> LoadMacroCollection(const Ref<CQdProject>& project, const std::string& projectFile);
 
 }  // namespace qd::qdsql

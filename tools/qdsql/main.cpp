@@ -57,7 +57,7 @@ int Run(const std::vector<std::string>& args) {
     expectArguments(3);
     Ref<CQdProject> project = OpenProject(args[1]);
     QueryFile query = QueryFile::Load(args[2]);
-    QueryHost host(project);
+    QueryHost host(project, args[1]);
     std::cout << host.BuildSQL(query) << "\n";
     return kExitOk;
   }
@@ -80,7 +80,7 @@ int Run(const std::vector<std::string>& args) {
     if (positional.size() != 2) throw InputError("wrong number of arguments for run\n" + std::string(kUsage));
     Ref<CQdProject> project = OpenProject(positional[0]);
     QueryFile query = QueryFile::Load(positional[1]);
-    QueryHost host(project);
+    QueryHost host(project, positional[0]);
     Ref<ado::Recordset> rows = host.Run(host.BuildSQL(query));
     WriteRows(*rows, format, std::cout);
     return kExitOk;
@@ -93,7 +93,7 @@ int Run(const std::vector<std::string>& args) {
   if (command == "macros") {
     expectArguments(2);
     Ref<CQdProject> project = OpenProject(args[1]);
-    QueryHost host(project);
+    QueryHost host(project, args[1]);
     ListMacros(host.Macros(), std::cout);
     return kExitOk;
   }

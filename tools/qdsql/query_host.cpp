@@ -56,7 +56,10 @@ void FillParameters(CQdExpressionCol& conditions, const QueryFile& query) {
 
 }  // namespace
 
-QueryHost::QueryHost(Ref<CQdProject> project) : project_(std::move(project)) {}
+QueryHost::QueryHost(Ref<CQdProject> project, std::string projectFile)
+    : project_(std::move(project)), projectFile_(std::move(projectFile)) {
+  RequireDatabaseFiles(*project_);
+}
 
 QueryHost::~QueryHost() {
   // Connections belong to the stores; close them before the stores go.
@@ -67,7 +70,7 @@ QueryHost::~QueryHost() {
 
 Ref<Object> QueryHost::Macros() {
   if (!macrosLoaded_) {
-    macros_ = LoadMacroCollection(*project_);
+    macros_ = LoadMacroCollection(project_, projectFile_);
     macrosLoaded_ = true;
   }
   return macros_;

@@ -15,7 +15,9 @@ namespace qd::qdsql {
 class QueryHost {
  public:
   // Takes an opened project; the macro collection is set up on first use.
-  explicit QueryHost(Ref<CQdProject> project);
+  // Raises DatabaseError when a SQLite store's database file is missing
+  // (SQLite would silently create an empty one).
+  QueryHost(Ref<CQdProject> project, std::string projectFile);
   ~QueryHost();
 
   // The statement text of a query. Raises InputError for a field ID the
@@ -30,6 +32,7 @@ class QueryHost {
 
  private:
   Ref<CQdProject> project_;
+  std::string projectFile_;
   Ref<Object> macros_;
   bool macrosLoaded_ = false;
 };

@@ -23,7 +23,7 @@ std::string CsvField(const std::string& text) {
   return out + "\"";
 }
 
-nlohmann::json JsonValue(const Variant& value) {
+nlohmann::ordered_json JsonValue(const Variant& value) {
   if (value.IsNull() || value.IsEmpty()) return nullptr;
   if (value.IsBoolean()) return value.IsTrue();
   if (value.IsNumericType() && !value.IsDate()) {
@@ -50,9 +50,9 @@ void WriteCsv(ado::Recordset& rows, std::ostream& out) {
 
 void WriteJson(ado::Recordset& rows, std::ostream& out) {
   std::vector<std::string> names = ColumnNames(rows);
-  nlohmann::json result = nlohmann::json::array();
+  nlohmann::ordered_json result = nlohmann::ordered_json::array();
   for (; !rows.Eof(); rows.MoveNext()) {
-    nlohmann::json row = nlohmann::json::object();
+    nlohmann::ordered_json row = nlohmann::ordered_json::object();
     for (int i = 0; i < rows.FieldCount(); ++i) row[names[i]] = JsonValue(rows.Value(i));
     result.push_back(std::move(row));
   }

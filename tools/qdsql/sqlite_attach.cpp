@@ -5,6 +5,7 @@
 #include "platform/ado/connection_string.h"
 #include "platform/ado/data_source_path.h"
 #include "platform/automation/error.h"
+#include "platform/automation/safe_array.h"
 #include "tools/qdsql/input_error.h"
 
 namespace qd::qdsql {
@@ -45,6 +46,22 @@ std::string Describe(const CQdDataStore& store) {
 
 }  // namespace
 
+void RequireDatabaseFiles(CQdProject& project) {
+  Variant keys = project.DataStores()->Keys();
+  for (const Variant& key : keys.AsArray()->Elements()) {
+    CQdDataStore* store = project.DataStores()->Find(key.ToLong());
+    if (!store) continue;
+    bool sqlite = store->ProviderType == kProviderSQLite;
+    try {
+      sqlite = sqlite || ado::equalsNoCase(ado::ConnectionString::parse(store->ConnectionString).getOr("Provider", ""),
+                                           "SQLite");
+    } catch (const std::invalid_argument&) {
+      // Reported when the store is opened.
+    }
+    if (sqlite) ExistingDatabaseFile(*store, Describe(*store));
+  }
+}
+
 void AttachDataStores(CQdProject& project) {
   Ref<CQdDataStore> executer = project.Executer();
   if (executer->ProviderType != kProviderSQLite) return;
@@ -52,6 +69,9 @@ void AttachDataStores(CQdProject& project) {
   try {
     ExistingDatabaseFile(*executer, Describe(*executer));
     connection = executer->GetConnection(brnDSEnsureOpenConnection);
+    // SQLite reads the file on first use: a broken file shows here, not as a
+    // failure of the stores attached to it.
+    connection->Execute("SELECT count(*) FROM sqlite_master");
   } catch (const AutomationError& e) {
     throw DatabaseError(Describe(*executer) + ": " + e.info().description);
   }

@@ -9,6 +9,10 @@ namespace qd::qdsql {
 
 inline constexpr int32_t kProviderSQLite = 3;
 
+// Raises DatabaseError when the database file of a SQLite store (by provider
+// type or by connection string) does not exist.
+void RequireDatabaseFiles(CQdProject& project);
+
 // Attaches the project's other SQLite stores to the executer's open connection
 // (once per schema name). Raises DatabaseError naming the store at fault.
 void AttachDataStores(CQdProject& project);

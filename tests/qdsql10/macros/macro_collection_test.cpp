@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/components/dynamic_macro_provider.h"
+#include "platform/automation/text_compare.h"
 #include "qdsql10/macros/embedded_scripts.h"
 #include "tests/qdsql10/macros/macro_fixture.h"
 
@@ -9,7 +10,7 @@ namespace {
 
 using Collection = MacroFixture;
 
-Variant Args(Ref<CQdExpression> condition) {
+Variant ConditionArgs(Ref<CQdExpression> condition) {
   auto dict = MakeRef<scripting::Dictionary>();
   dict->Add(Variant(2), Variant(0));
   dict->Add(Variant(3), Variant(condition));
@@ -112,7 +113,7 @@ TEST_F(Collection, ScriptErrorGivesEmptyAndOneReportWithLineAndColumn) {
   auto macros = Initialized();
   os::clearCapturedApplicationEvents();
   auto condition = MakeRef<CQdExpression>();
-  EXPECT_TRUE(macros->Expand("<Broken>", Args(condition)).IsEmpty());
+  EXPECT_TRUE(macros->Expand("<Broken>", ConditionArgs(condition)).IsEmpty());
   auto reports = EventsWith("CQdMacro.Expand, Line#");
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_NE(reports[0].find("Function: GetMacroBroken"), std::string::npos) << reports[0];
@@ -137,7 +138,7 @@ TEST_F(Collection, MacroThatRewritesItsConditionReturnsEmptyButChangesTheConditi
   auto condition = MakeRef<CQdExpression>();
   condition->FieldName = "[tblDts].[tTitle]";
   condition->Operator = "=";
-  EXPECT_TRUE(macros->Expand("<Empty>", Args(condition)).IsEmpty());
+  EXPECT_TRUE(macros->Expand("<Empty>", ConditionArgs(condition)).IsEmpty());
   EXPECT_EQ(condition->ModifiedOperator, " Is Null ");
   EXPECT_EQ(condition->FieldID, -19740203);
 }

@@ -15,6 +15,7 @@
 
 #include "common/event_logger.h"
 #include "host/components/application.h"
+#include "host/utilities.h"
 #include "host/project.h"
 #include "platform/automation/error.h"
 #include "platform/automation/ole_date.h"

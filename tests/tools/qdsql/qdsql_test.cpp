@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,9 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/ado/provider.h"
+#include "platform/ado/recordset.h"
 
 namespace qd::testing {
 namespace {
@@ -81,6 +85,256 @@ class QdsqlTest : public ::testing::Test {
 
   fs::path root_;
 };
+
+
+// Today's date as the date macro gives it (yyyy-mm-dd).
+std::string Today() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  return text;
+}
+
+// Each saved query of the example: its statement (lines joined by CR LF, as
+// the statement object writes them) and its rows as CSV.
+TEST_F(QdsqlTest, ExampleQueriesGiveTheirStatementAndRows) {
+  struct Case {
+    const char* query;
+    std::vector<std::string> sql;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"open-by-priority",
+       {"SELECT ", "[tblDts].[nID] AS [Record],", "[tblDts].[tTitle] AS [Title],",
+        "[tblPriority].[tName] AS [Priority],", "[tblUser].[tName] AS [Owner]",
+        "FROM ( ( [tblDts] LEFT JOIN [Def].[tblPriority] AS [tblPriority] ON [tblDts].[nPriority] = "
+        "[tblPriority].[nID] ) ",
+        "LEFT JOIN [Users].[tblUser] AS [tblUser] ON [tblDts].[nUserID] = [tblUser].[nID] ) ",
+        "LEFT JOIN [Def].[tblStatus] AS [tblStatus] ON [tblDts].[nStatus] = [tblStatus].[nID]",
+        "WHERE [tblStatus].[tName] = 'Open'", "ORDER BY [tblPriority].[nChoiceID] ,[tblDts].[nID]"},
+       {"Record,Title,Priority,Owner", "3,VPN drops every hour,Urgent,Ann Lee", "5,Password reset loop,Urgent,",
+        "1,Printer on floor 2 jams,High,Ann Lee", "7,Shared drive permissions,High,Ben Moss"}},
+      {"it-department",
+       {"SELECT ", "[tblDts].[nID] AS [tblDts:nID],", "[tblDts].[tTitle] AS [tblDts:tTitle],",
+        "[tblUser].[tName] AS [tblUser:tName],", "[tblDept].[tName] AS [tblDept:tName],",
+        "[tblUser_1].[tName] AS [tblUser_1:tName]",
+        "FROM ( ( [tblDts] LEFT JOIN [Users].[tblUser] AS [tblUser] ON [tblDts].[nUserID] = [tblUser].[nID] ) ",
+        "LEFT JOIN [Users].[tblDept] AS [tblDept] ON [tblUser].[nDeptID] = [tblDept].[nID] ) ",
+        "LEFT JOIN [Users].[tblUser] AS [tblUser_1] ON [tblDts].[nOriginatorID] = [tblUser_1].[nID]",
+        "WHERE [tblDept].[tName] = 'IT'", "ORDER BY [tblDts].[nID] DESC"},
+       {"tblDts:nID,tblDts:tTitle,tblUser:tName,tblDept:tName,tblUser_1:tName",
+        "7,Shared drive permissions,Ben Moss,IT,Ann Lee", "3,VPN drops every hour,Ann Lee,IT,Ben Moss",
+        "2,Mail quota exceeded,Ben Moss,IT,Dana O'Neil", "1,Printer on floor 2 jams,Ann Lee,IT,Cy Brandt"}},
+      {"urgent-by-id",
+       {"SELECT ", "[tblDts].[nID] AS [nID],", "[tblDts].[tTitle] AS [tTitle],", "[tblDts].[nStatus] AS [nStatus],",
+        "[tblDts].[nPriority] AS [nPriority]", "FROM [tblDts]",
+        "WHERE [tblDts].[nPriority] = 1 OR [tblDts].[nPriority] = 2", "ORDER BY [tblDts].[nPriority] ,[tblDts].[nID]"},
+       {"nID,tTitle,nStatus,nPriority", "3,VPN drops every hour,1,1", "5,Password reset loop,1,1",
+        "1,Printer on floor 2 jams,1,2", "7,Shared drive permissions,1,2"}},
+      {"nested-groups",
+       {"SELECT ", "[tblDts].[nID] AS [Record],", "[tblDts].[tTitle] AS [Title],", "[tblStatus].[tName] AS [Status],",
+        "[tblPriority].[tName] AS [Priority],", "[tblUser].[tName] AS [Owner]",
+        "FROM ( ( [tblDts] LEFT JOIN [Def].[tblStatus] AS [tblStatus] ON [tblDts].[nStatus] = [tblStatus].[nID] ) ",
+        "LEFT JOIN [Def].[tblPriority] AS [tblPriority] ON [tblDts].[nPriority] = [tblPriority].[nID] ) ",
+        "LEFT JOIN [Users].[tblUser] AS [tblUser] ON [tblDts].[nUserID] = [tblUser].[nID]",
+        "WHERE [tblStatus].[tName] = 'Open' AND (  [tblPriority].[tName] = 'Urgent' OR [tblPriority].[tName] = "
+        "'High'  ) OR [tblUser].[tName] = 'Dana O''Neil'",
+        "ORDER BY [tblDts].[nID]"},
+       {"Record,Title,Status,Priority,Owner", "1,Printer on floor 2 jams,Open,High,Ann Lee",
+        "3,VPN drops every hour,Open,Urgent,Ann Lee", "5,Password reset loop,Open,Urgent,",
+        "6,Projector cable missing,Waiting,Low,Dana O'Neil", "7,Shared drive permissions,Open,High,Ben Moss"}},
+      {"due-before-parameter",
+       {"SELECT ", "[tblDts].[nID] AS [Record],", "[tblDts].[tTitle] AS [Title],", "[tblDts].[dDue] AS [Due]",
+        "FROM [tblDts]", "WHERE [tblDts].[dDue] < '2026-11-17'", "ORDER BY [tblDts].[dDue]"},
+       {"Record,Title,Due", "1,Printer on floor 2 jams,2026-11-09", "2,Mail quota exceeded,2026-11-16"}},
+      {"my-open-work",
+       {"SELECT ", "[tblDts].[nID] AS [Record],", "[tblDts].[tTitle] AS [Title],", "[tblUser].[tName] AS [Owner],",
+        "[tblDts].[dDue] AS [Due]",
+        "FROM [tblDts] LEFT JOIN [Users].[tblUser] AS [tblUser] ON [tblDts].[nUserID] = [tblUser].[nID]",
+        "WHERE [tblDts].[dDue] >= '" + Today() + "' AND [tblUser].[tName] = 'Ann Lee'", "ORDER BY [tblDts].[dDue]"},
+       {"Record,Title,Owner,Due", "3,VPN drops every hour,Ann Lee,2099-01-31"}},
+  };
+  std::string project = ProjectWithProvider(3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    std::string sql, rows;
+    for (const std::string& line : c.sql) sql += (sql.empty() ? "" : "\r\n") + line;
+    for (const std::string& line : c.rows) rows += line + "\r\n";
+    Result r = Qdsql({"sql", project, Query(c.query)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, sql + "\n");
+    r = Qdsql({"run", project, Query(c.query), "--format", "csv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, rows);
+  }
+}
+
+// The same queries for Jet and SQL Server targets: other stores' tables,
+// dates and texts take those providers' forms.
+TEST_F(QdsqlTest, ProviderTypesOneAndTwoKeepTheirForms) {
+  struct Case {
+    int provider;
+    const char* query;
+    std::vector<std::string> fromWhere;
+  };
+  const Case cases[] = {
+      {1, "it-department",
+       {"FROM ( ( [tblDts] LEFT JOIN [tblUser] AS [tblUser] ON [tblDts].[nUserID] = [tblUser].[nID] ) ",
+        "LEFT JOIN [tblDept] AS [tblDept] ON [tblUser].[nDeptID] = [tblDept].[nID] ) ",
+        "LEFT JOIN [tblUser] AS [tblUser_1] ON [tblDts].[nOriginatorID] = [tblUser_1].[nID]",
+        "WHERE [tblDept].[tName] = 'IT'"}},
+      {2, "it-department",
+       {"FROM ( ( [tblDts] LEFT JOIN [Users]..[tblUser] AS [tblUser] ON [tblDts].[nUserID] = [tblUser].[nID] ) ",
+        "LEFT JOIN [Users]..[tblDept] AS [tblDept] ON [tblUser].[nDeptID] = [tblDept].[nID] ) ",
+        "LEFT JOIN [Users]..[tblUser] AS [tblUser_1] ON [tblDts].[nOriginatorID] = [tblUser_1].[nID]",
+        "WHERE [tblDept].[tName] = N'IT'"}},
+      {1, "my-open-work",
+       {"FROM [tblDts] LEFT JOIN [tblUser] AS [tblUser] ON [tblDts].[nUserID] = [tblUser].[nID]",
+        "WHERE [tblDts].[dDue] >= #" + Today() + "# AND [tblUser].[tName] = 'Ann Lee'", "ORDER BY [tblDts].[dDue]"}},
+      {2, "my-open-work",
+       {"FROM [tblDts] LEFT JOIN [Users]..[tblUser] AS [tblUser] ON [tblDts].[nUserID] = [tblUser].[nID]",
+        "WHERE CONVERT(VARCHAR, [tblDts].[dDue] , 111) >= {d '" + Today() + "' } AND [tblUser].[tName] = N'Ann Lee'",
+        "ORDER BY CONVERT(VARCHAR, [tblDts].[dDue] , 111)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.provider) + " " + c.query);
+    std::string expected;
+    for (const std::string& line : c.fromWhere) expected += (expected.empty() ? "" : "\r\n") + line;
+    Result r = Qdsql({"sql", ProjectWithProvider(c.provider), Query(c.query)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
+  }
+}
+
+TEST_F(QdsqlTest, JsonAndTableOutputKeyRowsByAlias) {
+  std::string project = ProjectWithProvider(3);
+  Result r = Qdsql({"run", project, Query("open-by-priority"), "--format", "json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  nlohmann::ordered_json rows = nlohmann::ordered_json::parse(r.out);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].dump(), R"({"Record":3,"Title":"VPN drops every hour","Priority":"Urgent","Owner":"Ann Lee"})");
+  EXPECT_TRUE(rows[1]["Owner"].is_null());
+
+  r = Qdsql({"run", project, Query("due-before-parameter")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Record | Title                   | Due\n"
+            "-------+-------------------------+-----------\n"
+            "1      | Printer on floor 2 jams | 2026-11-09\n"
+            "2      | Mail quota exceeded     | 2026-11-16\n"
+            "(2 rows)\n");
+}
+
+// CSV quoting: separators, quotes and line breaks in a value.
+TEST_F(QdsqlTest, CsvQuotesValuesThatNeedIt) {
+  std::string project = ProjectWithProvider(3);
+  std::string query = Write("quoting.json", R"({"select": [2], "where": [
+    {"nRow": 1, "tTest": "=", "tValue": "2", "nDtsFieldID": 1}], "options": {"FieldAliasTemplate": "a,\"b\""}})");
+  Result r = Qdsql({"run", project, query, "--format", "csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "\"a,\"\"b\"\"\"\r\nMail quota exceeded\r\n");
+}
+
+// Rows given as a persisted recordset file give the same statement as the
+// same rows in the query file.
+TEST_F(QdsqlTest, WhereRecordsetFileMatchesInlineRows) {
+  nlohmann::json query = nlohmann::json::parse(ReadAll(Query("nested-groups")));
+  auto rs = MakeRef<ado::Recordset>();
+  for (const char* name : {"nRow", "tName", "tTest", "tValue", "tAndOr", "nLevel", "nChild", "nParent", "nBrother",
+                           "nDtsFieldID"})
+    rs->AppendField(name, name[0] == 'n' ? ado::adInteger : ado::adVarWChar, name[0] == 'n' ? 0 : 255);
+  rs->Open(Variant(), Variant());
+  for (const auto& row : query["where"]) {
+    rs->AddNew();
+    for (const auto& [name, value] : row.items())
+      rs->SetValue(rs->FindField(name), value.is_string() ? Variant(value.get<std::string>())
+                                                          : Variant(value.get<int32_t>()));
+    rs->Update();
+  }
+  rs->Save((root_ / "rows.xml").string());
+  query.erase("where");
+  query["whereRecordset"] = "rows.xml";
+  std::string fromFile = Write("from-file.json", query.dump());
+
+  std::string project = ProjectWithProvider(3);
+  Result inlineRows = Qdsql({"sql", project, Query("nested-groups")});
+  Result fileRows = Qdsql({"sql", project, fromFile});
+  ASSERT_EQ(inlineRows.status, 0) << inlineRows.err;
+  EXPECT_EQ(fileRows.status, 0) << fileRows.err;
+  EXPECT_EQ(fileRows.out, inlineRows.out);
+  EXPECT_NE(fileRows.out.find("WHERE [tblStatus].[tName] = 'Open' AND ("), std::string::npos) << fileRows.out;
+}
+
+// Bad input and database failures: status, nothing on stdout, and a message
+// on stderr that names the file and the entry at fault.
+TEST_F(QdsqlTest, FailuresNameTheFileAndEntry) {
+  std::string badJson = Write("bad.json", "{\"select\": [1, 2,]}");
+  std::string unknownSelect = Write("unknown-select.json", R"({"select": [1, 99]})");
+  std::string unknownWhere = Write("unknown-where.json", R"({"select": [1], "where": [
+    {"nRow": 1, "tName": "X", "tTest": "=", "tValue": "1", "nDtsFieldID": 77}]})");
+  std::string unknownSort = Write("unknown-sort.json", R"({"select": [1], "orderBy": [{"SortingColumn": "55"}]})");
+  std::string wrongType = Write("wrong-type.json", R"({"select": ["1"]})");
+  std::string missingParameter = Write("missing-parameter.json", R"({"select": [1], "where": [
+    {"nRow": 1, "tTest": "<", "tValue": "<ValOfField>10</ValOfField>", "nDtsFieldID": 10, "nValueType": 1}]})");
+  std::string badProject = Write("bad-project.json", R"({"Executer": 32, "DataStores": [], "Fields": []})");
+  std::string missing = (root_ / "missing.json").string();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> inMessage;
+  };
+  const Case cases[] = {
+      {{"sql", Project(), missing}, 1, {missing, "cannot open"}},
+      {{"sql", missing, Query("open-by-priority")}, 1, {missing}},
+      {{"sql", Project(), badJson}, 1, {badJson, "not valid JSON"}},
+      {{"sql", Project(), unknownSelect}, 1, {unknownSelect, "select[1]", "unknown field ID 99"}},
+      {{"sql", Project(), unknownWhere}, 1, {unknownWhere, "nRow=1", "nDtsFieldID", "unknown field ID 77"}},
+      {{"sql", Project(), unknownSort}, 1, {unknownSort, "orderBy[0].SortingColumn", "unknown field ID 55"}},
+      {{"sql", Project(), wrongType}, 1, {wrongType, "select[0]", "whole number"}},
+      {{"sql", Project(), missingParameter}, 1, {missingParameter, "nRow=1", "parameter of field 10"}},
+      {{"sql", badProject, Query("open-by-priority")}, 1, {badProject, "Executer"}},
+      {{"run", Project(), Query("open-by-priority"), "--format", "xml"}, 1, {"--format", "xml"}},
+      {{"sql", Project()}, 1, {"Usage"}},
+      {{"frobnicate"}, 1, {"unknown command"}},
+  };
+  for (const Case& c : cases) {
+    Result r = Qdsql(c.args);
+    SCOPED_TRACE(c.args.back());
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out, "");
+    for (const std::string& part : c.inMessage) EXPECT_NE(r.err.find(part), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(QdsqlTest, BrokenOrMissingDatabaseIsADatabaseError) {
+  std::string project = ProjectWithProvider(3);
+  nlohmann::json json = nlohmann::json::parse(ReadAll(project));
+  // A copy of the project whose data store holds garbage, one whose users store is gone.
+  Write("dat.db", std::string(4096, 'x'));
+  json["DataStores"][0]["ConnectionString"] = "Provider=SQLite;Data Source=" + (root_ / "dat.db").string();
+  std::string broken = Write("broken.json", json.dump());
+  json = nlohmann::json::parse(ReadAll(project));
+  json["DataStores"][1]["ConnectionString"] = "Provider=SQLite;Data Source=" + (root_ / "gone.db").string();
+  std::string gone = Write("gone.json", json.dump());
+
+  Result r = Qdsql({"run", broken, Query("it-department")});
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find("data store 32 (Dat)"), std::string::npos) << r.err;
+  r = Qdsql({"sql", gone, Query("it-department")});
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find("data store 16 (Users)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("gone.db"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(root_ / "gone.db"));
+}
+
+TEST_F(QdsqlTest, HelpExitsZero) {
+  Result r = Qdsql({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("qdsql run    PROJECT QUERY"), std::string::npos);
+  EXPECT_EQ(r.err, "");
+}
 
 }  // namespace
 }  // namespace qd::testing

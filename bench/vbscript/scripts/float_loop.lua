@@ -1,0 +1,6 @@
+-- Floating-point arithmetic in a for loop.
+local x = 0.0
+for i = 1, 2000000 do
+  x = x + 1.5 / i - x * 0.000001
+end
+print(string.format("%.6f", x))
