@@ -16,6 +16,10 @@ namespace qd::vbs {
 
 double BuiltinContext::now() const { return clock ? clock() : qd::Now(); }
 
+void BuiltinContext::checkStringLength(size_t bytes) const {
+  if (maxStringLength && bytes > maxStringLength) RaiseError(kOutOfStringSpace);
+}
+
 namespace {
 
 // Err: a view of the thread's current error.

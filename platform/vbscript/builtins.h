@@ -20,6 +20,10 @@ struct BuiltinContext {
   uint32_t rndSeed = 0x50000;      // Rnd's generator state (24 bits as in VBScript)
   float lastRnd = 0;
   Interpreter* interpreter = nullptr;
+  size_t maxStringLength = 0;      // bytes a string may grow to; 0: no limit
+
+  // Raises 14 "Out of string space" when a string of that many bytes is over the limit.
+  void checkStringLength(size_t bytes) const;
 
   double now() const;
 };

@@ -266,9 +266,10 @@ std::string repeatChar(char32_t c, int32_t n) {
   return out;
 }
 
-Variant fnString(std::span<Variant> a, BuiltinContext&) {
+Variant fnString(std::span<Variant> a, BuiltinContext& ctx) {
   int32_t n = longArg(a, 0, 0);
   if (n < 0) RaiseError(err::InvalidProcedureCall);
+  ctx.checkStringLength(static_cast<size_t>(n));
   Variant c = val(a, 1);
   if (c.IsNull()) return Variant::Null();
   char32_t ch;
@@ -283,9 +284,10 @@ Variant fnString(std::span<Variant> a, BuiltinContext&) {
   return Variant(repeatChar(ch, n));
 }
 
-Variant fnSpace(std::span<Variant> a, BuiltinContext&) {
+Variant fnSpace(std::span<Variant> a, BuiltinContext& ctx) {
   int32_t n = longArg(a, 0, 0);
   if (n < 0) RaiseError(err::InvalidProcedureCall);
+  ctx.checkStringLength(static_cast<size_t>(n));
   return Variant(std::string(static_cast<size_t>(n), ' '));
 }
 

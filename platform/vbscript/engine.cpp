@@ -37,6 +37,8 @@ void Engine::create() {
   interpreter_->setStepLimit(stepLimit_);
   interpreter_->setTimeLimit(timeLimit_);
   interpreter_->setMaxDepth(maxDepth_);
+  interpreter_->setMaxStringLength(maxStringLength_);
+  interpreter_->setMaxArrayElements(maxArrayElements_);
 }
 
 void Engine::reset() { create(); }
@@ -59,6 +61,16 @@ void Engine::setTimeLimit(std::chrono::milliseconds limit) {
 void Engine::setMaxDepth(int depth) {
   maxDepth_ = depth;
   interpreter_->setMaxDepth(depth);
+}
+
+void Engine::setMaxStringLength(size_t bytes) {
+  maxStringLength_ = bytes;
+  interpreter_->setMaxStringLength(bytes);
+}
+
+void Engine::setMaxArrayElements(size_t elements) {
+  maxArrayElements_ = elements;
+  interpreter_->setMaxArrayElements(elements);
 }
 
 // Turns whatever the compiler or interpreter threw into a ScriptError.

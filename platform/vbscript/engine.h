@@ -72,6 +72,14 @@ class Engine {
   void setTimeLimit(std::chrono::milliseconds limit);
   // Nesting of script calls before error 28 "Out of stack space".
   void setMaxDepth(int depth);
+  // The longest string (bytes of UTF-8) a script may build, error 14 "Out of string
+  // space" beyond it, and the most elements of an array it may dimension, error 7
+  // "Out of memory" beyond it; zero: no limit.
+  void setMaxStringLength(size_t bytes);
+  void setMaxArrayElements(size_t elements);
+
+  static constexpr size_t kDefaultMaxStringLength = size_t(256) << 20;
+  static constexpr size_t kDefaultMaxArrayElements = size_t(16) << 20;
 
  private:
   [[noreturn]] void rethrow(std::string_view source);
@@ -83,6 +91,8 @@ class Engine {
   uint64_t stepLimit_ = 0;
   std::chrono::milliseconds timeLimit_{0};
   int maxDepth_ = 1500;
+  size_t maxStringLength_ = kDefaultMaxStringLength;
+  size_t maxArrayElements_ = kDefaultMaxArrayElements;
 };
 
 }  // namespace qd::vbs

@@ -60,6 +60,7 @@ enum RuntimeCode : int {
   kInvalidCall = 5,
   kOverflow = 6,
   kOutOfMemory = 7,
+  kOutOfStringSpace = 14,
   kSubscriptOutOfRange = 9,
   kArrayLocked = 10,
   kDivisionByZero = 11,

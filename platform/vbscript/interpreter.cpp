@@ -218,6 +218,15 @@ Flow Interpreter::execStmt(const Stmt& s, Frame& f) {
         *f.slots[t.ref.index] = std::move(v);
         return Flow::Normal;
       }
+      if (t.kind == ExprKind::Name && t.ref.kind == RefKind::Global) {
+        Global& g = *t.ref.global;
+        if (g.declared && !g.proc && !g.cls) {
+          Variant v = eval(*s.value, f);
+          if (v.IsObject()) v = v.ValueOf();
+          g.value = std::move(v);
+          return Flow::Normal;
+        }
+      }
       assign(t, eval(*s.value, f), f, false);
       return Flow::Normal;
     }
@@ -323,8 +332,15 @@ bool integerFastPath(Op op, const Variant& a, const Variant& b, Variant& out) {
   return true;
 }
 
+bool isFastNumber(const Variant& v) { return isSmallInt(v) || v.Type() == VarType::Double; }
+double fastDouble(const Variant& v) { return v.Type() == VarType::Double ? v.AsDouble() : double(smallInt(v)); }
+
 bool doubleFastPath(Op op, double x, double y, Variant& out) {
   switch (op) {
+    case Op::Div:
+      if (y == 0) return false;  // the general path raises "Division by zero" or "Overflow"
+      out = Variant(x / y);
+      break;
     case Op::Add: out = Variant(x + y); break;
     case Op::Sub: out = Variant(x - y); break;
     case Op::Mul: out = Variant(x * y); break;
@@ -429,25 +445,28 @@ Flow Interpreter::execDo(const Stmt& s, Frame& f) {
   return Flow::Normal;
 }
 
-namespace {
-std::vector<ArrayBound> boundsOf(const std::vector<Variant>& uppers) {
+// The bounds of Dim a(...) / ReDim a(...), each upper bound evaluated; an array over the
+// host's element limit is refused before anything is allocated.
+std::vector<ArrayBound> Interpreter::arrayBounds(const std::vector<ExprPtr>& uppers, Frame& f) {
   std::vector<ArrayBound> bounds;
   bounds.reserve(uppers.size());
+  uint64_t elements = 1;
   for (const auto& u : uppers) {
-    int32_t upper = u.ToLong();
+    int32_t upper = eval(*u, f).ToLong();
     if (upper < -1) RaiseError(kSubscriptOutOfRange);
+    if (upper == INT32_MAX) raise(kOutOfMemory);
+    uint64_t count = static_cast<uint64_t>(upper) + 1;
     bounds.push_back({0, upper + 1});
+    elements = count && elements > (uint64_t(1) << 62) / count ? uint64_t(1) << 62 : elements * count;
   }
+  if (maxArrayElements_ && elements > maxArrayElements_) raise(kOutOfMemory);
   return bounds;
 }
-}  // namespace
 
 void Interpreter::execDim(const Stmt& s, Frame& f) {
   for (const auto& item : s.items) {
     if (!item.isArray) continue;
-    std::vector<Variant> uppers;
-    for (const auto& b : item.bounds) uppers.push_back(eval(*b, f));
-    Ref<SafeArray> array = SafeArray::Create(boundsOf(uppers));
+    Ref<SafeArray> array = SafeArray::Create(arrayBounds(item.bounds, f));
     if (!item.bounds.empty()) array->SetFixed(true);
     *writableVariable(*item.target, f) = Variant(array);
   }
@@ -455,9 +474,7 @@ void Interpreter::execDim(const Stmt& s, Frame& f) {
 
 void Interpreter::execReDim(const Stmt& s, Frame& f) {
   for (const auto& item : s.items) {
-    std::vector<Variant> uppers;
-    for (const auto& b : item.bounds) uppers.push_back(eval(*b, f));
-    std::vector<ArrayBound> bounds = boundsOf(uppers);
+    std::vector<ArrayBound> bounds = arrayBounds(item.bounds, f);
     Variant* var = writableVariable(*item.target, f);
     if (var->IsArray()) {
       if (var->AsArray()->IsFixed() || var->AsArray()->IsLocked()) raise(kArrayLocked);
@@ -504,14 +521,19 @@ Variant* Interpreter::writableVariable(const Expr& e, Frame& f) {
   return v;
 }
 
+int32_t Interpreter::subscript(const Expr& e, Frame& f) {
+  if (e.kind == ExprKind::Missing) raise(kSubscriptOutOfRange);
+  Variant tmp;
+  const Variant& v = operand(e, f, tmp);
+  if (v.Type() == VarType::Long) return v.AsLong();
+  if (v.Type() == VarType::Integer) return v.AsInteger();
+  if (v.IsNull()) raise(kInvalidNull);
+  return v.ToLong();
+}
+
 void Interpreter::subscripts(const std::vector<ExprPtr>& args, Frame& f, std::vector<int32_t>& out) {
   out.clear();
-  for (const auto& a : args) {
-    if (a->kind == ExprKind::Missing) raise(kSubscriptOutOfRange);
-    Variant v = eval(*a, f);
-    if (v.IsNull()) raise(kInvalidNull);
-    out.push_back(v.ToLong());
-  }
+  for (const auto& a : args) out.push_back(subscript(*a, f));
 }
 
 void Interpreter::assign(const Expr& target, Variant value, Frame& f, bool isSet) {
@@ -558,6 +580,11 @@ void Interpreter::assign(const Expr& target, Variant value, Frame& f, bool isSet
         var = &holder;
       }
       if (var->IsArray()) {
+        if (target.args.size() == 1) {
+          int32_t i = subscript(*target.args[0], f);
+          var->MutableArray().At(std::span<const int32_t>(&i, 1)) = std::move(value);
+          return;
+        }
         std::vector<int32_t> subs;
         subscripts(target.args, f, subs);
         var->MutableArray().At(std::span<const int32_t>(subs)) = std::move(value);
@@ -640,26 +667,29 @@ const Variant& Interpreter::operand(const Expr& e, Frame& f, Variant& tmp) {
   return tmp;
 }
 
+Variant Interpreter::checkedString(Variant v) {
+  if (v.IsString()) ctx_.checkStringLength(v.AsString().size());
+  return v;
+}
+
 Variant Interpreter::evalBinary(const Expr& e, Frame& f) {
   // The left side is read in place only when the right side cannot change it.
   Variant ta, tb;
   const Variant& a = e.pureRight ? operand(*e.a, f, ta) : (ta = eval(*e.a, f));
   const Variant& b = operand(*e.b, f, tb);
   Variant fast;
-  if (isSmallInt(a) && isSmallInt(b)) {
-    if (integerFastPath(e.op, a, b, fast)) return fast;
-  } else if (a.Type() == VarType::Double && b.Type() == VarType::Double) {
-    if (doubleFastPath(e.op, a.AsDouble(), b.AsDouble(), fast)) return fast;
-  }
+  // Integer and Long stay whole numbers; a Double on either side (or "/") works in Double.
+  if (isSmallInt(a) && isSmallInt(b) && integerFastPath(e.op, a, b, fast)) return fast;
+  if (isFastNumber(a) && isFastNumber(b) && doubleFastPath(e.op, fastDouble(a), fastDouble(b), fast)) return fast;
   switch (e.op) {
-    case Op::Add: return OpAdd(a, b);
+    case Op::Add: return checkedString(OpAdd(a, b));
     case Op::Sub: return OpSub(a, b);
     case Op::Mul: return OpMul(a, b);
     case Op::Div: return OpDiv(a, b);
     case Op::IntDiv: return OpIntDiv(a, b);
     case Op::Mod: return OpMod(a, b);
     case Op::Pow: return OpPow(a, b);
-    case Op::Concat: return OpConcat(a, b);
+    case Op::Concat: return checkedString(OpConcat(a, b));
     case Op::Eq: return OpEq(a, b, CompareMode::Binary, e.compareFlags);
     case Op::Ne: return OpNe(a, b, CompareMode::Binary, e.compareFlags);
     case Op::Lt: return OpLt(a, b, CompareMode::Binary, e.compareFlags);
@@ -716,6 +746,10 @@ Variant Interpreter::evalCall(const Expr& e, Frame& f, bool statement) {
 Variant Interpreter::indexOrDefault(const Variant& v, const Expr& call, Frame& f, bool statement) {
   if (v.IsArray()) {
     if (call.args.empty()) return v;
+    if (call.args.size() == 1) {
+      int32_t i = subscript(*call.args[0], f);
+      return v.AsArray()->At(std::span<const int32_t>(&i, 1));
+    }
     std::vector<int32_t> subs;
     subscripts(call.args, f, subs);
     return v.AsArray()->At(std::span<const int32_t>(subs));
@@ -739,7 +773,7 @@ Variant Interpreter::callBuiltin(const Builtin& b, const std::vector<ExprPtr>& a
   Variant* vals = pushFrame(n, slots);
   FrameGuard guard{*this, base, n};
   for (size_t i = 0; i < n; ++i) vals[i] = eval(*args[i], f);
-  return b.fn(std::span<Variant>(vals, n), ctx_);
+  return checkedString(b.fn(std::span<Variant>(vals, n), ctx_));
 }
 
 Object* Interpreter::objectOf(const Expr& member, Frame& f, Variant& holder) {

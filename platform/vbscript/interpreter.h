@@ -11,6 +11,7 @@
 
 #include "platform/automation/error.h"
 #include "platform/automation/object.h"
+#include "platform/automation/safe_array.h"
 #include "platform/vbscript/ast.h"
 #include "platform/vbscript/builtins.h"
 #include "platform/vbscript/module.h"
@@ -71,6 +72,10 @@ class Interpreter {
   void setStepLimit(uint64_t steps) { stepLimit_ = steps; }
   void setTimeLimit(std::chrono::milliseconds limit) { timeLimit_ = limit; }
   void setMaxDepth(int depth) { maxDepth_ = depth; }
+  // Longest string in bytes (error 14 beyond it) and most elements of an array (error 7);
+  // zero means no limit.
+  void setMaxStringLength(size_t bytes) { ctx_.maxStringLength = bytes; }
+  void setMaxArrayElements(size_t elements) { maxArrayElements_ = elements; }
 
   // Where the last error that left a statement was raised (1-based), 0 when unknown.
   int errorLine() const { return errorLine_; }
@@ -100,11 +105,13 @@ class Interpreter {
   void execDim(const Stmt& s, Frame& f);
   void execReDim(const Stmt& s, Frame& f);
   void execErase(const Stmt& s, Frame& f);
+  std::vector<ArrayBound> arrayBounds(const std::vector<ExprPtr>& uppers, Frame& f);
 
   Variant eval(const Expr& e, Frame& f);
   Variant evalName(const Expr& e, Frame& f);
   Variant evalCall(const Expr& e, Frame& f, bool statement);
   Variant evalBinary(const Expr& e, Frame& f);
+  Variant checkedString(Variant v);
   const Variant& operand(const Expr& e, Frame& f, Variant& tmp);
   Variant callBuiltin(const Builtin& b, const std::vector<ExprPtr>& args, Frame& f);
   Variant callMember(const Expr& member, const std::vector<ExprPtr>* args, Frame& f, InvokeKind kind);
@@ -121,6 +128,7 @@ class Interpreter {
   Object* objectOf(const Expr& member, Frame& f, Variant& holder);
   DispId memberId(const Expr& member, Object* obj);
   void subscripts(const std::vector<ExprPtr>& args, Frame& f, std::vector<int32_t>& out);
+  int32_t subscript(const Expr& e, Frame& f);
 
   [[noreturn]] void raise(int number, const std::string& name = {});
   void onStep();
@@ -162,6 +170,7 @@ class Interpreter {
   uint32_t countdown_ = 1024;
   std::chrono::milliseconds timeLimit_{0};
   std::chrono::steady_clock::time_point started_;
+  size_t maxArrayElements_ = 0;
 
   int errorLine_ = 0;
   int errorCol_ = 0;

@@ -1,5 +1,6 @@
 #include "tools/qdsql/query_file.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>

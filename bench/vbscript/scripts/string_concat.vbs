@@ -1,7 +1,7 @@
 ' String concatenation in a loop.
 Dim i, s
 s = ""
-For i = 1 To 200000
+For i = 1 To 20000
   s = s & "x" & (i Mod 10)
 Next
 WScript.Echo Len(s)

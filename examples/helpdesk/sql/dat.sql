@@ -23,7 +23,7 @@ CREATE TABLE tblRevision (
   nDtsID INTEGER NOT NULL,
   nModifiedDtsFieldID INTEGER,
   tPreviousValue TEXT,
-  tUpdatedBy TEXT,
+  tName TEXT,               -- account name of the updater
   dModified TEXT
 );
 INSERT INTO tblRevision VALUES

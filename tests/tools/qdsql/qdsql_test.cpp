@@ -329,6 +329,19 @@ TEST_F(QdsqlTest, BrokenOrMissingDatabaseIsADatabaseError) {
   EXPECT_FALSE(fs::exists(root_ / "gone.db"));
 }
 
+TEST_F(QdsqlTest, ListsFieldsAndMacros) {
+  std::string project = ProjectWithProvider(3);
+  Result fields = Qdsql({"fields", project});
+  EXPECT_EQ(fields.status, 0) << fields.err;
+  EXPECT_EQ(fields.out.rfind("ID | Caption ", 0), 0u) << fields.out;
+  EXPECT_NE(fields.out.find("9  | Department          | tblDept.tName     | 16    | 10   |"), std::string::npos)
+      << fields.out;
+  Result macros = Qdsql({"macros", project});
+  EXPECT_EQ(macros.status, 0) << macros.err;
+  EXPECT_NE(macros.out.find("<Today>      | GetMacroToday     | 1"), std::string::npos) << macros.out;
+  EXPECT_NE(macros.out.find("<User>       | GetMacroUser      | 2"), std::string::npos) << macros.out;
+}
+
 TEST_F(QdsqlTest, HelpExitsZero) {
   Result r = Qdsql({"--help"});
   EXPECT_EQ(r.status, 0);
