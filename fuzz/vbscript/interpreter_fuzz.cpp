@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   qd::vbs::Engine engine;
   engine.setClock([] { return 45358.4375; });  // fixed, so that runs repeat
-  engine.setStepLimit(20000);
-  engine.setTimeLimit(std::chrono::milliseconds(500));
+  engine.setStepLimit(5000);
+  engine.setTimeLimit(std::chrono::milliseconds(100));
   engine.setMaxDepth(200);
   engine.setMaxStringLength(1 << 20);
   engine.setMaxArrayElements(1 << 16);

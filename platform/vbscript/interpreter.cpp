@@ -654,7 +654,10 @@ Variant Interpreter::evalName(const Expr& e, Frame& f) {
 
 
 // A variable or literal operand is read in place instead of copied.
-const Variant& Interpreter::operand(const Expr& e, Frame& f, Variant& tmp) {
+const Variant& Interpreter::operand(const Expr& expr, Frame& f, Variant& tmp) {
+  const Expr* p = &expr;
+  while (p->kind == ExprKind::Paren) p = p->a.get();  // (x) is x for an operand
+  const Expr& e = *p;
   if (e.kind == ExprKind::Literal) return e.value;
   if (e.kind == ExprKind::Name) {
     if (e.ref.kind == RefKind::Local) return *f.slots[e.ref.index];

@@ -311,9 +311,14 @@ std::string CQdExpressionSolver::FormatConstant(const CQdExpression& e, CQdField
   return v;
 }
 
+// The SQL operator the condition will be written with.
+static std::string SqlOperatorOf(const CQdExpression& e) {
+  return NormalizeOperator(e.ModifiedOperator.empty() ? e.Operator : e.ModifiedOperator);
+}
+
 std::string CQdExpressionSolver::SafeConstant(const CQdExpression& e, const std::string& raw,
                                               const std::string& formatted) {
-  std::string op = NormalizeOperator(e.Operator);
+  std::string op = SqlOperatorOf(e);
   if (op == "IN" || op == "NOT IN") {
     // A choice text without choice is left to Solve, which drops the condition.
     if (IsLiteralList(formatted) || formatted == kNoChoiceIDText) return formatted;
@@ -361,7 +366,7 @@ void CQdExpressionSolver::SolveValue(CQdExpression& e, bool byValue, const Varia
         std::string low, high;
         if (fromMacro) {
           v = FormatConstant(e, field, v, byValue);
-        } else if (NormalizeOperator(e.Operator) == "BETWEEN") {
+        } else if (SqlOperatorOf(e) == "BETWEEN") {
           // Each bound is a constant of its own.
           if (!SplitBetween(v, low, high)) return Reject(e, "value of BETWEEN is not two constants");
           v = SafeConstant(e, low, FormatConstant(e, field, low, byValue)) + " AND " +

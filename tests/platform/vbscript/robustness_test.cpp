@@ -62,10 +62,21 @@ TEST(MemoryLimits, HandledErrorIsOutOfStringSpace) {
             "14 Out of string space\n");
 }
 
-// Scripts that crashed or hung the engine once. Under a small budget each must end
-// (a result or any script error) without a crash or sanitizer report.
+// Scripts at the engine's edges (and any that crashed it once). Under a small budget
+// each must end with a result or a script error, without a crash or sanitizer report.
 const char* const kNoCrash[] = {
-    "x = 1",
+    "Dim a(2147483647)\n",  // upper bound + 1 overflowed a 32-bit count
+    "ReDim a(-1)\nReDim Preserve a(2147483647)\n",
+    "ReDim a(-2)\n",
+    "Sub S : S : End Sub\nS\n",
+    "Class C\n Sub Class_Terminate : Set o = New C : End Sub\nEnd Class\nSet o = New C\nSet o = Nothing\n",
+    "Do : Loop\n",
+    "x = Eval(\"Eval(\"\"1 +\"\")\")\n",
+    "Execute \"Sub T : Execute \"\"T\"\" : End Sub\" : T\n",
+    "x = String(2147483647, \"a\")\n",
+    "x = Mid(\"abc\", 2147483647, 2147483647) & Left(\"a\", 2147483647) & Space(0)\n",
+    "x = CLng(2147483647) + 1 : y = -32768 \\ -1 : z = &H80000000 Mod -1\n",
+    "Set r = New RegExp : r.Pattern = \"(a*)*b\" : x = r.Test(String(25, \"a\"))\n",
 };
 
 TEST(NoCrash, RegressionScripts) {

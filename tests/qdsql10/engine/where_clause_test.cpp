@@ -122,6 +122,7 @@ class SolverTest : public EngineFixture {
     macros_ = MakeRef<CQdMacroCollection>();
     macros_->Add(MakeRef<FixedMacro>("<Me>", "[tblUser].[tName]"));
     macros_->Add(MakeRef<FixedMacro>("<Writes>", "ignored", "(SELECT 1)"));
+    macros_->Add(MakeRef<FixedMacro>("<InOp>", "IN"));
     engine_ = MakeRef<CQdSQLEngine>();
     engine_->Initialize(stores_, fields_, 2, Ref<Object>(macros_));
     engine_->GetFrom(Ids({1, 2, 3, 4}));
@@ -161,6 +162,7 @@ TEST_F(SolverTest, ConstantsAndSpecialOperators) {
       {2, "Is Not", "null", "[tblDts].[nCount] Is Not NULL"},
       {1, "=", "<Me>", "[tblDts].[tTitle] = N'[tblUser].[tName]'"},  // a macro value is formatted as the field's
       {2, "=", "<Writes>", "[tblDts].[nCount] = (SELECT 1)"},         // what a macro writes is used as it is
+      {2, "<InOp>", "(1, 2)", "[tblDts].[nCount] IN (1, 2)"},          // checked against the operator it gives
       {99, "=", "x", "[Loose] = 'x'"},  // a field outside the working set: bracketed name, quoted text
   };
   for (const Case& c : cases)
@@ -223,6 +225,7 @@ TEST_F(SolverTest, HostileTextStaysInsideItsLiteral) {
       {2, "= 1 OR 1", "1", ""},
       {2, "; DROP TABLE tblDts; --", "1", ""},
       {2, "Is", "NULL OR 1=1", ""},
+      {2, "<InOp>", "(1) OR (1=1)", ""},
       {2, "Between", "1 AND 5 OR 1=1", "[tblDts].[nCount] Between 1 AND '5 OR 1=1'"},
       {99, "=", "x' OR 'a'='a", "[Loose] = 'x'' OR ''a''=''a'"},
   };
