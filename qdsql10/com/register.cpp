@@ -5,11 +5,15 @@
 #include "platform/automation/error.h"
 #include "platform/automation/text_compare.h"
 #include "qdsql10/com/qd_brn_int.h"
+#include "qdsql10/conditions/expression.h"
+#include "qdsql10/conditions/expression_col.h"
+#include "qdsql10/conditions/parameter_solver.h"
 #include "qdsql10/engine/order_by_expression.h"
 #include "qdsql10/engine/sql_engine.h"
 #include "qdsql10/engine/sql_field.h"
 #include "qdsql10/engine/sql_statement.h"
 #include "qdsql10/engine/where_helper.h"
+#include "qdsql10/macros/macro_collection.h"
 
 namespace qd {
 
@@ -113,6 +117,10 @@ void RegisterQdSQL10Classes() {
   RegisterCreatable<CQdSQLFieldCol>("CQdSQLFieldCol");
   RegisterCreatable<CQdOrderByExpression>("CQdOrderByExpression");
   RegisterCreatable<CQdSQLWhereHelper>("CQdSQLWhereHelper");
+  RegisterCreatable<CQdExpression>("CQdExpression");
+  RegisterCreatable<CQdExpressionCol>("CQdExpressionCol");
+  RegisterCreatable<CQdParameterSolver>("CQdParameterSolver");
+  RegisterCreatable<CQdMacroCollection>("CQdMacroCollection");
 }
 
 Ref<Object> QueryInterface(const Ref<Object>& object, std::string_view interfaceName) {

@@ -3,6 +3,7 @@
 #include "common/class_id_generator.h"
 #include "common/common_res.h"
 #include "common/report.h"
+#include "common/string_manipulation.h"
 #include "fs/file_system.h"
 #include "host/components/register.h"
 #include "host/utilities.h"
@@ -165,7 +166,8 @@ bool CQdMacroCollection::UpdateMacroTable(CQdDataStore& oDef) {
         head + "2" + byFunction + "'GetMacroUser') ",
         head + "3" + byFunction + "'GetMacroOwner','GetMacroPreviousOwner','GetMacroOriginator') ",
         head + "4" + ", [" + kFieldFunctionName + "]='GetMacroIsUserInGroup' WHERE [" + kFieldName + "] IN ('" +
-            basCommonRes::LoadCommonResString("MACRO_USER_IN_GROUP") + "') ",
+            // A translated resource text must not be able to end the literal.
+            QdStrMan_EscapeQuotes(Variant(basCommonRes::LoadCommonResString("MACRO_USER_IN_GROUP"))) + "') ",
     };
     for (const std::string& sql : statements) connection->Execute(sql);
     return true;

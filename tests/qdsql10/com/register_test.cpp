@@ -10,7 +10,8 @@ class RegisterTest : public CommonFixture {};
 TEST_F(RegisterTest, CreatableClassesAndInterfaceSlots) {
   RegisterQdSQL10Classes();
   for (const char* name : {"CQdSQLEngine", "CQdSQLStatement", "CQdSQLField", "CQdSQLFieldCol",
-                           "CQdOrderByExpression", "CQdSQLWhereHelper"})
+                           "CQdOrderByExpression", "CQdSQLWhereHelper", "CQdExpression", "CQdExpressionCol",
+                           "CQdParameterSolver", "CQdMacroCollection"})
     EXPECT_EQ(CreateObject(std::string("QdSQL10.") + name)->TypeName(), name);
   EXPECT_FALSE(IsClassRegistered("QdSQL10.CQdJoinedTable"));
 
