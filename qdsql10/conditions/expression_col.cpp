@@ -1,3 +1,4 @@
+#include "qdsql10/conditions/sql_literals.h"
 #include "qdsql10/conditions/expression_col.h"
 
 #include <algorithm>
@@ -22,18 +23,6 @@ void Trace(const std::string& message, int32_t level) {
   SharedApplicationLogger().LogEvent(message, nullptr, QdEventInformation, level);
 }
 
-// The leading decimal number of a text, rounded half to even; 0 when there is none.
-int32_t LeadingNumber(const std::string& text) {
-  const char* start = text.c_str();
-  while (*start == ' ' || *start == '\t') ++start;
-  char* end = nullptr;
-  double number = std::strtod(start, &end);
-  if (end == start || !std::isfinite(number)) return 0;
-  // strtod also reads hex and inf/nan forms; only a plain decimal number counts.
-  std::string_view read(start, static_cast<size_t>(end - start));
-  if (read.find_first_not_of("+-0123456789.eE") != std::string_view::npos) return 0;
-  return RoundToLong(number);
-}
 
 bool SameCondition(const CQdExpression& a, const CQdExpression& b) {
   return a.Brother == b.Brother && a.Child == b.Child && a.FieldID == b.FieldID && a.Level == b.Level &&
@@ -146,7 +135,7 @@ Variant CQdExpressionCol::GetFieldIDs() {
         Trace("GetFieldIDs, FieldID in expressions:" + tail, QdLogTrace);
         if (addId(e->FieldID)) Trace("GetFieldIDs, Added FieldID in expressions:" + tail, QdLogTrace);
         report.At(30);
-        if (e->ValueType() == kValueTypeSecondField) addId(LeadingNumber(e->Value));
+        if (e->ValueType() == kValueTypeSecondField) addId(basSqlLiterals::LeadingNumber(e->Value));
         if (e->ValueType() == kValueTypeParameters) {
           report.At(40);
           Variant found = solver.Extract(Variant(e->Value), kParameterTypeFieldValue);

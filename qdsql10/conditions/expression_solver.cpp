@@ -53,17 +53,6 @@ std::string WithoutBlanks(const std::string& text) {
   return out;
 }
 
-// The leading decimal number of a text, rounded half to even; 0 when there is none.
-int32_t LeadingNumber(const std::string& text) {
-  const char* start = text.c_str();
-  while (*start == ' ' || *start == '\t') ++start;
-  char* end = nullptr;
-  double number = std::strtod(start, &end);
-  if (end == start || !std::isfinite(number)) return 0;
-  std::string_view read(start, static_cast<size_t>(end - start));
-  if (read.find_first_not_of("+-0123456789.eE") != std::string_view::npos) return 0;
-  return RoundToLong(number);
-}
 
 std::string MirrorOperator(const std::string& op) {
   if (op == "<") return ">";
@@ -342,7 +331,7 @@ void CQdExpressionSolver::SolveValue(CQdExpression& e, bool byValue, const Varia
     std::string v = e.Value;
     if (e.ValueType() == kValueTypeSecondField) {
       report.At(20);
-      int32_t id = LeadingNumber(v);
+      int32_t id = basSqlLiterals::LeadingNumber(v);
       if (fields_ && fields_->Exists(id)) {
         v = basQueryEngine::GetDtsFieldName(*fields_->Item(id), providerType_, byValue, true, nullptr);
       } else {

@@ -1,5 +1,9 @@
 #include "qdsql10/conditions/sql_literals.h"
 
+#include "platform/automation/variant.h"
+
+#include <cstdlib>
+#include <cmath>
 #include <cctype>
 
 namespace qd::basSqlLiterals {
@@ -168,6 +172,19 @@ std::string SafeIdentifier(std::string_view name) {
     out += c;
   }
   return out + "]";
+}
+
+// The leading decimal number of a text, rounded half to even; 0 when there is none.
+int32_t LeadingNumber(const std::string& text) {
+  const char* start = text.c_str();
+  while (*start == ' ' || *start == '\t') ++start;
+  char* end = nullptr;
+  double number = std::strtod(start, &end);
+  if (end == start || !std::isfinite(number)) return 0;
+  // strtod also reads hex and inf/nan forms; only a plain decimal number counts.
+  std::string_view read(start, static_cast<size_t>(end - start));
+  if (read.find_first_not_of("+-0123456789.eE") != std::string_view::npos) return 0;
+  return RoundToLong(number);
 }
 
 }  // namespace qd::basSqlLiterals

@@ -4,6 +4,7 @@
 // is one SQL literal, an operator only from the list the product uses, and
 // writes a field name it does not know as a bracketed identifier.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -36,5 +37,8 @@ bool IsBracketedIdentifier(std::string_view name);
 // The name as one bracketed identifier with "]" doubled; a name that already
 // is a bracketed identifier (see above) comes back unchanged.
 std::string SafeIdentifier(std::string_view name);
+
+// The leading decimal number of a text, rounded half to even; 0 when there is none.
+int32_t LeadingNumber(const std::string& text);
 
 }  // namespace qd::basSqlLiterals

@@ -10,15 +10,6 @@ namespace qd {
 namespace {
 constexpr std::string_view kColClass = "CQdJoinedTableCol";
 
-// The folded form used as a lookup key; plain ASCII folds to lower case without ICU.
-std::string FoldKey(const std::string& text) {
-  std::string key(text);
-  for (char& c : key) {
-    if (static_cast<unsigned char>(c) >= 0x80) return os::foldCase(text);
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return key;
-}
 
 bool SameJoin(const CQdJoinedTable& a, const CQdJoinedTable& b) {
   return EqualsNoCase(a.TableSource_2->DerivedTableName, b.TableSource_2->DerivedTableName) &&
@@ -71,7 +62,7 @@ void CQdJoinedTableCol::Store(const Ref<CQdJoinedTable>& joined, const std::stri
     for (const auto& k : keys_)
       if (!k.empty() && EqualsNoCase(k, key)) RaiseError(err::KeyAlreadyExists);
   }
-  byTable_[FoldKey(joined->TableSource_2->DerivedTableName)].push_back(joins_.size());
+  byTable_[os::foldCase(joined->TableSource_2->DerivedTableName)].push_back(joins_.size());
   joins_.push_back(joined);
   keys_.push_back(key);
 }
@@ -79,7 +70,7 @@ void CQdJoinedTableCol::Store(const Ref<CQdJoinedTable>& joined, const std::stri
 void CQdJoinedTableCol::RebuildIndex() {
   byTable_.clear();
   for (size_t i = 0; i < joins_.size(); ++i)
-    byTable_[FoldKey(joins_[i]->TableSource_2->DerivedTableName)].push_back(i);
+    byTable_[os::foldCase(joins_[i]->TableSource_2->DerivedTableName)].push_back(i);
 }
 
 Ref<CQdJoinedTable> CQdJoinedTableCol::Add(const std::string& Join, const CQdJoinCondition* JoinCondition,
@@ -146,7 +137,7 @@ bool CQdJoinedTableCol::IsTableJoined(const CQdJoinedTable& oJoinedTable, int32_
   report.Form(Report::LineForm::None);
   return Guard(report, [&] {
     // Joins of other tables neither match nor count, so only this table's joins are visited.
-    auto it = byTable_.find(FoldKey(oJoinedTable.TableSource_2->DerivedTableName));
+    auto it = byTable_.find(os::foldCase(oJoinedTable.TableSource_2->DerivedTableName));
     if (it == byTable_.end()) return false;
     for (size_t position : it->second) {
       const CQdJoinedTable& stored = *joins_[position];

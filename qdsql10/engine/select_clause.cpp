@@ -18,15 +18,6 @@ namespace qd {
 namespace {
 constexpr std::string_view kClass = "CQdSQLEngine";
 
-// The folded form used as a lookup key; plain ASCII folds to lower case without ICU.
-std::string FoldKey(const std::string& text) {
-  std::string key(text);
-  for (char& c : key) {
-    if (static_cast<unsigned char>(c) >= 0x80) return os::foldCase(text);
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return key;
-}
 }
 
 std::string CQdSQLEngine::GetSelect(const Variant& varSelectFieldIDs) {
@@ -48,7 +39,7 @@ std::string CQdSQLEngine::GetSelect(const Variant& varSelectFieldIDs) {
         if (!field) continue;
         report.At(30);
         std::string element = GetSelectElement(*field);
-        if (elements.insert(FoldKey(element)).second) {
+        if (elements.insert(os::foldCase(element)).second) {
           list += "\r\n";
           list += element;
           list += ',';
