@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/common_fixture.h"
 #include "common/common_res.h"
 #include "common/event_logger.h"
 #include "platform/automation/error.h"
@@ -26,21 +27,12 @@
 
 namespace qd::testing {
 
-class FsFixture : public ::testing::Test {
+class FsFixture : public CommonFixture {
  protected:
   void SetUp() override {
     savedDirectory_ = std::filesystem::current_path();
-    root_ = std::filesystem::temp_directory_path() /
-            ("qd-fs-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_ / "drive_c" / "app");
-    prefix_ = std::make_unique<os::ScopedMachinePrefix>(root_);
-    os::setProgramIdentityOverride(os::ProgramIdentity{"C:\\app", "setup"});
-    os::captureApplicationLog(true);
-    os::clearCapturedApplicationEvents();
-    ResetEventLoggerThreadStateForTesting();
+    CommonFixture::SetUp();
     basCommonRes::ResetResourceProvider();
-    ClearCurrentError();
     ui::SetMessageBoxHandler([this](const std::string& prompt, int32_t buttons, const std::string&) {
       boxes_.push_back(prompt);
       return ui::FirstButtonAnswer(buttons);
@@ -55,20 +47,12 @@ class FsFixture : public ::testing::Test {
     ui::SetMessageBoxHandler({});
     ui::SetPathDialogHandler({});
     ui::SetUnattendedPathAnswer(std::nullopt);
-    ResetEventLoggerThreadStateForTesting();
-    os::captureApplicationLog(false);
-    os::setProgramIdentityOverride(std::nullopt);
-    prefix_.reset();
+    // Read-only folders left by a test would stop the removal of the prefix.
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(root_, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
       std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(root_, ec);
-  }
-
-  // The registry file (.reg text after the header line), replacing the previous one.
-  void WriteRegistry(const std::string& body) {
-    std::ofstream(root_ / "system.reg") << "REGEDIT4\r\n\r\n" << body;
+    CommonFixture::TearDown();
   }
 
   static std::string Host(const std::string& windowsPath) { return os::toHostPath(windowsPath); }
@@ -112,9 +96,7 @@ class FsFixture : public ::testing::Test {
     return false;
   }
 
-  std::filesystem::path root_;
   std::filesystem::path savedDirectory_;
-  std::unique_ptr<os::ScopedMachinePrefix> prefix_;
   std::vector<std::string> boxes_;
 };
 
