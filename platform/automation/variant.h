@@ -13,6 +13,7 @@
 // overflow raises 6, impossible conversions 13, Null where not allowed 94).
 // Operators (OpAdd ... OpImp, Compare) are free functions below.
 
+#include <bit>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -55,11 +56,14 @@ class Variant {
  public:
   // --- construction -------------------------------------------------------
   Variant() noexcept : type_(VarType::Empty) { u_.i64 = 0; }
-  Variant(bool v) noexcept : type_(VarType::Boolean) { u_.i64 = 0; u_.b = v; }
-  Variant(uint8_t v) noexcept : type_(VarType::Byte) { u_.i64 = 0; u_.byte = v; }
-  Variant(int16_t v) noexcept : type_(VarType::Integer) { u_.i64 = 0; u_.i16 = v; }
-  Variant(int32_t v) noexcept : type_(VarType::Long) { u_.i64 = 0; u_.i32 = v; }
-  Variant(float v) noexcept : type_(VarType::Single) { u_.i64 = 0; u_.f = v; }
+  // Small scalars fill the whole payload in one store (zero-extended, which on this
+  // little-endian layout is the member's value followed by zero bytes): writing zero
+  // and then a narrower member makes the next 8-byte copy wait on two stores.
+  Variant(bool v) noexcept : type_(VarType::Boolean) { u_.i64 = v ? 1 : 0; }
+  Variant(uint8_t v) noexcept : type_(VarType::Byte) { u_.i64 = v; }
+  Variant(int16_t v) noexcept : type_(VarType::Integer) { u_.i64 = static_cast<uint16_t>(v); }
+  Variant(int32_t v) noexcept : type_(VarType::Long) { u_.i64 = static_cast<uint32_t>(v); }
+  Variant(float v) noexcept : type_(VarType::Single) { u_.i64 = std::bit_cast<uint32_t>(v); }
   Variant(double v) noexcept : type_(VarType::Double) { u_.d = v; }
   // Other integer types (size_t, int64_t, unsigned): Long when the value fits,
   // Double otherwise (there is no 64-bit integer subtype).
@@ -70,8 +74,7 @@ class Variant {
   Variant(I v) noexcept {
     if (static_cast<long double>(v) >= -2147483648.0L && static_cast<long double>(v) <= 2147483647.0L) {
       type_ = VarType::Long;
-      u_.i64 = 0;
-      u_.i32 = static_cast<int32_t>(v);
+      u_.i64 = static_cast<uint32_t>(static_cast<int32_t>(v));
     } else {
       type_ = VarType::Double;
       u_.d = static_cast<double>(v);

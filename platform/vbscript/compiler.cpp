@@ -330,10 +330,15 @@ class Compiler {
         for (auto& arg : e.args) expr(*arg, sc);
         return;
       case ExprKind::Unary:
+        stripParens(e.a);
+        expr(*e.a, sc);
+        return;
       case ExprKind::Paren:
         expr(*e.a, sc);
         return;
       case ExprKind::Binary:
+        stripParens(e.a);
+        stripParens(e.b);
         expr(*e.a, sc);
         expr(*e.b, sc);
         e.pureRight = e.b->kind == ExprKind::Literal ||
@@ -350,6 +355,15 @@ class Compiler {
         e.ref.index = m_.intern(e.name);
         e.ref.global = &m_.globals[e.ref.index];
         return;
+    }
+  }
+
+  // Parentheses around an operand only group: (x) passes by value as an argument, but
+  // an operator reads its operands by value anyway, so the operator can read x directly.
+  static void stripParens(ExprPtr& operand) {
+    while (operand->kind == ExprKind::Paren) {
+      ExprPtr inner = std::move(operand->a);
+      operand = std::move(inner);
     }
   }
 

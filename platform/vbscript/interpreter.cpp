@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <cmath>
+#include <memory>
 #include <new>
 
 #include "platform/automation/safe_array.h"
@@ -50,14 +51,17 @@ ErrorInfo currentErrorInfo() {
 
 Interpreter::Interpreter(Module& module)
     : module_(module),
-      values_(new Variant[kFrameCapacity]),
+      values_(std::allocator<Variant>().allocate(kFrameCapacity)),
       refs_(new Variant*[kFrameCapacity]),
       capacity_(kFrameCapacity),
       alive_(std::make_shared<bool>(true)) {
   ctx_.interpreter = this;
 }
 
-Interpreter::~Interpreter() { *alive_ = false; }
+Interpreter::~Interpreter() {
+  *alive_ = false;
+  std::allocator<Variant>().deallocate(values_, capacity_);
+}
 
 Interpreter::Entry::Entry(Interpreter& in) : in(in), outer(in.entries_ == 0) {
   if (outer) {
@@ -80,13 +84,19 @@ Variant* Interpreter::pushFrame(size_t n, Variant**& slots) {
   if (top_ + n > capacity_) raise(kOutOfStack);
   Variant* vals = &values_[top_];
   slots = &refs_[top_];
-  for (size_t i = 0; i < n; ++i) slots[i] = &vals[i];
+  for (size_t i = 0; i < n; ++i) {
+    new (&vals[i]) Variant();
+    slots[i] = &vals[i];
+  }
   top_ += n;
   return vals;
 }
 
 void Interpreter::popFrame(size_t base, size_t n) {
+  // Each slot is emptied before it is destroyed: releasing an object can run a
+  // Class_Terminate, which must find the slots below it still alive.
   for (size_t i = base; i < base + n; ++i) values_[i].Clear();
+  for (size_t i = base; i < base + n; ++i) values_[i].~Variant();
   top_ = base;
 }
 
@@ -303,58 +313,6 @@ namespace {
 bool isSmallInt(const Variant& v) { return v.Type() == VarType::Integer || v.Type() == VarType::Long; }
 int64_t smallInt(const Variant& v) { return v.Type() == VarType::Integer ? v.AsInteger() : v.AsLong(); }
 
-// Integer and Long operands without the general conversion path; the result type
-// follows the automation rules (Integer widens to Long, Long to Double on overflow).
-bool integerFastPath(Op op, const Variant& a, const Variant& b, Variant& out) {
-  bool bothInteger = a.Type() == VarType::Integer && b.Type() == VarType::Integer;
-  int64_t x = smallInt(a), y = smallInt(b), r;
-  switch (op) {
-    case Op::Add: r = x + y; break;
-    case Op::Sub: r = x - y; break;
-    case Op::Mul: r = x * y; break;
-    case Op::Mod:
-    case Op::IntDiv:
-      if (y == 0) return false;  // the general path raises "Division by zero"
-      r = op == Op::Mod ? x % y : x / y;
-      break;
-    case Op::Eq: out = Variant(x == y); return true;
-    case Op::Ne: out = Variant(x != y); return true;
-    case Op::Lt: out = Variant(x < y); return true;
-    case Op::Gt: out = Variant(x > y); return true;
-    case Op::Le: out = Variant(x <= y); return true;
-    case Op::Ge: out = Variant(x >= y); return true;
-    default: return false;
-  }
-  if (bothInteger && r >= INT16_MIN && r <= INT16_MAX) out = Variant(static_cast<int16_t>(r));
-  else if (r >= INT32_MIN && r <= INT32_MAX) out = Variant(static_cast<int32_t>(r));
-  else if (op == Op::Mod || op == Op::IntDiv) return false;
-  else out = Variant(static_cast<double>(r));
-  return true;
-}
-
-bool isFastNumber(const Variant& v) { return isSmallInt(v) || v.Type() == VarType::Double; }
-double fastDouble(const Variant& v) { return v.Type() == VarType::Double ? v.AsDouble() : double(smallInt(v)); }
-
-bool doubleFastPath(Op op, double x, double y, Variant& out) {
-  switch (op) {
-    case Op::Div:
-      if (y == 0) return false;  // the general path raises "Division by zero" or "Overflow"
-      out = Variant(x / y);
-      break;
-    case Op::Add: out = Variant(x + y); break;
-    case Op::Sub: out = Variant(x - y); break;
-    case Op::Mul: out = Variant(x * y); break;
-    case Op::Eq: out = Variant(x == y); break;
-    case Op::Ne: out = Variant(x != y); break;
-    case Op::Lt: out = Variant(x < y); break;
-    case Op::Gt: out = Variant(x > y); break;
-    case Op::Le: out = Variant(x <= y); break;
-    case Op::Ge: out = Variant(x >= y); break;
-    default: return false;
-  }
-  return std::isfinite(out.Type() == VarType::Double ? out.AsDouble() : 0.0);
-}
-
 }  // namespace
 
 Flow Interpreter::execFor(const Stmt& s, Frame& f) {
@@ -384,7 +342,8 @@ Flow Interpreter::execFor(const Stmt& s, Frame& f) {
     Flow flow = execBlock(s.blocks[0], f);
     if (flow == Flow::ExitFor) break;
     if (flow != Flow::Normal) return flow;
-    var = writableVariable(*s.target, f);
+    // The variable lives where it did (frame slots, module entries and fields never
+    // move); the body may have assigned it, so its value is read again.
     const Variant& cur = *var;
     if (cur.Type() == VarType::Integer && step.Type() == VarType::Integer) {
       int32_t next = int32_t(cur.AsInteger()) + step.AsInteger();
@@ -654,10 +613,7 @@ Variant Interpreter::evalName(const Expr& e, Frame& f) {
 
 
 // A variable or literal operand is read in place instead of copied.
-const Variant& Interpreter::operand(const Expr& expr, Frame& f, Variant& tmp) {
-  const Expr* p = &expr;
-  while (p->kind == ExprKind::Paren) p = p->a.get();  // (x) is x for an operand
-  const Expr& e = *p;
+inline const Variant& Interpreter::operand(const Expr& e, Frame& f, Variant& tmp) {
   if (e.kind == ExprKind::Literal) return e.value;
   if (e.kind == ExprKind::Name) {
     if (e.ref.kind == RefKind::Local) return *f.slots[e.ref.index];
@@ -675,15 +631,71 @@ Variant Interpreter::checkedString(Variant v) {
   return v;
 }
 
+namespace {
+
+bool isWhole(VarType t) { return t == VarType::Integer || t == VarType::Long; }
+bool isFastNumber(VarType t) { return isWhole(t) || t == VarType::Double; }
+int32_t wholeValue(const Variant& v) { return v.Type() == VarType::Integer ? v.AsInteger() : v.AsLong(); }
+double fastDouble(const Variant& v) { return v.Type() == VarType::Double ? v.AsDouble() : double(wholeValue(v)); }
+
+// Result of whole-number arithmetic: Integer when both operands were Integer and it
+// fits, else Long when it fits, else Double (the automation widening rules).
+Variant wholeResult(int64_t r, bool bothInteger) {
+  if (bothInteger && r >= INT16_MIN && r <= INT16_MAX) return Variant(static_cast<int16_t>(r));
+  if (r >= INT32_MIN && r <= INT32_MAX) return Variant(static_cast<int32_t>(r));
+  return Variant(static_cast<double>(r));
+}
+
+}  // namespace
+
 Variant Interpreter::evalBinary(const Expr& e, Frame& f) {
   // The left side is read in place only when the right side cannot change it.
   Variant ta, tb;
   const Variant& a = e.pureRight ? operand(*e.a, f, ta) : (ta = eval(*e.a, f));
   const Variant& b = operand(*e.b, f, tb);
-  Variant fast;
+  VarType at = a.Type(), bt = b.Type();
   // Integer and Long stay whole numbers; a Double on either side (or "/") works in Double.
-  if (isSmallInt(a) && isSmallInt(b) && integerFastPath(e.op, a, b, fast)) return fast;
-  if (isFastNumber(a) && isFastNumber(b) && doubleFastPath(e.op, fastDouble(a), fastDouble(b), fast)) return fast;
+  // Cases that can fail (division by zero, overflow) leave to the general operators,
+  // which raise the script's errors.
+  if (isWhole(at) && isWhole(bt)) {
+    int32_t x = wholeValue(a), y = wholeValue(b);
+    bool bothInteger = at == VarType::Integer && bt == VarType::Integer;
+    switch (e.op) {
+      case Op::Add: return wholeResult(int64_t(x) + y, bothInteger);
+      case Op::Sub: return wholeResult(int64_t(x) - y, bothInteger);
+      case Op::Mul: return wholeResult(int64_t(x) * y, bothInteger);
+      case Op::Mod:
+        if (y == 0) break;
+        return wholeResult(y == -1 ? 0 : x % y, bothInteger);
+      case Op::IntDiv:
+        if (y == 0 || (y == -1 && x == INT32_MIN)) break;
+        return wholeResult(x / y, bothInteger);
+      case Op::Eq: return Variant(x == y);
+      case Op::Ne: return Variant(x != y);
+      case Op::Lt: return Variant(x < y);
+      case Op::Gt: return Variant(x > y);
+      case Op::Le: return Variant(x <= y);
+      case Op::Ge: return Variant(x >= y);
+      default: break;
+    }
+  }
+  if (isFastNumber(at) && isFastNumber(bt)) {
+    double x = fastDouble(a), y = fastDouble(b), r;
+    switch (e.op) {
+      case Op::Add: r = x + y; break;
+      case Op::Sub: r = x - y; break;
+      case Op::Mul: r = x * y; break;
+      case Op::Div: r = y == 0 ? NAN : x / y; break;
+      case Op::Eq: return Variant(x == y);
+      case Op::Ne: return Variant(x != y);
+      case Op::Lt: return Variant(x < y);
+      case Op::Gt: return Variant(x > y);
+      case Op::Le: return Variant(x <= y);
+      case Op::Ge: return Variant(x >= y);
+      default: r = NAN; break;
+    }
+    if (std::isfinite(r)) return Variant(r);
+  }
   switch (e.op) {
     case Op::Add: return checkedString(OpAdd(a, b));
     case Op::Sub: return OpSub(a, b);

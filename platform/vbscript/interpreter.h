@@ -155,7 +155,9 @@ class Interpreter {
   Module& module_;
   Frame* current_ = nullptr;
   BuiltinContext ctx_;
-  std::unique_ptr<Variant[]> values_;
+  // Frame storage, reserved once; slots are constructed when a frame is pushed, so the
+  // pages of a deep stack are touched only when a script goes that deep.
+  Variant* values_;
   std::unique_ptr<Variant*[]> refs_;
   size_t capacity_;
   size_t top_ = 0;
