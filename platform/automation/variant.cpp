@@ -1,5 +1,6 @@
 #include "platform/automation/variant.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cfloat>
 #include <charconv>
@@ -141,6 +142,19 @@ void Variant::ReleasePayload() noexcept {
 }
 
 const std::string& Variant::AsString() const noexcept { return u_.str->text; }
+
+void Variant::AppendToString(std::string_view tail) {
+  if (tail.empty()) return;
+  StringData* data = u_.str;
+  if (data != EmptyStringData() && data->refs.load(std::memory_order_acquire) == 1) {
+    data->text.append(tail);
+    return;
+  }
+  std::string text;
+  text.reserve(std::max(data->text.size() + tail.size(), 2 * data->text.size()));
+  text.append(data->text).append(tail);
+  *this = Variant(std::move(text));
+}
 
 SafeArray& Variant::MutableArray() {
   if (!IsArray()) RaiseError(err::TypeMismatch);

@@ -133,6 +133,11 @@ class Variant {
   }
   void Clear() noexcept { Variant().Swap(*this); }
 
+  // Appends text to a String variant. The text is changed in place when this variant
+  // alone holds it (so a loop of appends costs linear time); shared text is copied
+  // first. The variant must hold a String.
+  void AppendToString(std::string_view tail);
+
   // --- type ---------------------------------------------------------------
   VarType Type() const noexcept { return type_; }
   // VarType() as VBScript reports it (8204 for arrays).

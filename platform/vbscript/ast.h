@@ -133,6 +133,9 @@ struct Stmt {
   std::vector<std::vector<ExprPtr>> cases;  // Select: values of each Case (empty: Case Else)
   std::vector<Block> blocks;     // bodies: If branches (+ Else), Select cases, loop body
   int withSlot = 0;              // With: local slot holding the object
+  // Assign of the form v = v & a & b ...: the parts after v, in order, when reading them
+  // runs no code (literals, variables and operators on them). Filled by the compiler.
+  std::vector<const Expr*> appendParts;
 
   Stmt(StmtKind k, int line, int col) : kind(k), line(line), col(col) {}
 };

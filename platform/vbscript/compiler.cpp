@@ -294,6 +294,42 @@ class Compiler {
     for (auto& values : s.cases)
       for (auto& v : values) expr(*v, sc);
     for (auto& b : s.blocks) block(b, sc);
+    if (s.kind == StmtKind::Assign) findAppend(s);
+  }
+
+  static bool isVariable(const Expr& e) {
+    return e.kind == ExprKind::Name &&
+           (e.ref.kind == RefKind::Local || e.ref.kind == RefKind::Field ||
+            (e.ref.kind == RefKind::Global && e.ref.global && !e.ref.global->proc && !e.ref.global->cls));
+  }
+
+  // Literals, variables and operators over them: evaluating them calls nothing, as long
+  // as no variable among them holds an object (checked when the statement runs).
+  static bool callsNothing(const Expr& e) {
+    switch (e.kind) {
+      case ExprKind::Literal: return true;
+      case ExprKind::Name: return isVariable(e);
+      case ExprKind::Unary: return callsNothing(*e.a);
+      case ExprKind::Binary: return e.op != Op::Is && callsNothing(*e.a) && callsNothing(*e.b);
+      default: return false;
+    }
+  }
+
+  // v = v & a & b ... can append to v's text in place.
+  static void findAppend(Stmt& s) {
+    const Expr& target = *s.target;
+    if (!isVariable(target)) return;
+    std::vector<const Expr*> parts;
+    const Expr* e = s.value.get();
+    while (e->kind == ExprKind::Binary && e->op == Op::Concat) {
+      if (!callsNothing(*e->b)) return;
+      parts.push_back(e->b.get());
+      e = e->a.get();
+    }
+    if (parts.empty() || e->kind != ExprKind::Name || e->ref.kind != target.ref.kind ||
+        e->ref.index != target.ref.index)
+      return;
+    s.appendParts.assign(parts.rbegin(), parts.rend());
   }
 
   void expr(Expr& e, Scope& sc) {

@@ -221,6 +221,7 @@ Flow Interpreter::execStmt(const Stmt& s, Frame& f) {
   switch (s.kind) {
     case StmtKind::Assign: {
       const Expr& t = *s.target;
+      if (!s.appendParts.empty() && appendInPlace(s, f)) return Flow::Normal;
       if (t.kind == ExprKind::Name && t.ref.kind == RefKind::Local) {
         // The most common statement: a local variable takes a value.
         Variant v = eval(*s.value, f);
@@ -291,6 +292,49 @@ Flow Interpreter::execStmt(const Stmt& s, Frame& f) {
       return Flow::Normal;
   }
   return Flow::Normal;
+}
+
+// True when one of the variables an expression reads holds an object (whose default
+// member an operator would call) or names a procedure.
+bool Interpreter::readsObject(const Expr& e, Frame& f) {
+  switch (e.kind) {
+    case ExprKind::Literal: return false;
+    case ExprKind::Unary: return readsObject(*e.a, f);
+    case ExprKind::Binary: return readsObject(*e.a, f) || readsObject(*e.b, f);
+    case ExprKind::Name: {
+      if (e.ref.kind == RefKind::Global && e.ref.global->proc) return true;
+      const Variant* v = lvalue(e, f);
+      return !v || v->IsObject();
+    }
+    default: return true;
+  }
+}
+
+// v = v & a & b ...: when v holds text, the parts are converted and appended to it in
+// place, which keeps a loop that builds a string linear. The parts are evaluated before
+// v changes, so an error leaves v as it was.
+bool Interpreter::appendInPlace(const Stmt& s, Frame& f) {
+  const Expr& t = *s.target;
+  if (t.ref.kind == RefKind::Global) {
+    const Global& g = *t.ref.global;
+    if (!g.declared || g.proc || g.cls) return false;
+  } else if (t.ref.kind == RefKind::Field && !f.me) {
+    return false;
+  }
+  Variant* target = lvalue(t, f);
+  if (!target || !target->IsString()) return false;
+  for (const Expr* part : s.appendParts)
+    if (readsObject(*part, f)) return false;
+  std::string tail;
+  for (const Expr* part : s.appendParts) {
+    Variant tmp;
+    const Variant& v = operand(*part, f, tmp);
+    if (v.IsString()) tail += v.AsString();
+    else if (!v.IsNull()) tail += v.ToString();
+  }
+  ctx_.checkStringLength(target->AsString().size() + tail.size());
+  target->AppendToString(tail);
+  return true;
 }
 
 Flow Interpreter::execSelect(const Stmt& s, Frame& f) {
@@ -696,6 +740,16 @@ Variant Interpreter::evalBinary(const Expr& e, Frame& f) {
     }
     if (std::isfinite(r)) return Variant(r);
   }
+  // An object operand's default member runs script code that may assign the variable
+  // the left side was read from; the operator sees the value read before it.
+  if (&a != &ta && (a.IsObject() || b.IsObject())) {
+    ta = a;
+    return applyOperator(e, ta, b);
+  }
+  return applyOperator(e, a, b);
+}
+
+Variant Interpreter::applyOperator(const Expr& e, const Variant& a, const Variant& b) {
   switch (e.op) {
     case Op::Add: return checkedString(OpAdd(a, b));
     case Op::Sub: return OpSub(a, b);

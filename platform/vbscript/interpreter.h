@@ -102,6 +102,8 @@ class Interpreter {
   Flow execForEach(const Stmt& s, Frame& f);
   Flow execDo(const Stmt& s, Frame& f);
   Flow execSelect(const Stmt& s, Frame& f);
+  bool appendInPlace(const Stmt& s, Frame& f);
+  bool readsObject(const Expr& e, Frame& f);
   void execDim(const Stmt& s, Frame& f);
   void execReDim(const Stmt& s, Frame& f);
   void execErase(const Stmt& s, Frame& f);
@@ -111,6 +113,7 @@ class Interpreter {
   Variant evalName(const Expr& e, Frame& f);
   Variant evalCall(const Expr& e, Frame& f, bool statement);
   Variant evalBinary(const Expr& e, Frame& f);
+  Variant applyOperator(const Expr& e, const Variant& a, const Variant& b);
   Variant checkedString(Variant v);
   const Variant& operand(const Expr& e, Frame& f, Variant& tmp);
   Variant callBuiltin(const Builtin& b, const std::vector<ExprPtr>& args, Frame& f);

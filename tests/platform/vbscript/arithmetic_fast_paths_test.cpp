@@ -44,5 +44,37 @@ const Case kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Arithmetic, FastPaths, ::testing::ValuesIn(kCases));
 
+// s = s & ... appends in place when s holds text; every case must read as the
+// general operator would.
+TEST(AppendInPlace, MatchesTheConcatenationOperator) {
+  EXPECT_EQ(testing::run("s = \"\"\nFor i = 1 To 12: s = s & \"x\" & (i Mod 10): Next\nOut.Print s\n"),
+            "x1x2x3x4x5x6x7x8x9x0x1x2\n");
+  // A copy taken before the append keeps its text.
+  EXPECT_EQ(testing::run("s = \"ab\"\nt = s\ns = s & \"c\"\nOut.Print s, t\n"), "abc ab\n");
+  // Null adds nothing; numbers, dates and Booleans take their text forms; Empty starts a string.
+  EXPECT_EQ(testing::run("s = \"a\"\ns = s & Null & 1.5 & True & #2024-03-07#\nOut.Print s\n"
+                         "Dim e\ne = e & \"z\"\nOut.Print e, TypeName(e)\n"),
+            "a1.5True3/7/2024\nz String\n");
+  // An error in a part leaves the variable unchanged.
+  EXPECT_EQ(testing::run("On Error Resume Next\ns = \"keep\"\nz = 0\ns = s & (1 \\ z)\nOut.Print s, Err.Number\n"),
+            "keep 11\n");
+  // Procedure-local and class-field targets, and a target that is not the first operand.
+  EXPECT_EQ(testing::run("Function F()\nDim t\nt = \"<\"\nFor i = 1 To 3: t = t & i: Next\nF = t & \">\"\nEnd Function\n"
+                         "Class C\nPublic v\nSub Add(x): v = v & x: End Sub\nEnd Class\n"
+                         "Set o = New C\no.v = \"-\"\no.Add 1: o.Add \"b\"\ns = \"q\"\ns = \"p\" & s\n"
+                         "Out.Print F(), o.v, s\n"),
+            "<123> -1b pq\n");
+}
+
+// An object operand's default member may assign the variable on the left; the
+// operator uses the value read before the call, as the language evaluates left first.
+TEST(AppendInPlace, ObjectOperandSeesTheEarlierLeftValue) {
+  const char* code =
+      "Class Bang\nPublic Default Property Get Text()\ns = \"changed\"\nText = \"!\"\nEnd Property\nEnd Class\n"
+      "Dim s, o\nSet o = New Bang\ns = \"abc\"\ns = s & o\nOut.Print s\n"
+      "s = \"abc\"\nu = s & o\nOut.Print u, s\n";
+  EXPECT_EQ(testing::run(code), "abc!\nabc! changed\n");
+}
+
 }  // namespace
 }  // namespace qd::vbs
