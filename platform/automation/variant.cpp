@@ -131,13 +131,13 @@ void Variant::AddRefPayload() const noexcept {
   }
 }
 
-void Variant::ReleasePayload() noexcept {
-  if (type_ == VarType::String) {
-    if (u_.str->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete u_.str;
-  } else if (type_ == VarType::Object) {
-    if (u_.obj) u_.obj->Release();
-  } else if (u_.arr) {
-    u_.arr->Release();
+void Variant::ReleasePayload(VarType type, Payload payload) noexcept {
+  if (type == VarType::String) {
+    if (payload.str->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete payload.str;
+  } else if (type == VarType::Object) {
+    if (payload.obj) payload.obj->Release();
+  } else if (payload.arr) {
+    payload.arr->Release();
   }
 }
 

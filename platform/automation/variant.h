@@ -120,12 +120,19 @@ class Variant {
     return *this;
   }
   Variant& operator=(Variant&& other) noexcept {
-    Variant moved(std::move(other));
-    Swap(moved);
+    // The old value is released last: releasing an object can run code that reads
+    // this variant, which must already hold the new value.
+    VarType oldType = type_;
+    Payload old = u_;
+    type_ = other.type_;
+    u_ = other.u_;
+    other.type_ = VarType::Empty;
+    other.u_.i64 = 0;
+    if (NeedsRefCount(oldType)) ReleasePayload(oldType, old);
     return *this;
   }
   ~Variant() {
-    if (NeedsRefCount()) ReleasePayload();
+    if (NeedsRefCount(type_)) ReleasePayload(type_, u_);
   }
   void Swap(Variant& other) noexcept {
     std::swap(type_, other.type_);
@@ -197,11 +204,14 @@ class Variant {
   struct StringData;  // shared immutable text (implementation detail)
 
  private:
-  bool NeedsRefCount() const noexcept {
-    return type_ == VarType::String || type_ == VarType::Object || IsArray();
+  union Payload;
+  bool NeedsRefCount() const noexcept { return NeedsRefCount(type_); }
+  static bool NeedsRefCount(VarType t) noexcept {
+    return t == VarType::String || t == VarType::Object ||
+           (static_cast<uint16_t>(t) & static_cast<uint16_t>(VarType::Array)) != 0;
   }
   void AddRefPayload() const noexcept;
-  void ReleasePayload() noexcept;
+  static void ReleasePayload(VarType type, Payload payload) noexcept;
 
   VarType type_;
   union Payload {

@@ -66,6 +66,8 @@ struct Expr {
   bool argsInParens = false;  // Call: the arguments were written in parentheses
   uint8_t compareFlags = 0;   // Binary comparison: which side is a literal (qd::CompareFlags)
   bool pureRight = false;     // Binary: evaluating the right side cannot change a variable
+  bool numeric = false;       // Binary/Unary: only arithmetic and comparisons over number
+                              // literals and variables below (tried on the numeric path)
   std::string name;           // Name, Member, New
   Variant value;              // Literal
   ExprPtr a;                  // Unary operand, Binary left, Member object, Call target, Paren inner

@@ -297,6 +297,31 @@ class Compiler {
     if (s.kind == StmtKind::Assign) findAppend(s);
   }
 
+  static bool numericOperator(Op op) {
+    switch (op) {
+      case Op::Add: case Op::Sub: case Op::Mul: case Op::Div: case Op::IntDiv: case Op::Mod:
+      case Op::Eq: case Op::Ne: case Op::Lt: case Op::Gt: case Op::Le: case Op::Ge:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // A number literal, a variable, or a numeric operator node: what the interpreter's
+  // numeric path can read without calling anything.
+  static bool numericOperand(const Expr& e) {
+    switch (e.kind) {
+      case ExprKind::Literal: {
+        VarType t = e.value.Type();
+        return t == VarType::Integer || t == VarType::Long || t == VarType::Double;
+      }
+      case ExprKind::Name: return isVariable(e);
+      case ExprKind::Unary:
+      case ExprKind::Binary: return e.numeric;
+      default: return false;
+    }
+  }
+
   static bool isVariable(const Expr& e) {
     return e.kind == ExprKind::Name &&
            (e.ref.kind == RefKind::Local || e.ref.kind == RefKind::Field ||
@@ -368,6 +393,7 @@ class Compiler {
       case ExprKind::Unary:
         stripParens(e.a);
         expr(*e.a, sc);
+        e.numeric = e.op == Op::Neg && numericOperand(*e.a);
         return;
       case ExprKind::Paren:
         expr(*e.a, sc);
@@ -385,6 +411,7 @@ class Compiler {
           if (e.a->kind == ExprKind::Literal) e.compareFlags |= kLeftIsLiteral;
           if (e.b->kind == ExprKind::Literal) e.compareFlags |= kRightIsLiteral;
         }
+        e.numeric = numericOperator(e.op) && numericOperand(*e.a) && numericOperand(*e.b);
         return;
       case ExprKind::New:
         e.ref.kind = RefKind::Class;

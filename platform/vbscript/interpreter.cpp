@@ -45,6 +45,8 @@ ErrorInfo currentErrorInfo() {
   }
 }
 
+Variant toVariant(FastNum n);
+
 }  // namespace
 
 // --- frames and limits ------------------------------------------------------------
@@ -224,6 +226,13 @@ Flow Interpreter::execStmt(const Stmt& s, Frame& f) {
       if (!s.appendParts.empty() && appendInPlace(s, f)) return Flow::Normal;
       if (t.kind == ExprKind::Name && t.ref.kind == RefKind::Local) {
         // The most common statement: a local variable takes a value.
+        if (s.value->numeric) {
+          FastNum n = evalNumber(*s.value, f);
+          if (n.ok()) {
+            *f.slots[t.ref.index] = toVariant(n);
+            return Flow::Normal;
+          }
+        }
         Variant v = eval(*s.value, f);
         if (v.IsObject()) v = v.ValueOf();
         *f.slots[t.ref.index] = std::move(v);
@@ -232,6 +241,13 @@ Flow Interpreter::execStmt(const Stmt& s, Frame& f) {
       if (t.kind == ExprKind::Name && t.ref.kind == RefKind::Global) {
         Global& g = *t.ref.global;
         if (g.declared && !g.proc && !g.cls) {
+          if (s.value->numeric) {
+            FastNum n = evalNumber(*s.value, f);
+            if (n.ok()) {
+              g.value = toVariant(n);
+              return Flow::Normal;
+            }
+          }
           Variant v = eval(*s.value, f);
           if (v.IsObject()) v = v.ValueOf();
           g.value = std::move(v);
@@ -252,7 +268,7 @@ Flow Interpreter::execStmt(const Stmt& s, Frame& f) {
     }
     case StmtKind::If: {
       for (size_t i = 0; i < s.conds.size(); ++i) {
-        if (eval(*s.conds[i], f).IsTrue()) return execBlock(s.blocks[i], f);
+        if (evalCondition(*s.conds[i], f)) return execBlock(s.blocks[i], f);
       }
       if (s.blocks.size() > s.conds.size()) return execBlock(s.blocks.back(), f);
       return Flow::Normal;
@@ -437,13 +453,13 @@ Flow Interpreter::execDo(const Stmt& s, Frame& f) {
   bool isWhileWend = s.exitKind == ExitKind::Property;
   while (true) {
     onStep();
-    if (s.doKind == DoKind::WhileBefore && !eval(*s.value, f).IsTrue()) break;
-    if (s.doKind == DoKind::UntilBefore && eval(*s.value, f).IsTrue()) break;
+    if (s.doKind == DoKind::WhileBefore && !evalCondition(*s.value, f)) break;
+    if (s.doKind == DoKind::UntilBefore && evalCondition(*s.value, f)) break;
     Flow flow = execBlock(s.blocks[0], f);
     if (flow == Flow::ExitDo && !isWhileWend) break;
     if (flow != Flow::Normal) return flow;
-    if (s.doKind == DoKind::WhileAfter && !eval(*s.value, f).IsTrue()) break;
-    if (s.doKind == DoKind::UntilAfter && eval(*s.value, f).IsTrue()) break;
+    if (s.doKind == DoKind::WhileAfter && !evalCondition(*s.value, f)) break;
+    if (s.doKind == DoKind::UntilAfter && evalCondition(*s.value, f)) break;
   }
   return Flow::Normal;
 }
@@ -615,6 +631,10 @@ Variant Interpreter::eval(const Expr& e, Frame& f) {
     case ExprKind::Paren: return eval(*e.a, f);
     case ExprKind::Binary: return evalBinary(e, f);
     case ExprKind::Unary: {
+      if (e.numeric) {
+        FastNum n = evalNumber(e, f);
+        if (n.ok()) return toVariant(n);
+      }
       Variant v = eval(*e.a, f);
       return e.op == Op::Neg ? OpNeg(v) : OpNot(v);
     }
@@ -692,7 +712,148 @@ Variant wholeResult(int64_t r, bool bothInteger) {
 
 }  // namespace
 
+namespace {
+
+FastNum fastWhole(int64_t r, bool bothInteger) {
+  FastNum n;
+  if (bothInteger && r >= INT16_MIN && r <= INT16_MAX) {
+    n.type = VarType::Integer;
+    n.i = static_cast<int32_t>(r);
+  } else if (r >= INT32_MIN && r <= INT32_MAX) {
+    n.type = VarType::Long;
+    n.i = static_cast<int32_t>(r);
+  } else {
+    n.type = VarType::Double;
+    n.d = static_cast<double>(r);
+  }
+  return n;
+}
+
+FastNum fastDoubleResult(double r) {
+  FastNum n;
+  if (std::isfinite(r)) {
+    n.type = VarType::Double;
+    n.d = r;
+  }
+  return n;
+}
+
+FastNum fastBool(bool b) {
+  FastNum n;
+  n.type = VarType::Boolean;
+  n.i = b;
+  return n;
+}
+
+FastNum fastFrom(const Variant& v) {
+  FastNum n;
+  switch (v.Type()) {
+    case VarType::Integer: n.type = VarType::Integer; n.i = v.AsInteger(); break;
+    case VarType::Long: n.type = VarType::Long; n.i = v.AsLong(); break;
+    case VarType::Double: n.type = VarType::Double; n.d = v.AsDouble(); break;
+    default: break;
+  }
+  return n;
+}
+
+Variant toVariant(FastNum n) {
+  switch (n.type) {
+    case VarType::Integer: return Variant(static_cast<int16_t>(n.i));
+    case VarType::Long: return Variant(n.i);
+    case VarType::Boolean: return Variant(n.i != 0);
+    default: return Variant(n.d);
+  }
+}
+
+}  // namespace
+
+// Arithmetic and comparisons over numbers in variables and literals, without building
+// Variants in between. Results follow the same rules as the general operators; anything
+// else (another type, a division by zero, an overflow) answers "not applicable" and the
+// caller runs the general path, which is safe because these trees call nothing.
+// A number operand: literals and variables are read inline, operator nodes recursively.
+inline FastNum Interpreter::numberOf(const Expr& e, Frame& f) {
+  switch (e.kind) {
+    case ExprKind::Literal: return fastFrom(e.value);
+    case ExprKind::Name:
+      switch (e.ref.kind) {
+        case RefKind::Local: return fastFrom(*f.slots[e.ref.index]);
+        case RefKind::Field: return fastFrom(f.me->fields()[e.ref.index]);
+        case RefKind::Global: {
+          const Global& g = *e.ref.global;
+          if (g.proc || (!g.declared && module_.optionExplicit)) return {};
+          return fastFrom(g.value);
+        }
+        default: return {};
+      }
+    default: return evalNumber(e, f);
+  }
+}
+
+FastNum Interpreter::evalNumber(const Expr& e, Frame& f) {
+  if (e.kind == ExprKind::Unary) {
+    FastNum x = numberOf(*e.a, f);
+    if (x.type == VarType::Integer || x.type == VarType::Long) return fastWhole(-int64_t(x.i), x.type == VarType::Integer);
+    if (x.type == VarType::Double) return fastDoubleResult(-x.d);
+    return {};
+  }
+  if (e.kind != ExprKind::Binary) return {};
+  FastNum a = numberOf(*e.a, f);
+  if (!a.ok() || a.type == VarType::Boolean) return {};
+  FastNum b = numberOf(*e.b, f);
+  if (!b.ok() || b.type == VarType::Boolean) return {};
+  if (a.type != VarType::Double && b.type != VarType::Double) {
+    int32_t x = a.i, y = b.i;
+    bool bothInteger = a.type == VarType::Integer && b.type == VarType::Integer;
+    switch (e.op) {
+      case Op::Add: return fastWhole(int64_t(x) + y, bothInteger);
+      case Op::Sub: return fastWhole(int64_t(x) - y, bothInteger);
+      case Op::Mul: return fastWhole(int64_t(x) * y, bothInteger);
+      case Op::Div: return y == 0 ? FastNum{} : fastDoubleResult(double(x) / y);
+      case Op::Mod: return y == 0 ? FastNum{} : fastWhole(y == -1 ? 0 : x % y, bothInteger);
+      case Op::IntDiv:
+        return y == 0 || (y == -1 && x == INT32_MIN) ? FastNum{} : fastWhole(x / y, bothInteger);
+      case Op::Eq: return fastBool(x == y);
+      case Op::Ne: return fastBool(x != y);
+      case Op::Lt: return fastBool(x < y);
+      case Op::Gt: return fastBool(x > y);
+      case Op::Le: return fastBool(x <= y);
+      case Op::Ge: return fastBool(x >= y);
+      default: return {};
+    }
+  }
+  double x = a.type == VarType::Double ? a.d : a.i;
+  double y = b.type == VarType::Double ? b.d : b.i;
+  switch (e.op) {
+    case Op::Add: return fastDoubleResult(x + y);
+    case Op::Sub: return fastDoubleResult(x - y);
+    case Op::Mul: return fastDoubleResult(x * y);
+    case Op::Div: return y == 0 ? FastNum{} : fastDoubleResult(x / y);
+    case Op::Eq: return fastBool(x == y);
+    case Op::Ne: return fastBool(x != y);
+    case Op::Lt: return fastBool(x < y);
+    case Op::Gt: return fastBool(x > y);
+    case Op::Le: return fastBool(x <= y);
+    case Op::Ge: return fastBool(x >= y);
+    default: return {};  // Mod and \ round Double operands: the general path
+  }
+}
+
+// The truth of an If, While or Until condition.
+bool Interpreter::evalCondition(const Expr& e, Frame& f) {
+  if (e.numeric) {
+    FastNum n = evalNumber(e, f);
+    if (n.type == VarType::Boolean) return n.i != 0;
+    if (n.ok()) return n.type == VarType::Double ? n.d != 0 : n.i != 0;
+  }
+  return eval(e, f).IsTrue();
+}
+
 Variant Interpreter::evalBinary(const Expr& e, Frame& f) {
+  if (e.numeric) {
+    FastNum n = evalNumber(e, f);
+    if (n.ok()) return toVariant(n);
+  }
   // The left side is read in place only when the right side cannot change it.
   Variant ta, tb;
   const Variant& a = e.pureRight ? operand(*e.a, f, ta) : (ta = eval(*e.a, f));

@@ -43,6 +43,17 @@ struct Frame {
 
 enum class Flow : uint8_t { Normal, ExitDo, ExitFor, ExitProc };
 
+// A value on the numeric path: Integer, Long, Double or Boolean, small enough to travel
+// in registers. Empty means the path does not apply and the general one must run.
+struct FastNum {
+  VarType type = VarType::Empty;
+  union {
+    int32_t i;
+    double d;
+  };
+  bool ok() const { return type != VarType::Empty; }
+};
+
 class Interpreter {
  public:
   explicit Interpreter(Module& module);
@@ -113,6 +124,9 @@ class Interpreter {
   Variant evalName(const Expr& e, Frame& f);
   Variant evalCall(const Expr& e, Frame& f, bool statement);
   Variant evalBinary(const Expr& e, Frame& f);
+  FastNum evalNumber(const Expr& e, Frame& f);
+  FastNum numberOf(const Expr& e, Frame& f);
+  bool evalCondition(const Expr& e, Frame& f);
   Variant applyOperator(const Expr& e, const Variant& a, const Variant& b);
   Variant checkedString(Variant v);
   const Variant& operand(const Expr& e, Frame& f, Variant& tmp);
