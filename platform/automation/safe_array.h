@@ -61,6 +61,14 @@ class SafeArray {
   // One-dimensional access.
   Variant& At(int32_t index);
   const Variant& At(int32_t index) const;
+  // The element of a one-dimensional array, or null when the array has another shape
+  // or the index is out of range (for callers that take a slower path then).
+  const Variant* Find(int32_t index) const noexcept {
+    if (bounds_.size() != 1) return nullptr;
+    int64_t i = static_cast<int64_t>(index) - bounds_[0].lower;
+    if (i < 0 || i >= bounds_[0].count) return nullptr;
+    return &items_[static_cast<size_t>(i)];
+  }
 
   // Every element, first subscript fastest (For Each order).
   std::vector<Variant>& Elements() noexcept { return items_; }

@@ -119,7 +119,7 @@ class Variant {
     Swap(copy);
     return *this;
   }
-  Variant& operator=(Variant&& other) noexcept {
+  [[gnu::always_inline]] Variant& operator=(Variant&& other) noexcept {
     // The old value is released last: releasing an object can run code that reads
     // this variant, which must already hold the new value.
     VarType oldType = type_;
@@ -131,7 +131,7 @@ class Variant {
     if (NeedsRefCount(oldType)) ReleasePayload(oldType, old);
     return *this;
   }
-  ~Variant() {
+  [[gnu::always_inline]] ~Variant() {
     if (NeedsRefCount(type_)) ReleasePayload(type_, u_);
   }
   void Swap(Variant& other) noexcept {

@@ -318,6 +318,8 @@ class Compiler {
       case ExprKind::Name: return isVariable(e);
       case ExprKind::Unary:
       case ExprKind::Binary: return e.numeric;
+      case ExprKind::Call:  // an element of an array variable
+        return isVariable(*e.a) && e.args.size() == 1 && numericOperand(*e.args[0]);
       default: return false;
     }
   }

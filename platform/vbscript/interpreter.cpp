@@ -95,10 +95,9 @@ Variant* Interpreter::pushFrame(size_t n, Variant**& slots) {
 }
 
 void Interpreter::popFrame(size_t base, size_t n) {
-  // Each slot is emptied before it is destroyed: releasing an object can run a
-  // Class_Terminate, which must find the slots below it still alive.
+  // Each slot is emptied (an Empty variant holds nothing, so it needs no destructor);
+  // releasing an object can run a Class_Terminate, which pushes its frames above ours.
   for (size_t i = base; i < base + n; ++i) values_[i].Clear();
-  for (size_t i = base; i < base + n; ++i) values_[i].~Variant();
   top_ = base;
 }
 
@@ -107,10 +106,6 @@ void Interpreter::raise(int number, const std::string& name) {
   std::string text = errorText(number);
   if (!name.empty()) text += ": '" + name + "'";
   RaiseError(number, kRuntimeSource, std::move(text));
-}
-
-void Interpreter::onStep() {
-  if (--countdown_ == 0) checkLimits();
 }
 
 void Interpreter::checkLimits() {
@@ -203,6 +198,10 @@ Flow Interpreter::execBlock(const Block& block, Frame& f) {
     f.stmt = &s;
     Flow flow;
     try {
+      if (s.kind == StmtKind::Assign) {
+        execAssign(s, f);
+        continue;
+      }
       flow = execStmt(s, f);
     } catch (const AutomationError&) {
       if (handleError(s, f)) continue;
@@ -219,44 +218,60 @@ Flow Interpreter::execBlock(const Block& block, Frame& f) {
   return Flow::Normal;
 }
 
+// The value of the right side of an assignment (Let): the numeric path when it applies,
+// an object's default value otherwise.
+Variant Interpreter::letValue(const Expr& e, Frame& f) {
+  if (e.numeric) {
+    FastNum n = evalNumber(e, f);
+    if (n.ok()) return toVariant(n);
+  } else if (e.kind == ExprKind::Name) {
+    const Variant* v = variableValue(e, f);
+    if (v && !v->IsObject()) return *v;
+  }
+  Variant v = eval(e, f);
+  if (v.IsObject()) v = v.ValueOf();
+  return v;
+}
+
+// The most common statement: a variable or an array element takes a value. The common
+// shapes skip the general assignment's dispatch but keep its order of evaluation
+// (value, then variable, then subscripts).
+void Interpreter::execAssign(const Stmt& s, Frame& f) {
+  const Expr& t = *s.target;
+  if (!s.appendParts.empty() && appendInPlace(s, f)) return;
+  if (t.kind == ExprKind::Name) {
+    if (t.ref.kind == RefKind::Local) {
+      *f.slots[t.ref.index] = letValue(*s.value, f);
+      return;
+    }
+    if (t.ref.kind == RefKind::Global) {
+      Global& g = *t.ref.global;
+      if (g.declared && !g.proc && !g.cls) {
+        g.value = letValue(*s.value, f);
+        return;
+      }
+    }
+  } else if (t.kind == ExprKind::Call && t.args.size() == 1 && t.a->kind == ExprKind::Name) {
+    Variant v = letValue(*s.value, f);
+    Variant* var = const_cast<Variant*>(variableValue(*t.a, f));
+    if (var && var->IsArray()) {
+      int32_t i = subscript(*t.args[0], f);
+      SafeArray& array = var->MutableArray();
+      const Variant* element = array.Find(i);
+      (element ? *const_cast<Variant*>(element) : array.At(i)) = std::move(v);
+      return;
+    }
+    assign(t, std::move(v), f, false);
+    return;
+  }
+  assign(t, eval(*s.value, f), f, false);
+}
+
 Flow Interpreter::execStmt(const Stmt& s, Frame& f) {
   switch (s.kind) {
-    case StmtKind::Assign: {
-      const Expr& t = *s.target;
-      if (!s.appendParts.empty() && appendInPlace(s, f)) return Flow::Normal;
-      if (t.kind == ExprKind::Name && t.ref.kind == RefKind::Local) {
-        // The most common statement: a local variable takes a value.
-        if (s.value->numeric) {
-          FastNum n = evalNumber(*s.value, f);
-          if (n.ok()) {
-            *f.slots[t.ref.index] = toVariant(n);
-            return Flow::Normal;
-          }
-        }
-        Variant v = eval(*s.value, f);
-        if (v.IsObject()) v = v.ValueOf();
-        *f.slots[t.ref.index] = std::move(v);
-        return Flow::Normal;
-      }
-      if (t.kind == ExprKind::Name && t.ref.kind == RefKind::Global) {
-        Global& g = *t.ref.global;
-        if (g.declared && !g.proc && !g.cls) {
-          if (s.value->numeric) {
-            FastNum n = evalNumber(*s.value, f);
-            if (n.ok()) {
-              g.value = toVariant(n);
-              return Flow::Normal;
-            }
-          }
-          Variant v = eval(*s.value, f);
-          if (v.IsObject()) v = v.ValueOf();
-          g.value = std::move(v);
-          return Flow::Normal;
-        }
-      }
-      assign(t, eval(*s.value, f), f, false);
+    case StmtKind::Assign:
+      execAssign(s, f);
       return Flow::Normal;
-    }
     case StmtKind::Set:
       assign(*s.target, eval(*s.value, f), f, true);
       return Flow::Normal;
@@ -786,7 +801,32 @@ inline FastNum Interpreter::numberOf(const Expr& e, Frame& f) {
         }
         default: return {};
       }
+    case ExprKind::Call: return elementNumber(e, f);
     default: return evalNumber(e, f);
+  }
+}
+
+// a(i) on the numeric path: an element of a one-dimensional array variable.
+FastNum Interpreter::elementNumber(const Expr& e, Frame& f) {
+  const Variant* var = variableValue(*e.a, f);
+  if (!var || !var->IsArray()) return {};
+  FastNum i = numberOf(*e.args[0], f);
+  if (i.type != VarType::Integer && i.type != VarType::Long) return {};
+  const Variant* element = var->AsArray()->Find(i.i);
+  return element ? fastFrom(*element) : FastNum{};
+}
+
+// The variable a resolved name stands for, when reading it runs no code; else null.
+const Variant* Interpreter::variableValue(const Expr& e, Frame& f) {
+  switch (e.ref.kind) {
+    case RefKind::Local: return f.slots[e.ref.index];
+    case RefKind::Field: return f.me ? &f.me->fields()[e.ref.index] : nullptr;
+    case RefKind::Global: {
+      const Global& g = *e.ref.global;
+      if (g.proc || g.cls || (!g.declared && module_.optionExplicit)) return nullptr;
+      return &g.value;
+    }
+    default: return nullptr;
   }
 }
 

@@ -109,6 +109,8 @@ class Interpreter {
 
   Flow execBlock(const Block& block, Frame& f);
   Flow execStmt(const Stmt& s, Frame& f);
+  void execAssign(const Stmt& s, Frame& f);
+  Variant letValue(const Expr& e, Frame& f);
   Flow execFor(const Stmt& s, Frame& f);
   Flow execForEach(const Stmt& s, Frame& f);
   Flow execDo(const Stmt& s, Frame& f);
@@ -126,6 +128,8 @@ class Interpreter {
   Variant evalBinary(const Expr& e, Frame& f);
   FastNum evalNumber(const Expr& e, Frame& f);
   FastNum numberOf(const Expr& e, Frame& f);
+  FastNum elementNumber(const Expr& e, Frame& f);
+  const Variant* variableValue(const Expr& e, Frame& f);
   bool evalCondition(const Expr& e, Frame& f);
   Variant applyOperator(const Expr& e, const Variant& a, const Variant& b);
   Variant checkedString(Variant v);
@@ -148,7 +152,9 @@ class Interpreter {
   int32_t subscript(const Expr& e, Frame& f);
 
   [[noreturn]] void raise(int number, const std::string& name = {});
-  void onStep();
+  void onStep() {
+    if (--countdown_ == 0) checkLimits();
+  }
   void checkLimits();
   bool handleError(const Stmt& s, Frame& f);
   void recordPosition(const Stmt& s);
