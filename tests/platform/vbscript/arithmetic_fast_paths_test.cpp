@@ -76,5 +76,69 @@ TEST(AppendInPlace, ObjectOperandSeesTheEarlierLeftValue) {
   EXPECT_EQ(testing::run(code), "abc!\nabc! changed\n");
 }
 
+// The numeric path (variables, literals and array elements under arithmetic and
+// comparison operators) against the general operators, which the same expressions
+// take when their operands come through a function call. Every pair of values of
+// different subtypes goes through every operator; a line is printed only when the
+// two paths disagree on the value, the subtype or the error.
+TEST(NumericPath, AgreesWithTheGeneralOperators) {
+  const char* code = R"vbs(
+Function Id(v)
+  Id = v
+End Function
+Function Show(v)
+  If Err.Number <> 0 Then
+    Show = "error " & Err.Number
+  ElseIf IsNull(v) Then
+    Show = "Null"
+  Else
+    Show = TypeName(v) & " " & CStr(v)
+  End If
+  Err.Clear
+End Function
+Sub Check(op, i, j, fast, general)
+  If fast <> general Then Out.Print op, i, j, fast, general
+End Sub
+On Error Resume Next
+vals = Array(CInt(-32768), CInt(32767), CInt(0), CInt(-1), CInt(3), CLng(-2147483648), _
+             CLng(2147483647), CLng(-7), CLng(100000), 2.5, -0.5, 1E+308, 0.0, Empty, "12", _
+             True, Null, CSng(1.5), CByte(200))
+Dim arr(0)
+For i = 0 To UBound(vals)
+  For j = 0 To UBound(vals)
+    a = vals(i): b = vals(j): arr(0) = a
+    x = Empty: x = a + b: f = Show(x): x = Empty: x = Id(a) + Id(b): Check "+", i, j, f, Show(x)
+    x = Empty: x = a - b: f = Show(x): x = Empty: x = Id(a) - Id(b): Check "-", i, j, f, Show(x)
+    x = Empty: x = a * b: f = Show(x): x = Empty: x = Id(a) * Id(b): Check "*", i, j, f, Show(x)
+    x = Empty: x = a / b: f = Show(x): x = Empty: x = Id(a) / Id(b): Check "/", i, j, f, Show(x)
+    x = Empty: x = a \ b: f = Show(x): x = Empty: x = Id(a) \ Id(b): Check "\", i, j, f, Show(x)
+    x = Empty: x = a Mod b: f = Show(x): x = Empty: x = Id(a) Mod Id(b): Check "Mod", i, j, f, Show(x)
+    x = Empty: x = a = b: f = Show(x): x = Empty: x = Id(a) = Id(b): Check "=", i, j, f, Show(x)
+    x = Empty: x = a <> b: f = Show(x): x = Empty: x = Id(a) <> Id(b): Check "<>", i, j, f, Show(x)
+    x = Empty: x = a < b: f = Show(x): x = Empty: x = Id(a) < Id(b): Check "<", i, j, f, Show(x)
+    x = Empty: x = a >= b: f = Show(x): x = Empty: x = Id(a) >= Id(b): Check ">=", i, j, f, Show(x)
+    x = Empty: x = arr(0) * b - 1: f = Show(x): x = Empty: x = Id(a) * Id(b) - 1: Check "a()", i, j, f, Show(x)
+    c = 0: If a > b Then c = 1
+    f = Show(c): c = 0: If Id(a) > Id(b) Then c = 1
+    Check "If", i, j, f, Show(c)
+  Next
+  x = Empty: x = -a: f = Show(x): x = Empty: x = -Id(a): Check "neg", i, 0, f, Show(x)
+Next
+Out.Print "done"
+)vbs";
+  EXPECT_EQ(testing::run(code), "done\n");
+}
+
+// Array elements read on the numeric path keep the general rules at the edges: a
+// subscript out of range raises 9, a fractional subscript rounds, and an element that
+// is not a number falls back to the general operators.
+TEST(NumericPath, ArrayElementEdges) {
+  const char* code =
+      "Dim a(2)\na(0) = 1: a(1) = \"2\": a(2) = 3\ni = 1.5\n"
+      "Out.Print a(0) + a(2), a(1) + a(2), a(i) + 1, TypeName(a(1) * 1)\n"
+      "On Error Resume Next\nx = a(3) + 1\nOut.Print Err.Number\n";
+  EXPECT_EQ(testing::run(code), "4 5 4 Double\n9\n");
+}
+
 }  // namespace
 }  // namespace qd::vbs
