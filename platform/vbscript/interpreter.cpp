@@ -202,7 +202,7 @@ Flow Interpreter::execBlock(const Block& block, Frame& f) {
         execAssign(s, f);
         continue;
       }
-      flow = execStmt(s, f);
+      flow = s.kind == StmtKind::If ? execIf(s, f) : execStmt(s, f);
     } catch (const AutomationError&) {
       if (handleError(s, f)) continue;
       throw;
@@ -267,6 +267,14 @@ void Interpreter::execAssign(const Stmt& s, Frame& f) {
   assign(t, eval(*s.value, f), f, false);
 }
 
+Flow Interpreter::execIf(const Stmt& s, Frame& f) {
+  for (size_t i = 0; i < s.conds.size(); ++i) {
+    if (evalCondition(*s.conds[i], f)) return execBlock(s.blocks[i], f);
+  }
+  if (s.blocks.size() > s.conds.size()) return execBlock(s.blocks.back(), f);
+  return Flow::Normal;
+}
+
 Flow Interpreter::execStmt(const Stmt& s, Frame& f) {
   switch (s.kind) {
     case StmtKind::Assign:
@@ -281,13 +289,7 @@ Flow Interpreter::execStmt(const Stmt& s, Frame& f) {
       else eval(e, f);
       return Flow::Normal;
     }
-    case StmtKind::If: {
-      for (size_t i = 0; i < s.conds.size(); ++i) {
-        if (evalCondition(*s.conds[i], f)) return execBlock(s.blocks[i], f);
-      }
-      if (s.blocks.size() > s.conds.size()) return execBlock(s.blocks.back(), f);
-      return Flow::Normal;
-    }
+    case StmtKind::If: return execIf(s, f);
     case StmtKind::Select: return execSelect(s, f);
     case StmtKind::For: return execFor(s, f);
     case StmtKind::ForEach: return execForEach(s, f);
@@ -1149,6 +1151,13 @@ Variant Interpreter::callScript(const ProcDecl& proc, ScriptObject* me, const st
           elementRefs.push_back(std::move(r));
           continue;
         }
+      }
+    }
+    if (a.numeric) {
+      FastNum n = evalNumber(a, caller);
+      if (n.ok()) {
+        *slots[i] = toVariant(n);
+        continue;
       }
     }
     *slots[i] = eval(a, caller);

@@ -110,6 +110,7 @@ class Interpreter {
   Flow execBlock(const Block& block, Frame& f);
   Flow execStmt(const Stmt& s, Frame& f);
   void execAssign(const Stmt& s, Frame& f);
+  Flow execIf(const Stmt& s, Frame& f);
   Variant letValue(const Expr& e, Frame& f);
   Flow execFor(const Stmt& s, Frame& f);
   Flow execForEach(const Stmt& s, Frame& f);
