@@ -122,6 +122,7 @@ class Variant {
   [[gnu::always_inline]] Variant& operator=(Variant&& other) noexcept {
     // The old value is released last: releasing an object can run code that reads
     // this variant, which must already hold the new value.
+    if (this == &other) return *this;
     VarType oldType = type_;
     Payload old = u_;
     type_ = other.type_;

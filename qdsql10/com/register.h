@@ -15,9 +15,13 @@ namespace qd {
 void RegisterQdSQL10Classes();
 
 // The object seen through one of its QdBrnInt interfaces ("IQdSQLEngine",
-// "IQdSQLStatement", "IQdSQLWhereHelper"): a late-bound object whose member
-// ids are the interface's slots (1, 2, ...). Raises 13 when the object does
-// not implement the interface, 5 for an unknown interface name.
+// "IQdSQLStatement", "IQdSQLWhereHelper", "IQdCondExpression",
+// "IQdCondExpressionCol", "IQdSerializable", "IQdParameterSolver"; any case):
+// a late-bound object whose member ids are the interface's slots (1, 2, ...).
+// A view handed in is queried through the object behind it, and a view passed
+// as an argument to a view's member stands for that object. Raises 424 for
+// Nothing, 13 when the object does not implement the interface, 5 for an
+// unknown interface name.
 Ref<Object> QueryInterface(const Ref<Object>& object, std::string_view interfaceName);
 
 }  // namespace qd

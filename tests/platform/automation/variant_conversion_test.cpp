@@ -152,4 +152,26 @@ TEST(VariantConversion, StringsShareOnCopyAndSurviveMoves) {
   EXPECT_EQ(c.AsString(), b.AsString());
   b = Variant(7);
   EXPECT_EQ(c.AsString().size(), 100u);
+  // Moving a variant onto itself keeps its value.
+  Variant& alias = c;
+  c = std::move(alias);
+  EXPECT_EQ(c.AsString().size(), 100u);
+}
+
+// Appending changes text in place only when no other variant shares it.
+TEST(VariantConversion, AppendToStringCopiesSharedText) {
+  Variant a(std::string("abc"));
+  Variant shared = a;
+  a.AppendToString("def");
+  EXPECT_EQ(a.AsString(), "abcdef");
+  EXPECT_EQ(shared.AsString(), "abc");
+  const std::string* before = &a.AsString();
+  a.AppendToString("g");
+  EXPECT_EQ(&a.AsString(), before);  // unique now: same buffer
+  EXPECT_EQ(a.AsString(), "abcdefg");
+  Variant empty(std::string{});
+  Variant other(std::string{});
+  empty.AppendToString("x");  // the shared empty string is never written
+  EXPECT_EQ(empty.AsString(), "x");
+  EXPECT_EQ(other.AsString(), "");
 }
