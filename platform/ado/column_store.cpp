@@ -49,7 +49,7 @@ void ColumnStore::storeText(uint32_t row, std::string_view text) {
   size_t block, offset;
   if (text.size() > kTextBlock / 4) {
     // A long text gets a block of its own; the next short text starts a fresh block.
-    auto own = std::make_unique_for_overwrite<char[]>(text.size());
+    auto own = MakePooledArray<char>(text.size());
     std::memcpy(own.get(), text.data(), text.size());
     textBlocks_.push_back(std::move(own));
     textFill_ = kTextBlock;
@@ -57,7 +57,7 @@ void ColumnStore::storeText(uint32_t row, std::string_view text) {
     offset = 0;
   } else {
     if (textBlocks_.empty() || textFill_ + text.size() > kTextBlock) {
-      textBlocks_.push_back(std::make_unique_for_overwrite<char[]>(kTextBlock));
+      textBlocks_.push_back(MakePooledArray<char>(kTextBlock));
       textFill_ = 0;
     }
     block = textBlocks_.size() - 1;

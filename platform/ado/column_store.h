@@ -8,23 +8,32 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ado/block_pool.h"
 #include "platform/ado/provider.h"
 #include "platform/automation/variant.h"
 
 namespace qd::ado {
 
 // A growable array in fixed blocks: appending never moves what is stored, and the memory
-// held stays within one block of what is used.
+// held stays within one block of what is used. Blocks of plain values come from the
+// block pool.
 template <class T>
 class ChunkedVector {
  public:
   static constexpr size_t kBlock = 4096;
+  static constexpr bool kPooled = std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>;
+  using BlockPtr = std::conditional_t<kPooled, PooledArray<T>, std::unique_ptr<T[]>>;
+
   size_t size() const { return size_; }
   void push_back(T value) {
-    if (size_ % kBlock == 0) blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlock));
+    if (size_ % kBlock == 0) {
+      if constexpr (kPooled) blocks_.push_back(MakePooledArray<T>(kBlock));
+      else blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlock));
+    }
     blocks_.back()[size_ % kBlock] = std::move(value);
     ++size_;
   }
@@ -32,7 +41,7 @@ class ChunkedVector {
   const T& operator[](size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
 
  private:
-  std::vector<std::unique_ptr<T[]>> blocks_;
+  std::vector<BlockPtr> blocks_;
   size_t size_ = 0;
 };
 
@@ -66,7 +75,7 @@ class ColumnStore {
   ChunkedVector<uint8_t> tags_;
   ChunkedVector<uint64_t> slots_;  // int64, double bits, currency, date bits, or text place
   // Characters of the text kind, in blocks; a text never spans two blocks.
-  std::vector<std::unique_ptr<char[]>> textBlocks_;
+  std::vector<PooledArray<char>> textBlocks_;
   size_t textFill_ = 0;            // bytes used in the last regular block
   ChunkedVector<Variant> any_;     // the Any kind keeps Variants
   std::unordered_map<uint32_t, Variant> other_;  // values not of the column's kind

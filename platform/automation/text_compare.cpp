@@ -73,6 +73,15 @@ size_t MatchFoldedAt(std::string_view text, size_t at, std::string_view needle) 
   int32_t i = static_cast<int32_t>(at), j = 0;
   while (j < ln) {
     if (i >= lt) return std::string_view::npos;
+    // Two ASCII characters fold alike exactly when their lower cases are equal (the
+    // non-ASCII characters that fold into ASCII, such as the Kelvin sign, take the
+    // general path below).
+    if ((st[i] | sn[j]) < 0x80) {
+      if (AsciiLower(st[i]) != AsciiLower(sn[j])) return std::string_view::npos;
+      ++i;
+      ++j;
+      continue;
+    }
     UChar32 ct, cn;
     U8_NEXT(st, i, lt, ct);
     U8_NEXT(sn, j, ln, cn);
@@ -95,6 +104,10 @@ size_t FindFolded(std::string_view text, std::string_view needle, size_t from, s
       return at;
     }
     // Next character boundary (a stray byte counts as one character).
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      ++at;
+      continue;
+    }
     const auto* s = reinterpret_cast<const uint8_t*>(text.data());
     auto k = static_cast<int32_t>(at);
     UChar32 c;
