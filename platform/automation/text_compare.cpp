@@ -97,14 +97,22 @@ size_t FindFolded(std::string_view text, std::string_view needle, size_t from, s
     *matchLength = 0;
     return from <= text.size() ? from : std::string_view::npos;
   }
+  const auto first = static_cast<unsigned char>(needle[0]);
   for (size_t at = from; at < text.size();) {
+    // An ASCII character that differs from an ASCII first character of the needle cannot
+    // start a match (non-ASCII ones may fold into ASCII and take the full check).
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if ((byte | first) < 0x80 && AsciiLower(byte) != AsciiLower(first)) {
+      ++at;
+      continue;
+    }
     size_t n = MatchFoldedAt(text, at, needle);
     if (n != std::string_view::npos) {
       *matchLength = n;
       return at;
     }
     // Next character boundary (a stray byte counts as one character).
-    if (static_cast<unsigned char>(text[at]) < 0x80) {
+    if (byte < 0x80) {
       ++at;
       continue;
     }
