@@ -762,6 +762,20 @@ FastNum fastBool(bool b) {
   return n;
 }
 
+// A comparison of two numbers of one kind; not applicable for other operators.
+template <class T>
+FastNum compareNumbers(Op op, T x, T y) {
+  switch (op) {
+    case Op::Eq: return fastBool(x == y);
+    case Op::Ne: return fastBool(x != y);
+    case Op::Lt: return fastBool(x < y);
+    case Op::Gt: return fastBool(x > y);
+    case Op::Le: return fastBool(x <= y);
+    case Op::Ge: return fastBool(x >= y);
+    default: return {};
+  }
+}
+
 FastNum fastFrom(const Variant& v) {
   FastNum n;
   switch (v.Type()) {
@@ -855,13 +869,7 @@ FastNum Interpreter::evalNumber(const Expr& e, Frame& f) {
       case Op::Mod: return y == 0 ? FastNum{} : fastWhole(y == -1 ? 0 : x % y, bothInteger);
       case Op::IntDiv:
         return y == 0 || (y == -1 && x == INT32_MIN) ? FastNum{} : fastWhole(x / y, bothInteger);
-      case Op::Eq: return fastBool(x == y);
-      case Op::Ne: return fastBool(x != y);
-      case Op::Lt: return fastBool(x < y);
-      case Op::Gt: return fastBool(x > y);
-      case Op::Le: return fastBool(x <= y);
-      case Op::Ge: return fastBool(x >= y);
-      default: return {};
+      default: return compareNumbers(e.op, x, y);
     }
   }
   double x = a.type == VarType::Double ? a.d : a.i;
@@ -871,13 +879,7 @@ FastNum Interpreter::evalNumber(const Expr& e, Frame& f) {
     case Op::Sub: return fastDoubleResult(x - y);
     case Op::Mul: return fastDoubleResult(x * y);
     case Op::Div: return y == 0 ? FastNum{} : fastDoubleResult(x / y);
-    case Op::Eq: return fastBool(x == y);
-    case Op::Ne: return fastBool(x != y);
-    case Op::Lt: return fastBool(x < y);
-    case Op::Gt: return fastBool(x > y);
-    case Op::Le: return fastBool(x <= y);
-    case Op::Ge: return fastBool(x >= y);
-    default: return {};  // Mod and \ round Double operands: the general path
+    default: return compareNumbers(e.op, x, y);  // Mod and \ round Doubles: the general path
   }
 }
 
