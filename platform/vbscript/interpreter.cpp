@@ -253,7 +253,7 @@ void Interpreter::execAssign(const Stmt& s, Frame& f) {
     }
   } else if (t.kind == ExprKind::Call && t.args.size() == 1 && t.a->kind == ExprKind::Name) {
     Variant v = letValue(*s.value, f);
-    Variant* var = const_cast<Variant*>(variableValue(*t.a, f));
+    Variant* var = variableValue(*t.a, f);
     if (var && var->IsArray()) {
       int32_t i = subscript(*t.args[0], f);
       SafeArray& array = var->MutableArray();
@@ -335,8 +335,7 @@ bool Interpreter::readsObject(const Expr& e, Frame& f) {
     case ExprKind::Unary: return readsObject(*e.a, f);
     case ExprKind::Binary: return readsObject(*e.a, f) || readsObject(*e.b, f);
     case ExprKind::Name: {
-      if (e.ref.kind == RefKind::Global && e.ref.global->proc) return true;
-      const Variant* v = lvalue(e, f);
+      const Variant* v = variableValue(e, f);
       return !v || v->IsObject();
     }
     default: return true;
@@ -347,14 +346,7 @@ bool Interpreter::readsObject(const Expr& e, Frame& f) {
 // place, which keeps a loop that builds a string linear. The parts are evaluated before
 // v changes, so an error leaves v as it was.
 bool Interpreter::appendInPlace(const Stmt& s, Frame& f) {
-  const Expr& t = *s.target;
-  if (t.ref.kind == RefKind::Global) {
-    const Global& g = *t.ref.global;
-    if (!g.declared || g.proc || g.cls) return false;
-  } else if (t.ref.kind == RefKind::Field && !f.me) {
-    return false;
-  }
-  Variant* target = lvalue(t, f);
+  Variant* target = variableValue(*s.target, f);
   if (!target || !target->IsString()) return false;
   for (const Expr* part : s.appendParts)
     if (readsObject(*part, f)) return false;
@@ -714,23 +706,6 @@ Variant Interpreter::checkedString(Variant v) {
 
 namespace {
 
-bool isWhole(VarType t) { return t == VarType::Integer || t == VarType::Long; }
-bool isFastNumber(VarType t) { return isWhole(t) || t == VarType::Double; }
-int32_t wholeValue(const Variant& v) { return v.Type() == VarType::Integer ? v.AsInteger() : v.AsLong(); }
-double fastDouble(const Variant& v) { return v.Type() == VarType::Double ? v.AsDouble() : double(wholeValue(v)); }
-
-// Result of whole-number arithmetic: Integer when both operands were Integer and it
-// fits, else Long when it fits, else Double (the automation widening rules).
-Variant wholeResult(int64_t r, bool bothInteger) {
-  if (bothInteger && r >= INT16_MIN && r <= INT16_MAX) return Variant(static_cast<int16_t>(r));
-  if (r >= INT32_MIN && r <= INT32_MAX) return Variant(static_cast<int32_t>(r));
-  return Variant(static_cast<double>(r));
-}
-
-}  // namespace
-
-namespace {
-
 FastNum fastWhole(int64_t r, bool bothInteger) {
   FastNum n;
   if (bothInteger && r >= INT16_MIN && r <= INT16_MAX) {
@@ -776,13 +751,43 @@ FastNum compareNumbers(Op op, T x, T y) {
   }
 }
 
+// An arithmetic or comparison operator on two numbers, with the general operators' result
+// types; not applicable (Empty) for other operands and for what can fail (division by
+// zero, overflow of \), which the general operators then raise.
+[[gnu::always_inline]] inline FastNum numberOperation(Op op, FastNum a, FastNum b) {
+  if (!a.ok() || !b.ok() || a.type == VarType::Boolean || b.type == VarType::Boolean) return {};
+  if (a.type != VarType::Double && b.type != VarType::Double) {
+    int32_t x = a.i, y = b.i;
+    bool bothInteger = a.type == VarType::Integer && b.type == VarType::Integer;
+    switch (op) {
+      case Op::Add: return fastWhole(int64_t(x) + y, bothInteger);
+      case Op::Sub: return fastWhole(int64_t(x) - y, bothInteger);
+      case Op::Mul: return fastWhole(int64_t(x) * y, bothInteger);
+      case Op::Div: return y == 0 ? FastNum{} : fastDoubleResult(double(x) / y);
+      case Op::Mod: return y == 0 ? FastNum{} : fastWhole(y == -1 ? 0 : x % y, bothInteger);
+      case Op::IntDiv:
+        return y == 0 || (y == -1 && x == INT32_MIN) ? FastNum{} : fastWhole(x / y, bothInteger);
+      default: return compareNumbers(op, x, y);
+    }
+  }
+  double x = a.type == VarType::Double ? a.d : a.i;
+  double y = b.type == VarType::Double ? b.d : b.i;
+  switch (op) {
+    case Op::Add: return fastDoubleResult(x + y);
+    case Op::Sub: return fastDoubleResult(x - y);
+    case Op::Mul: return fastDoubleResult(x * y);
+    case Op::Div: return y == 0 ? FastNum{} : fastDoubleResult(x / y);
+    default: return compareNumbers(op, x, y);  // Mod and \ round Doubles: the general path
+  }
+}
+
 FastNum fastFrom(const Variant& v) {
   FastNum n;
   switch (v.Type()) {
     case VarType::Integer: n.type = VarType::Integer; n.i = v.AsInteger(); break;
     case VarType::Long: n.type = VarType::Long; n.i = v.AsLong(); break;
     case VarType::Double: n.type = VarType::Double; n.d = v.AsDouble(); break;
-    default: break;
+    default: n.d = 0; break;  // not a number: Empty
   }
   return n;
 }
@@ -833,12 +838,12 @@ FastNum Interpreter::elementNumber(const Expr& e, Frame& f) {
 }
 
 // The variable a resolved name stands for, when reading it runs no code; else null.
-const Variant* Interpreter::variableValue(const Expr& e, Frame& f) {
+Variant* Interpreter::variableValue(const Expr& e, Frame& f) {
   switch (e.ref.kind) {
     case RefKind::Local: return f.slots[e.ref.index];
     case RefKind::Field: return f.me ? &f.me->fields()[e.ref.index] : nullptr;
     case RefKind::Global: {
-      const Global& g = *e.ref.global;
+      Global& g = *e.ref.global;
       if (g.proc || g.cls || (!g.declared && module_.optionExplicit)) return nullptr;
       return &g.value;
     }
@@ -855,32 +860,8 @@ FastNum Interpreter::evalNumber(const Expr& e, Frame& f) {
   }
   if (e.kind != ExprKind::Binary) return {};
   FastNum a = numberOf(*e.a, f);
-  if (!a.ok() || a.type == VarType::Boolean) return {};
-  FastNum b = numberOf(*e.b, f);
-  if (!b.ok() || b.type == VarType::Boolean) return {};
-  if (a.type != VarType::Double && b.type != VarType::Double) {
-    int32_t x = a.i, y = b.i;
-    bool bothInteger = a.type == VarType::Integer && b.type == VarType::Integer;
-    switch (e.op) {
-      case Op::Add: return fastWhole(int64_t(x) + y, bothInteger);
-      case Op::Sub: return fastWhole(int64_t(x) - y, bothInteger);
-      case Op::Mul: return fastWhole(int64_t(x) * y, bothInteger);
-      case Op::Div: return y == 0 ? FastNum{} : fastDoubleResult(double(x) / y);
-      case Op::Mod: return y == 0 ? FastNum{} : fastWhole(y == -1 ? 0 : x % y, bothInteger);
-      case Op::IntDiv:
-        return y == 0 || (y == -1 && x == INT32_MIN) ? FastNum{} : fastWhole(x / y, bothInteger);
-      default: return compareNumbers(e.op, x, y);
-    }
-  }
-  double x = a.type == VarType::Double ? a.d : a.i;
-  double y = b.type == VarType::Double ? b.d : b.i;
-  switch (e.op) {
-    case Op::Add: return fastDoubleResult(x + y);
-    case Op::Sub: return fastDoubleResult(x - y);
-    case Op::Mul: return fastDoubleResult(x * y);
-    case Op::Div: return y == 0 ? FastNum{} : fastDoubleResult(x / y);
-    default: return compareNumbers(e.op, x, y);  // Mod and \ round Doubles: the general path
-  }
+  if (!a.ok()) return {};
+  return numberOperation(e.op, a, numberOf(*e.b, f));
 }
 
 // The truth of an If, While or Until condition.
@@ -902,49 +883,9 @@ Variant Interpreter::evalBinary(const Expr& e, Frame& f) {
   Variant ta, tb;
   const Variant& a = e.pureRight ? operand(*e.a, f, ta) : (ta = eval(*e.a, f));
   const Variant& b = operand(*e.b, f, tb);
-  VarType at = a.Type(), bt = b.Type();
-  // Integer and Long stay whole numbers; a Double on either side (or "/") works in Double.
-  // Cases that can fail (division by zero, overflow) leave to the general operators,
-  // which raise the script's errors.
-  if (isWhole(at) && isWhole(bt)) {
-    int32_t x = wholeValue(a), y = wholeValue(b);
-    bool bothInteger = at == VarType::Integer && bt == VarType::Integer;
-    switch (e.op) {
-      case Op::Add: return wholeResult(int64_t(x) + y, bothInteger);
-      case Op::Sub: return wholeResult(int64_t(x) - y, bothInteger);
-      case Op::Mul: return wholeResult(int64_t(x) * y, bothInteger);
-      case Op::Mod:
-        if (y == 0) break;
-        return wholeResult(y == -1 ? 0 : x % y, bothInteger);
-      case Op::IntDiv:
-        if (y == 0 || (y == -1 && x == INT32_MIN)) break;
-        return wholeResult(x / y, bothInteger);
-      case Op::Eq: return Variant(x == y);
-      case Op::Ne: return Variant(x != y);
-      case Op::Lt: return Variant(x < y);
-      case Op::Gt: return Variant(x > y);
-      case Op::Le: return Variant(x <= y);
-      case Op::Ge: return Variant(x >= y);
-      default: break;
-    }
-  }
-  if (isFastNumber(at) && isFastNumber(bt)) {
-    double x = fastDouble(a), y = fastDouble(b), r;
-    switch (e.op) {
-      case Op::Add: r = x + y; break;
-      case Op::Sub: r = x - y; break;
-      case Op::Mul: r = x * y; break;
-      case Op::Div: r = y == 0 ? NAN : x / y; break;
-      case Op::Eq: return Variant(x == y);
-      case Op::Ne: return Variant(x != y);
-      case Op::Lt: return Variant(x < y);
-      case Op::Gt: return Variant(x > y);
-      case Op::Le: return Variant(x <= y);
-      case Op::Ge: return Variant(x >= y);
-      default: r = NAN; break;
-    }
-    if (std::isfinite(r)) return Variant(r);
-  }
+  // Numbers read from calls, Me members and the like: the same operators as the numeric path.
+  FastNum n = numberOperation(e.op, fastFrom(a), fastFrom(b));
+  if (n.ok()) return toVariant(n);
   // An object operand's default member runs script code that may assign the variable
   // the left side was read from; the operator sees the value read before it.
   if (&a != &ta && (a.IsObject() || b.IsObject())) {

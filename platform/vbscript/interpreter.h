@@ -130,7 +130,7 @@ class Interpreter {
   FastNum evalNumber(const Expr& e, Frame& f);
   FastNum numberOf(const Expr& e, Frame& f);
   FastNum elementNumber(const Expr& e, Frame& f);
-  const Variant* variableValue(const Expr& e, Frame& f);
+  Variant* variableValue(const Expr& e, Frame& f);
   bool evalCondition(const Expr& e, Frame& f);
   Variant applyOperator(const Expr& e, const Variant& a, const Variant& b);
   Variant checkedString(Variant v);

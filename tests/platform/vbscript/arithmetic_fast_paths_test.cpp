@@ -76,11 +76,41 @@ TEST(AppendInPlace, ObjectOperandSeesTheEarlierLeftValue) {
   EXPECT_EQ(testing::run(code), "abc!\nabc! changed\n");
 }
 
-// The numeric path (variables, literals and array elements under arithmetic and
-// comparison operators) against the general operators, which the same expressions
-// take when their operands come through a function call. Every pair of values of
-// different subtypes goes through every operator; a line is printed only when the
-// two paths disagree on the value, the subtype or the error.
+// The general operators of the automation layer, called from a script: the reference the
+// interpreter's short paths are checked against.
+class GeneralOperators : public Object {
+ public:
+  const ClassInfo* Class() const override {
+    static const ClassInfo info = ClassBuilder<GeneralOperators>("GeneralOperators")
+                                      .Method("Apply", [](GeneralOperators&, Args a) { return apply(a[0].ToString(), a[1], a[2]); },
+                                              {3, 3})
+                                      .Build();
+    return &info;
+  }
+
+ private:
+  static Variant apply(const std::string& op, const Variant& a, const Variant& b) {
+    if (op == "+") return OpAdd(a, b);
+    if (op == "-") return OpSub(a, b);
+    if (op == "*") return OpMul(a, b);
+    if (op == "/") return OpDiv(a, b);
+    if (op == "\\") return OpIntDiv(a, b);
+    if (op == "Mod") return OpMod(a, b);
+    if (op == "=") return OpEq(a, b);
+    if (op == "<>") return OpNe(a, b);
+    if (op == "<") return OpLt(a, b);
+    if (op == ">") return OpGt(a, b);
+    if (op == ">=") return OpGe(a, b);
+    if (op == "neg") return OpNeg(a);
+    RaiseError(5);
+  }
+};
+
+// The interpreter's short paths (the numeric path over variables, literals and array
+// elements, and the number cases of operators on other operands, here results of calls)
+// against the general operators. Every pair of values of different subtypes goes through
+// every operator; a line is printed only when a short path and the general operator
+// disagree on the value, the subtype or the error.
 TEST(NumericPath, AgreesWithTheGeneralOperators) {
   const char* code = R"vbs(
 Function Id(v)
@@ -99,34 +129,52 @@ End Function
 Sub Check(op, i, j, fast, general)
   If fast <> general Then Out.Print op, i, j, fast, general
 End Sub
+Sub Compare(op, i, j, a, b)
+  On Error Resume Next
+  x = Empty: x = General.Apply(op, a, b): g = Show(x)
+  Select Case op
+    Case "+": x = Empty: x = a + b: Check op, i, j, Show(x), g: x = Empty: x = Id(a) + Id(b): Check op & "()", i, j, Show(x), g
+    Case "-": x = Empty: x = a - b: Check op, i, j, Show(x), g: x = Empty: x = Id(a) - Id(b): Check op & "()", i, j, Show(x), g
+    Case "*": x = Empty: x = a * b: Check op, i, j, Show(x), g: x = Empty: x = Id(a) * Id(b): Check op & "()", i, j, Show(x), g
+    Case "/": x = Empty: x = a / b: Check op, i, j, Show(x), g: x = Empty: x = Id(a) / Id(b): Check op & "()", i, j, Show(x), g
+    Case "\": x = Empty: x = a \ b: Check op, i, j, Show(x), g: x = Empty: x = Id(a) \ Id(b): Check op & "()", i, j, Show(x), g
+    Case "Mod": x = Empty: x = a Mod b: Check op, i, j, Show(x), g: x = Empty: x = Id(a) Mod Id(b): Check op & "()", i, j, Show(x), g
+    Case "=": x = Empty: x = a = b: Check op, i, j, Show(x), g: x = Empty: x = Id(a) = Id(b): Check op & "()", i, j, Show(x), g
+    Case "<>": x = Empty: x = a <> b: Check op, i, j, Show(x), g: x = Empty: x = Id(a) <> Id(b): Check op & "()", i, j, Show(x), g
+    Case "<": x = Empty: x = a < b: Check op, i, j, Show(x), g: x = Empty: x = Id(a) < Id(b): Check op & "()", i, j, Show(x), g
+    Case ">=": x = Empty: x = a >= b: Check op, i, j, Show(x), g: x = Empty: x = Id(a) >= Id(b): Check op & "()", i, j, Show(x), g
+    Case ">"
+      c = 0: If a > b Then c = 1
+      f = Show(c): c = 0: If General.Apply(">", a, b) Then c = 1
+      Check "If", i, j, f, Show(c)
+    Case "neg": x = Empty: x = -a: Check op, i, j, Show(x), g
+  End Select
+End Sub
 On Error Resume Next
 vals = Array(CInt(-32768), CInt(32767), CInt(0), CInt(-1), CInt(3), CLng(-2147483648), _
              CLng(2147483647), CLng(-7), CLng(100000), 2.5, -0.5, 1E+308, 0.0, Empty, "12", _
              True, Null, CSng(1.5), CByte(200))
+ops = Array("+", "-", "*", "/", "\", "Mod", "=", "<>", "<", ">=", ">")
 Dim arr(0)
 For i = 0 To UBound(vals)
   For j = 0 To UBound(vals)
+    For k = 0 To UBound(ops)
+      Compare ops(k), i, j, vals(i), vals(j)
+    Next
     a = vals(i): b = vals(j): arr(0) = a
-    x = Empty: x = a + b: f = Show(x): x = Empty: x = Id(a) + Id(b): Check "+", i, j, f, Show(x)
-    x = Empty: x = a - b: f = Show(x): x = Empty: x = Id(a) - Id(b): Check "-", i, j, f, Show(x)
-    x = Empty: x = a * b: f = Show(x): x = Empty: x = Id(a) * Id(b): Check "*", i, j, f, Show(x)
-    x = Empty: x = a / b: f = Show(x): x = Empty: x = Id(a) / Id(b): Check "/", i, j, f, Show(x)
-    x = Empty: x = a \ b: f = Show(x): x = Empty: x = Id(a) \ Id(b): Check "\", i, j, f, Show(x)
-    x = Empty: x = a Mod b: f = Show(x): x = Empty: x = Id(a) Mod Id(b): Check "Mod", i, j, f, Show(x)
-    x = Empty: x = a = b: f = Show(x): x = Empty: x = Id(a) = Id(b): Check "=", i, j, f, Show(x)
-    x = Empty: x = a <> b: f = Show(x): x = Empty: x = Id(a) <> Id(b): Check "<>", i, j, f, Show(x)
-    x = Empty: x = a < b: f = Show(x): x = Empty: x = Id(a) < Id(b): Check "<", i, j, f, Show(x)
-    x = Empty: x = a >= b: f = Show(x): x = Empty: x = Id(a) >= Id(b): Check ">=", i, j, f, Show(x)
-    x = Empty: x = arr(0) * b - 1: f = Show(x): x = Empty: x = Id(a) * Id(b) - 1: Check "a()", i, j, f, Show(x)
-    c = 0: If a > b Then c = 1
-    f = Show(c): c = 0: If Id(a) > Id(b) Then c = 1
-    Check "If", i, j, f, Show(c)
+    x = Empty: x = arr(0) * b - 1: f = Show(x)
+    x = Empty: x = General.Apply("-", General.Apply("*", a, b), 1): Check "a()", i, j, f, Show(x)
   Next
-  x = Empty: x = -a: f = Show(x): x = Empty: x = -Id(a): Check "neg", i, 0, f, Show(x)
+  Compare "neg", i, 0, vals(i), Empty
 Next
 Out.Print "done"
 )vbs";
-  EXPECT_EQ(testing::run(code), "done\n");
+  Engine engine;
+  Ref<testing::Printer> out(new testing::Printer);
+  engine.addObject("Out", out);
+  engine.addObject("General", Ref<Object>(new GeneralOperators));
+  engine.addCode(code);
+  EXPECT_EQ(out->text, "done\n");
 }
 
 // Array elements read on the numeric path keep the general rules at the edges: a
