@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/automation/ref.h"
@@ -69,6 +70,7 @@ class SafeArray {
     if (i < 0 || i >= bounds_[0].count) return nullptr;
     return &items_[static_cast<size_t>(i)];
   }
+  Variant* Find(int32_t index) noexcept { return const_cast<Variant*>(std::as_const(*this).Find(index)); }
 
   // Every element, first subscript fastest (For Each order).
   std::vector<Variant>& Elements() noexcept { return items_; }

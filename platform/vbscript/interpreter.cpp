@@ -257,8 +257,8 @@ void Interpreter::execAssign(const Stmt& s, Frame& f) {
     if (var && var->IsArray()) {
       int32_t i = subscript(*t.args[0], f);
       SafeArray& array = var->MutableArray();
-      const Variant* element = array.Find(i);
-      (element ? *const_cast<Variant*>(element) : array.At(i)) = std::move(v);
+      Variant* element = array.Find(i);
+      (element ? *element : array.At(i)) = std::move(v);
       return;
     }
     assign(t, std::move(v), f, false);
