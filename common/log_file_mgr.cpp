@@ -10,7 +10,7 @@
 #include "common/report.h"
 #include "common/string_manipulation.h"
 #include "common/this_program.h"
-#include "fs/file_system.h"
+#include "platform/automation/error.h"
 #include "platform/automation/ole_date.h"
 #include "platform/automation/text_compare.h"
 
@@ -57,8 +57,12 @@ bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
 CQdLogFileMgr::CQdLogFileMgr() = default;
 CQdLogFileMgr::~CQdLogFileMgr() = default;
 
-CQdFileSystem& CQdLogFileMgr::FileSystem() {
-  if (!fileSystem_) fileSystem_ = std::make_unique<CQdFileSystem>();
+ILogFileSystem& CQdLogFileMgr::FileSystem() {
+  if (!fileSystem_) {
+    LogFileSystemFactory factory = GetLogFileSystemFactory();
+    if (!factory) RaiseError(err::CannotCreateObject);
+    fileSystem_ = factory();
+  }
   return *fileSystem_;
 }
 

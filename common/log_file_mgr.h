@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace qd {
+#include "common/log_file_system.h"
 
-class CQdFileSystem;
+namespace qd {
 
 class CQdLogFileMgr {
  public:
@@ -46,9 +46,9 @@ class CQdLogFileMgr {
   static constexpr int kBufferPlaces = 101;
 
   // Created on first use: the file system's own logger owns a manager too.
-  CQdFileSystem& FileSystem();
+  ILogFileSystem& FileSystem();
 
-  std::unique_ptr<CQdFileSystem> fileSystem_;
+  std::unique_ptr<ILogFileSystem> fileSystem_;
   std::array<std::string, kBufferPlaces> buffer_;
   int count_ = 0;
 };

@@ -11,6 +11,7 @@
 
 #include "common/error_handling.h"
 #include "common/event_logger.h"
+#include "common/log_file_system.h"
 #include "fs/file_access.h"
 #include "platform/automation/ref.h"
 #include "platform/automation/variant.h"
@@ -25,12 +26,13 @@ inline constexpr int32_t kFileNotFoundError = basErrorHandling::brnFileNotFound;
 inline constexpr int32_t kFileReadOnlyError = basErrorHandling::brnFileReadOnly;
 inline constexpr int32_t kCopyingFileError = basErrorHandling::brnCopyingFile;
 
-class CQdFileSystem {
+// Also the file operations of the log-file manager (common/log_file_system.h).
+class CQdFileSystem : public ILogFileSystem {
  public:
   static constexpr const char* kClassName = "CQdFileSystem";
 
   CQdFileSystem();
-  ~CQdFileSystem();
+  ~CQdFileSystem() override;
   CQdFileSystem(const CQdFileSystem&) = delete;
   CQdFileSystem& operator=(const CQdFileSystem&) = delete;
 
@@ -40,7 +42,7 @@ class CQdFileSystem {
   void SplitFilePath(const std::string& strFullFileName, std::string& strPath, std::string& strFileName,
                      std::string& strExt);
   std::string AddPathToDir(const std::string& strLocation);
-  std::string GetFileName(const std::string& strFileName);
+  std::string GetFileName(const std::string& strFileName) override;
   bool IsUNCPath(const std::string& strPath);
   std::string GetMachineNameFromUNC(const std::string& strUncPath);
   std::string GetShareNameFromUNC(const std::string& strUncPath);
@@ -53,7 +55,7 @@ class CQdFileSystem {
   bool IsValidFileName(const std::string& strFileName, std::string& strInvalidCharSet,
                        std::string& strInvalidCharFound, const std::string& strCharDelimiter);
   std::string EscapeFileName(const std::string& strFileName, std::string& strInvalidCharSet,
-                             const std::string& strInvalidCharFound, const std::string& strCharDelimiter);
+                             const std::string& strInvalidCharFound, const std::string& strCharDelimiter) override;
   std::string GetSysDrive();
   std::string GetProgramFilesFolder();
   std::string GetCommonFilesFolder();
@@ -63,24 +65,24 @@ class CQdFileSystem {
 
   // --- file and folder operations -----------------------------------------
 
-  bool CheckFolderExists(const std::string& strPath, bool fSilent);
-  bool CheckFileExists(const std::string& strFileName, bool fSilent);
-  bool CreateFolder(const std::string& strPathName);
+  bool CheckFolderExists(const std::string& strPath, bool fSilent) override;
+  bool CheckFileExists(const std::string& strFileName, bool fSilent) override;
+  bool CreateFolder(const std::string& strPathName) override;
   bool CopyFolder(const std::string& strSourceFolder, const std::string& strDestinationFolder, bool fOverwriteFiles,
                   bool fSilent);
   void CopyFolderByFile(const std::string& strSourceFolder, const std::string& strDestinationFolder,
                         bool fClearReadOnly);
   bool CopyFileFSO(const std::string& strSource, const std::string& strDestination);
-  bool BackupFile(const std::string& strFileToBackup, std::string& strBackupFile);
+  bool BackupFile(const std::string& strFileToBackup, std::string& strBackupFile) override;
   bool BackupFolder(const std::string& strFolderToBackup, std::string& strBackupFolder);
   std::string GetBackupPostfix();
   bool Rename(const std::string& strOldPathName, const std::string& strNewPathName, bool fSilent);
-  bool DeleteFile(const std::string& strPathName, bool fSilent);
+  bool DeleteFile(const std::string& strPathName, bool fSilent) override;
   std::string DeleteFolder(std::string& strFolder, bool fSilent);
   bool DeleteFolders(const std::string& strFolders);
   bool DeleteFiles(const std::string& strFiles);
   // The full paths of the files directly in the folder, in listing order.
-  bool GetFiles(const std::string& strDirectory, std::vector<std::string>& fsoFiles);
+  bool GetFiles(const std::string& strDirectory, std::vector<std::string>& fsoFiles) override;
   // Names of the files directly in the folder, indexed 1 to N: newest first
   // for mode 2, else ascending by character codes. Empty on failure.
   Variant GetFilesSortedArray(const std::string& strFolder, int32_t lngSortMode);

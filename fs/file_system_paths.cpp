@@ -76,6 +76,13 @@ CQdFileSystem::CQdFileSystem()
 
 CQdFileSystem::~CQdFileSystem() { ReportTerminating(kClassName, instance_, logger_.get()); }
 
+// The log-file manager of common/ works through these services: installed before
+// main in every program that holds them (this file holds the constructor).
+[[maybe_unused]] static const bool kLogFileSystemInstalled = [] {
+  SetLogFileSystemFactory([]() -> std::unique_ptr<ILogFileSystem> { return std::make_unique<CQdFileSystem>(); });
+  return true;
+}();
+
 std::string CQdFileSystem::ConcatenatePath(std::string& strFirstPath, std::string& strSecondPath) {
   Report r(kClassName, "ConcatenatePath", logger_.get());
   r.Form(Report::LineForm::None);

@@ -97,5 +97,21 @@ TEST_F(LogFileMgrTest, LinesAreBufferedUntilFlushedOrTheBufferIsFull) {
   EXPECT_EQ(Read("C:\\app\\Logs\\Px202612131000_9.log"), "nine");
 }
 
+// The file work is the file-system services'; a program without them keeps the
+// manager, whose file operations then give their neutral results.
+TEST_F(LogFileMgrTest, WithoutTheFileSystemServicesOperationsGiveNeutralResults) {
+  LogFileSystemFactory installed = GetLogFileSystemFactory();
+  ASSERT_NE(installed, nullptr);
+  SetLogFileSystemFactory(nullptr);
+  CQdLogFileMgr mgr;
+  At(10, 0);
+  EXPECT_EQ(mgr.GetLogFilePath(5), "");
+  EXPECT_TRUE(mgr.GetAllLogFiles(5).empty());
+  EXPECT_FALSE(mgr.DeleteLogFile("Px202612131000_5.log"));
+  EXPECT_EQ(mgr.GetRuleIDFromFileName("rule_12.log"), 12);
+  EXPECT_FALSE(std::filesystem::exists(os::toHostPath("C:\\app\\Logs")));
+  SetLogFileSystemFactory(installed);
+}
+
 }  // namespace
 }  // namespace qd::testing
