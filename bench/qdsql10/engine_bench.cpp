@@ -20,9 +20,9 @@
 #include "host/field.h"
 #include "platform/automation/safe_array.h"
 #include "qdsql10/engine/order_by_expression.h"
-#include "qdsql10/engine/query_engine_module.h"
+#include "qdsql10/sql/query_engine_module.h"
 #include "qdsql10/engine/sql_engine.h"
-#include "qdsql10/engine/sql_statement.h"
+#include "qdsql10/sql/sql_statement.h"
 
 namespace {
 

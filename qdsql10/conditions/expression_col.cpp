@@ -1,4 +1,4 @@
-#include "qdsql10/conditions/sql_literals.h"
+#include "qdsql10/sql/sql_literals.h"
 #include "qdsql10/conditions/expression_col.h"
 
 #include <algorithm>

@@ -9,10 +9,10 @@
 #include "host/field.h"
 #include "host/utilities.h"
 #include "platform/automation/text_compare.h"
-#include "qdsql10/conditions/config_reader.h"
-#include "qdsql10/conditions/sql_literals.h"
-#include "qdsql10/engine/query_engine_module.h"
-#include "qdsql10/engine/where_helper.h"
+#include "qdsql10/sql/config_reader.h"
+#include "qdsql10/sql/sql_literals.h"
+#include "qdsql10/sql/query_engine_module.h"
+#include "qdsql10/sql/where_helper.h"
 
 namespace qd {
 

@@ -20,7 +20,7 @@
 #include "host/data_store.h"
 #include "platform/automation/object.h"
 #include "qdsql10/conditions/expression.h"
-#include "qdsql10/engine/sql_field.h"
+#include "qdsql10/sql/sql_field.h"
 #include "qdsql10/macros/macro_collection.h"
 
 namespace qd {

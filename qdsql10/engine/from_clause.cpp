@@ -8,10 +8,10 @@
 #include "host/utilities.h"
 #include "platform/automation/safe_array.h"
 #include "platform/automation/text_compare.h"
-#include "qdsql10/conditions/library_strings.h"
-#include "qdsql10/engine/query_engine_module.h"
+#include "qdsql10/sql/library_strings.h"
+#include "qdsql10/sql/query_engine_module.h"
 #include "qdsql10/engine/sql_engine.h"
-#include "qdsql10/engine/where_helper.h"
+#include "qdsql10/sql/where_helper.h"
 
 namespace qd {
 

@@ -9,9 +9,9 @@
 #include "host/utilities.h"
 #include "platform/automation/safe_array.h"
 #include "platform/os/case_fold.h"
-#include "qdsql10/engine/query_engine_module.h"
+#include "qdsql10/sql/query_engine_module.h"
 #include "qdsql10/engine/sql_engine.h"
-#include "qdsql10/engine/where_helper.h"
+#include "qdsql10/sql/where_helper.h"
 
 namespace qd {
 

@@ -10,8 +10,8 @@
 #include "host/utilities.h"
 #include "platform/automation/safe_array.h"
 #include "platform/automation/text_compare.h"
-#include "qdsql10/conditions/config_reader.h"
-#include "qdsql10/engine/query_engine_module.h"
+#include "qdsql10/sql/config_reader.h"
+#include "qdsql10/sql/query_engine_module.h"
 #include "qdsql10/engine/where_clause.h"
 #include "qdsql10/engine/where_builder.h"
 

@@ -1,4 +1,4 @@
-#include "qdsql10/conditions/config_reader.h"
+#include "qdsql10/sql/config_reader.h"
 
 #include <memory>
 
@@ -10,7 +10,7 @@
 #include "platform/automation/error.h"
 #include "platform/os/paths.h"
 #include "platform/os/program_info.h"
-#include "qdsql10/conditions/library_strings.h"
+#include "qdsql10/sql/library_strings.h"
 
 namespace qd {
 

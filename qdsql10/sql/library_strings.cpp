@@ -1,4 +1,4 @@
-#include "qdsql10/conditions/library_strings.h"
+#include "qdsql10/sql/library_strings.h"
 
 namespace qd::basLibraryStrings {
 

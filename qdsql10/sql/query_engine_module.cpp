@@ -1,10 +1,10 @@
-#include "qdsql10/engine/query_engine_module.h"
+#include "qdsql10/sql/query_engine_module.h"
 
 #include "common/global_settings.h"
 #include "common/report.h"
 #include "host/utilities.h"
 #include "platform/automation/utf8.h"
-#include "qdsql10/engine/where_helper.h"
+#include "qdsql10/sql/where_helper.h"
 
 namespace qd::basQueryEngine {
 

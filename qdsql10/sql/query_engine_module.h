@@ -7,7 +7,7 @@
 #include <string>
 
 #include "host/data_store.h"
-#include "qdsql10/engine/sql_field.h"
+#include "qdsql10/sql/sql_field.h"
 
 namespace qd::basQueryEngine {
 

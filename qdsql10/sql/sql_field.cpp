@@ -1,4 +1,4 @@
-#include "qdsql10/engine/sql_field.h"
+#include "qdsql10/sql/sql_field.h"
 
 #include "common/class_id_generator.h"
 #include "common/report.h"

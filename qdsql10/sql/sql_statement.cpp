@@ -1,4 +1,4 @@
-#include "qdsql10/engine/sql_statement.h"
+#include "qdsql10/sql/sql_statement.h"
 
 #include "common/class_id_generator.h"
 #include "common/report.h"

@@ -1,4 +1,4 @@
-#include "qdsql10/engine/where_helper.h"
+#include "qdsql10/sql/where_helper.h"
 
 #include <cctype>
 #include <cstdio>
@@ -8,8 +8,8 @@
 #include "common/string_manipulation.h"
 #include "host/utilities.h"
 #include "platform/automation/ole_date.h"
-#include "qdsql10/conditions/config_reader.h"
-#include "qdsql10/conditions/library_strings.h"
+#include "qdsql10/sql/config_reader.h"
+#include "qdsql10/sql/library_strings.h"
 
 namespace qd {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/automation/object.h"
-#include "qdsql10/com/qd_brn_int.h"
+#include "qdsql10/sql/qd_brn_int.h"
 
 namespace qd {
 

@@ -9,7 +9,7 @@
 #include "qdsql10/conditions/parameter_solver.h"
 #include "qdsql10/engine/order_by_expression.h"
 #include "qdsql10/engine/sql_engine.h"
-#include "qdsql10/engine/sql_statement.h"
+#include "qdsql10/sql/sql_statement.h"
 #include "tools/qdsql/input_error.h"
 #include "tools/qdsql/macro_setup.h"
 #include "tools/qdsql/sqlite_attach.h"

@@ -13,8 +13,8 @@
 #include "host/data_store.h"
 #include "host/field.h"
 #include "platform/automation/safe_array.h"
-#include "qdsql10/conditions/config_reader.h"
-#include "qdsql10/engine/query_engine_module.h"
+#include "qdsql10/sql/config_reader.h"
+#include "qdsql10/sql/query_engine_module.h"
 #include "qdsql10/engine/sql_engine.h"
 
 namespace qd::testing {

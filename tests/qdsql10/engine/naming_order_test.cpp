@@ -1,7 +1,7 @@
 #include "engine_fixture.h"
 #include "qdsql10/engine/order_by_expression.h"
-#include "qdsql10/engine/sql_statement.h"
-#include "qdsql10/engine/where_helper.h"
+#include "qdsql10/sql/sql_statement.h"
+#include "qdsql10/sql/where_helper.h"
 
 namespace qd::testing {
 namespace {

@@ -3,7 +3,7 @@
 #include "engine_fixture.h"
 #include "host/project.h"
 #include "qdsql10/engine/order_by_expression.h"
-#include "qdsql10/engine/sql_statement.h"
+#include "qdsql10/sql/sql_statement.h"
 
 namespace qd::testing {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "../../common/common_fixture.h"
 #include "common/common_res.h"
-#include "qdsql10/conditions/config_reader.h"
+#include "qdsql10/sql/config_reader.h"
 
 namespace qd::testing {
 namespace {

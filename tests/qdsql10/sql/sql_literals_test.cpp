@@ -1,7 +1,7 @@
 // What counts as one literal, a literal list, an allowed operator and a safe identifier.
 #include <gtest/gtest.h>
 
-#include "qdsql10/conditions/sql_literals.h"
+#include "qdsql10/sql/sql_literals.h"
 
 namespace qd::testing {
 namespace {
