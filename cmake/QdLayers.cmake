@@ -1,0 +1,166 @@
+# The project's libraries form a stack: each uses only libraries below it.
+#
+#   qd_check_library_layers(ROOTS <folders...> OUTPUT <file>)
+#       Called once all modules are added. Walks the links of the project's own
+#       targets and stops the configuration when they form a cycle, naming it.
+#       Then writes <file>: for every folder under ROOTS that holds targets, the
+#       folders whose headers it may include (its own and those of every library
+#       it links, directly or through others). cmake/CheckLibraryIncludes.cmake
+#       reads that file to check the #include lines of the sources, which catches
+#       the cycles static linking lets through.
+#
+# A link counts when it is named in LINK_LIBRARIES or INTERFACE_LINK_LIBRARIES
+# (also inside generator expressions) or when a target is built of another's
+# objects ($<TARGET_OBJECTS:...> in SOURCES).
+
+# Every target defined in the folder and the folders below it.
+function(_qd_layers_collect_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    _qd_layers_collect_targets(${sub} below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# The project targets among the names in a list of link items.
+function(_qd_layers_names_in items known out)
+  set(found)
+  foreach(item ${items})
+    if(item IN_LIST known)
+      list(APPEND found ${item})
+    elseif(item MATCHES "\\$<")
+      string(REGEX MATCHALL "[A-Za-z0-9_.+-]+" words "${item}")
+      foreach(word ${words})
+        if(word IN_LIST known)
+          list(APPEND found ${word})
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES found)
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+function(qd_check_library_layers)
+  cmake_parse_arguments(ARG "" "OUTPUT" "ROOTS" ${ARGN})
+
+  _qd_layers_collect_targets(${CMAKE_SOURCE_DIR} all)
+  set(targets)
+  foreach(t ${all})
+    get_target_property(type ${t} TYPE)
+    if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|INTERFACE_LIBRARY|EXECUTABLE)$")
+      list(APPEND targets ${t})
+    endif()
+  endforeach()
+  list(SORT targets)
+
+  # The direct uses of each target.
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    set(items)
+    foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES SOURCES)
+      if(type STREQUAL "INTERFACE_LIBRARY" AND NOT property STREQUAL "INTERFACE_LINK_LIBRARIES")
+        continue()
+      endif()
+      get_target_property(values ${t} ${property})
+      if(NOT values)
+        continue()
+      endif()
+      if(property STREQUAL "SOURCES")
+        list(FILTER values INCLUDE REGEX "^\\$<TARGET_OBJECTS:")
+      endif()
+      list(APPEND items ${values})
+    endforeach()
+    _qd_layers_names_in("${items}" "${targets}" uses)
+    list(REMOVE_ITEM uses ${t})
+    set(uses_${t} ${uses})
+  endforeach()
+
+  # Take away, again and again, the targets whose uses are all taken away; the
+  # order they go in is bottom first. What remains lies on a cycle or above one.
+  set(left ${targets})
+  set(order)
+  set(changed TRUE)
+  while(changed)
+    set(changed FALSE)
+    foreach(t ${left})
+      set(blocked FALSE)
+      foreach(u ${uses_${t}})
+        if(u IN_LIST left)
+          set(blocked TRUE)
+          break()
+        endif()
+      endforeach()
+      if(NOT blocked)
+        list(REMOVE_ITEM left ${t})
+        list(APPEND order ${t})
+        set(changed TRUE)
+      endif()
+    endforeach()
+  endwhile()
+
+  if(left)
+    # Every target left uses another one left: follow such uses until one repeats.
+    list(GET left 0 t)
+    set(path)
+    while(NOT t IN_LIST path)
+      list(APPEND path ${t})
+      foreach(u ${uses_${t}})
+        if(u IN_LIST left)
+          set(t ${u})
+          break()
+        endif()
+      endforeach()
+    endwhile()
+    list(FIND path ${t} start)
+    list(SUBLIST path ${start} -1 cycle)
+    list(APPEND cycle ${t})
+    list(JOIN cycle " -> " text)
+    message(FATAL_ERROR "The project's libraries link in a cycle: ${text}\n"
+                        "Each library may use only the libraries below it (docs/architecture.md).")
+  endif()
+
+  # Everything each target reaches, bottom first so that its uses are done.
+  foreach(t ${order})
+    set(reach_${t} ${uses_${t}})
+    foreach(u ${uses_${t}})
+      list(APPEND reach_${t} ${reach_${u}})
+    endforeach()
+    list(REMOVE_DUPLICATES reach_${t})
+  endforeach()
+
+  # Per folder under the roots: its targets and the folders it may include from.
+  set(folders)
+  foreach(t ${targets})
+    get_target_property(dir ${t} SOURCE_DIR)
+    file(RELATIVE_PATH folder_${t} ${CMAKE_SOURCE_DIR} ${dir})
+    set(folder ${folder_${t}})
+    foreach(root ${ARG_ROOTS})
+      if(folder STREQUAL root OR folder MATCHES "^${root}/")
+        list(APPEND folders ${folder})
+        list(APPEND targets_${folder} ${t})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  list(SORT folders)
+
+  set(text "# Written by qd_check_library_layers (cmake/QdLayers.cmake); read by cmake/CheckLibraryIncludes.cmake.\n")
+  string(APPEND text "set(QD_LAYER_ROOTS \"${ARG_ROOTS}\")\n")
+  string(APPEND text "set(QD_LIBRARY_FOLDERS \"${folders}\")\n")
+  foreach(folder ${folders})
+    set(may ${folder})
+    foreach(t ${targets_${folder}})
+      foreach(u ${reach_${t}})
+        list(APPEND may ${folder_${u}})
+      endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES may)
+    list(SORT may)
+    string(APPEND text "set(QD_LIBRARY_TARGETS_${folder} \"${targets_${folder}}\")\n")
+    string(APPEND text "set(QD_LIBRARY_USES_${folder} \"${may}\")\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${ARG_OUTPUT} CONTENT "${text}" @ONLY)
+endfunction()
