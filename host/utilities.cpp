@@ -53,7 +53,7 @@ namespace {
 class CQdApplicationLogger : public ILogTarget {
  public:
   void LogEvent(const std::string& strMessage, ErrorInfo* oError, int32_t lngEventType,
-                int32_t& lngCallerLevel) noexcept override {
+                int32_t lngCallerLevel) noexcept override {
     basEventLogger::LogGlobalEvent(strMessage, oError, lngEventType, lngCallerLevel);
   }
 };

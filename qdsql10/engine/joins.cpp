@@ -100,7 +100,6 @@ Ref<CQdJoinedTable> CQdJoinedTableCol::Add(const std::string& Join, const CQdJoi
 
 std::string CQdJoinedTableCol::AddExternal(const Ref<CQdJoinedTable>& oNewJoinedTable, const std::string& sKey) {
   Report report(kColClass, "AddExternal", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   return GuardOr(report, std::string(), [&] {
     Store(oNewJoinedTable, sKey);
     return sKey;
@@ -134,7 +133,6 @@ void CQdJoinedTableCol::Remove(const std::string& key) {
 bool CQdJoinedTableCol::IsTableJoined(const CQdJoinedTable& oJoinedTable, int32_t& lngNumberOfInstancesOfTable,
                                       std::string& strJoinedTableAlias) const {
   Report report(kColClass, "IsTableJoined", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   return Guard(report, [&] {
     // Joins of other tables neither match nor count, so only this table's joins are visited.
     auto it = byTable_.find(os::foldCase(oJoinedTable.TableSource_2->DerivedTableName));
