@@ -103,7 +103,7 @@ const ClassInfo* CQdMessageList::Class() const {
       .Get("Count", &CQdMessageList::Count)
       .Get("Item", [](CQdMessageList& l, Args a) { return Variant(l.Item(a[0].ToLong())); }, {1, 1})
       .Default()
-      .Method("Clear", [](CQdMessageList& l) { l.Clear(); })
+      .Method("Clear", &CQdMessageList::Clear)
       .Get("Text", &CQdMessageList::Text)
       .Build();
   return &info;

@@ -192,7 +192,7 @@ const ClassInfo* CQdExpression::Class() const {
     }
     auto [pg, pl] = text(&E::PreAndOr);
     b.Property("PreAndOr", pg, pl);
-    b.Method("Clone", [](E& e) { return Variant(e.Clone()); });
+    b.Method("Clone", &E::Clone);
     auto [vg, vl] = text(&E::ValuesSource);
     b.Property("ValuesSource", vg, vl);
     return b.Build();

@@ -284,12 +284,12 @@ const ClassInfo* CQdExpressionCol::Class() const {
               {1, 1})
       .Get("Item", [](C& c, Args a) { return Variant(c.Item(ToLong(a[0]))); }, {1, 1})
       .Default()
-      .Get("Count", [](C& c) { return c.Count(); })
+      .Get("Count", &C::Count)
       .Method("Remove", [](C& c, Args a) { c.Remove(ToLong(a[0])); }, {1, 1})
-      .Method("RemoveAll", [](C& c) { c.RemoveAll(); })
-      .Method("Items", [](C& c) { return c.Items(); })
-      .Method("Keys", [](C& c) { return c.Keys(); })
-      .Method("GetFieldIDs", [](C& c) { return c.GetFieldIDs(); })
+      .Method("RemoveAll", &C::RemoveAll)
+      .Method("Items", &C::Items)
+      .Method("Keys", &C::Keys)
+      .Method("GetFieldIDs", &C::GetFieldIDs)
       .Put("Key", [](C& c, Args a, const Variant& v) { c.Key(ToLong(a[0]), ToLong(v)); }, {1, 1})
       .Method("AppendExpressionCol", [](C& c, Args a) {
         auto* source = a[0].IsObject() ? dynamic_cast<C*>(a[0].AsObject()) : nullptr;
@@ -300,7 +300,7 @@ const ClassInfo* CQdExpressionCol::Class() const {
       .Method("Add", [](C& c, Args a) {
         return c.Add(ToLong(a[0]), ToText(a[1]), a[2], ToText(a[3]));
       }, {4, 4})
-      .Method("GetMaxRow", [](C& c) { return c.GetMaxRow(); })
+      .Method("GetMaxRow", &C::GetMaxRow)
       .Method("GetMatchID", [](C& c, Args a) { return c.GetMatchID(Ref<CQdExpression>(ExpressionOf(a[0]))); },
               {1, 1})
       .Build();

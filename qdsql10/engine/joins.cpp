@@ -24,7 +24,7 @@ const ClassInfo* CQdTableSource::Class() const {
   static const ClassInfo info = ClassBuilder<CQdTableSource>("CQdTableSource")
       .Get("DerivedTableName", [](CQdTableSource& s) { return s.DerivedTableName; })
       .Get("TableAlias", [](CQdTableSource& s) { return s.TableAlias; })
-      .Method("GetSQL", [](CQdTableSource& s) { return s.GetSQL(); })
+      .Method("GetSQL", &CQdTableSource::GetSQL)
       .Build();
   return &info;
 }
@@ -35,8 +35,8 @@ const ClassInfo* CQdJoinCondition::Class() const {
       .Get("Field_Left", [](CQdJoinCondition& c) { return c.Field_Left; })
       .Get("TableAlias_Right", [](CQdJoinCondition& c) { return c.TableAlias_Right; })
       .Get("Field_Right", [](CQdJoinCondition& c) { return c.Field_Right; })
-      .Get("Operator", [](CQdJoinCondition& c) { return c.Operator(); })
-      .Method("GetSQL", [](CQdJoinCondition& c) { return c.GetSQL(); })
+      .Get("Operator", &CQdJoinCondition::Operator)
+      .Method("GetSQL", &CQdJoinCondition::GetSQL)
       .Build();
   return &info;
 }

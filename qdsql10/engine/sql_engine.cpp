@@ -284,7 +284,7 @@ const ClassInfo* CQdSQLEngine::Class() const {
                 [](CQdSQLEngine& e, const Variant& v) { e.ChoiceFieldsByValue_Select(v.ToBool()); })
       .Property("ChoiceFieldsByValue_Where", [](CQdSQLEngine& e) { return e.ChoiceFieldsByValue_Where(); },
                 [](CQdSQLEngine& e, const Variant& v) { e.ChoiceFieldsByValue_Where(v.ToBool()); })
-      .Get("Fields", [](CQdSQLEngine& e) { return Variant(e.Fields()); })
+      .Get("Fields", &CQdSQLEngine::Fields)
       .Get("InstanceNumber", &CQdSQLEngine::InstanceNumber)
       .Build();
   return &info;

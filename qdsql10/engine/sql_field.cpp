@@ -27,7 +27,7 @@ int32_t CQdSQLField::FieldID() const {
 const ClassInfo* CQdSQLField::Class() const {
   static const ClassInfo info = ClassBuilder<CQdSQLField>("CQdSQLField")
       .Get("FieldID", &CQdSQLField::FieldID)
-      .Get("DtsField", [](CQdSQLField& f) { return Variant(f.DtsField()); })
+      .Get("DtsField", &CQdSQLField::DtsField)
       .Property("SqlFieldAlias", [](CQdSQLField& f) { return f.SqlFieldAlias; },
                 [](CQdSQLField& f, const Variant& v) { f.SqlFieldAlias = ToText(v); })
       .Property("SqlTableAlias", [](CQdSQLField& f) { return f.SqlTableAlias; },
@@ -141,7 +141,7 @@ const ClassInfo* CQdSQLFieldCol::Class() const {
       .Default()
       .Get("Count", &CQdSQLFieldCol::Count)
       .Method("Remove", [](CQdSQLFieldCol& c, Args a) { c.Remove(a[0].ToLong()); }, {1, 1})
-      .Method("RemoveAll", [](CQdSQLFieldCol& c) { c.RemoveAll(); })
+      .Method("RemoveAll", &CQdSQLFieldCol::RemoveAll)
       .Method("Exists", [](CQdSQLFieldCol& c, Args a) { return c.Exists(a[0].ToLong()); }, {1, 1})
       .Get("Items", &CQdSQLFieldCol::Items)
       .Get("Keys", &CQdSQLFieldCol::Keys)

@@ -84,8 +84,8 @@ const ClassInfo* CQdSQLStatement::Class() const {
                 [](CQdSQLStatement& s, const Variant& v) { s.WhereClause(ToText(v)); })
       .Property("FromClause", [](CQdSQLStatement& s) { return s.FromClause(); },
                 [](CQdSQLStatement& s, const Variant& v) { s.FromClause(ToText(v)); })
-      .Get("WhereDefinition", [](CQdSQLStatement& s) { return Variant(s.WhereDefinition()); })
-      .Method("GetSQL", [](CQdSQLStatement& s) { return s.BuildSQL(); })
+      .Get("WhereDefinition", &CQdSQLStatement::WhereDefinition)
+      .Method("GetSQL", &CQdSQLStatement::BuildSQL)
       .Get("InstanceNumber", &CQdSQLStatement::InstanceNumber)
       .Build();
   return &info;

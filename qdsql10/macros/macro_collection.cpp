@@ -283,12 +283,12 @@ const ClassInfo* CQdMacroCollection::Class() const {
   static const ClassInfo info = ClassBuilder<CQdMacroCollection>("CQdMacroCollection")
       .Get("Item", [](CQdMacroCollection& c, Args a) { return Variant(c.Item(ToText(a[0]))); }, {1, 1})
       .Default()
-      .Get("Count", [](CQdMacroCollection& c) { return c.Count(); })
+      .Get("Count", &CQdMacroCollection::Count)
       .Method("Remove", [](CQdMacroCollection& c, Args a) { c.Remove(ToText(a[0])); }, {1, 1})
-      .Method("RemoveAll", [](CQdMacroCollection& c) { c.RemoveAll(); })
+      .Method("RemoveAll", &CQdMacroCollection::RemoveAll)
       .Method("Exists", [](CQdMacroCollection& c, Args a) { return c.Exists(ToText(a[0])); }, {1, 1})
-      .Method("Items", [](CQdMacroCollection& c) { return c.Items(); })
-      .Method("Keys", [](CQdMacroCollection& c) { return c.Keys(); })
+      .Method("Items", &CQdMacroCollection::Items)
+      .Method("Keys", &CQdMacroCollection::Keys)
       .Method("Initialize", [](CQdMacroCollection& c, Args a) {
         auto* def = dynamic_cast<CQdDataStore*>(a[0].ToObject().get());
         if (!def) RaiseError(err::TypeMismatch, "CQdMacroCollection", "oDef must be a CQdDataStore");
