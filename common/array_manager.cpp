@@ -12,19 +12,17 @@ namespace qd {
 bool QdArrMgr_AddElement(Variant& varArray, const Variant& varElement, int32_t lngElementIndex,
                          int32_t lngGrowthFactor) {
   Report report("", "QdArrMgr_ddElement");
-  report.Form(Report::LineForm::None);
   return Guard(report, [&] { return array_core::AddElement(varArray, varElement, lngElementIndex, lngGrowthFactor); });
 }
 
 bool QdArrMgr_AddElementToArray(Variant& varArray, const Variant& varElement, int32_t lngElementIndex) {
   Report report("", "QdArrMgr_AddElementToArray");
-  report.Form(Report::LineForm::None).EventType(QdEventError).CallerLevel(QdLogTrace);
+  report.EventType(QdEventError).CallerLevel(QdLogTrace);
   return Guard(report, [&] { return array_core::AddElement(varArray, varElement, lngElementIndex, 0); });
 }
 
 bool QdArrMgr_Exists(const Variant& varArray, const Variant& varValue, int32_t& lngFoundIndex, int32_t lngStartIndex) {
   Report report("", "Exists");
-  report.Form(Report::LineForm::None);
   return Guard(report, [&] {
     return array_core::Exists(varArray, QdStrMan_NullToEmpty(varValue), lngFoundIndex, lngStartIndex);
   });
@@ -33,7 +31,7 @@ bool QdArrMgr_Exists(const Variant& varArray, const Variant& varValue, int32_t& 
 bool QdArrMgr_IsValueInArray(const std::string& strValue, const Variant& varArray, int32_t& lngFoundIndex,
                              int32_t lngStartIndex) {
   Report report("", "QdArrMgr_IsValueInArray");
-  report.Form(Report::LineForm::None).EventType(QdEventError).CallerLevel(QdLogTrace);
+  report.EventType(QdEventError).CallerLevel(QdLogTrace);
   return Guard(report, [&] { return array_core::Exists(varArray, strValue, lngFoundIndex, lngStartIndex); });
 }
 
@@ -41,17 +39,18 @@ bool QdArrMgr_IsValid(const Variant& varArray) { return array_core::IsValid(varA
 
 Variant QdArrMgr_GetElement(const Variant& varArray, int32_t lngIndex) {
   Report report("", "QdArrMgr_GetElement");
-  report.Form(Report::LineForm::None);
   return GuardOr(report, Variant::Null(), [&] { return array_core::GetElement(varArray, lngIndex); });
 }
 
 Variant QdArrMgr_Add(const Variant& varArray1, Variant& varArray2) {
   Report report("", "QdArrMgr_Add");
+  report.Form(Report::LineForm::Comma);
   return Guard(report, [&] { return array_core::Add(varArray1, varArray2, report); });
 }
 
 Variant QdArrMgr_SimpleConcatenate(const Variant& varArray1, const Variant& varArray2) {
   Report report("", "QdArrMgr_SimpleConcatenate");
+  report.Form(Report::LineForm::Comma);
   return Guard(report, [&] {
     bool neither = false;
     Variant result = array_core::SimpleConcatenate(varArray1, varArray2, report, neither);
@@ -84,7 +83,6 @@ Variant QdArrMgr_Concatenate(const Variant& varArray1, const Variant& varArray2,
 void QdArrMgr_SortArray(Variant& varArray, int32_t& lngFirst, int32_t& lngLast,
                         std::initializer_list<Variant*> companions) {
   Report report("", "QdArrMgr_SortArray");
-  report.Form(Report::LineForm::None);
   std::vector<Variant*> list(companions);
   GuardOr(report, 0, [&] { array_core::Sort(varArray, lngFirst, lngLast, list); });
 }
@@ -92,6 +90,7 @@ void QdArrMgr_SortArray(Variant& varArray, int32_t& lngFirst, int32_t& lngLast,
 std::string QdArrMgr_SerializeToString(const Variant& varArray, const std::string& strDelimiter, bool blnEncode,
                                        const std::string& strFormatMask, const Variant& varReplace) {
   Report report("", "QdArrMgr_SerializeToString");
+  report.Form(Report::LineForm::Comma);
   return GuardOr(report, std::string(), [&] {
     return array_core::SerializeToString(varArray, strDelimiter, blnEncode, strFormatMask, varReplace, report);
   });

@@ -33,7 +33,6 @@ std::unique_ptr<IQdResources> MakeProvider() {
 std::string GetCulture() {
   NewLoggerTarget target;
   Report report("", "GetCulture", &target);
-  report.Form(Report::LineForm::None);
   return GuardOr(report, std::string("en-US"), [&] {
     report.Details("App.Path:" + ThisProgram().folder);
     std::string culture = CQdGlobalSettings().GetGlobalSetting("Localization", "Culture");

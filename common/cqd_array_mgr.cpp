@@ -18,20 +18,20 @@ CQdArrayMgr::~CQdArrayMgr() { ReportTerminating(kClass, 0, &logger_); }
 
 bool CQdArrayMgr::SameValuesInArray(const Variant& varArray1, const Variant& varArray2) {
   Report report(kClass, "SameValuesInArray", &logger_);
-  report.Form(Report::LineForm::None).EventType(QdEventInformation).CallerLevel(QdLogTrace);
+  report.EventType(QdEventInformation).CallerLevel(QdLogTrace);
   return Guard(report, [&] { return array_core::SameElements(varArray1, varArray2); });
 }
 
 bool CQdArrayMgr::AddElementToArray(Variant& varArray, const Variant& varElement, int32_t lngElementIndex) {
   Report report(kClass, "AddElementToArray", &logger_);
-  report.Form(Report::LineForm::None).EventType(QdEventError).CallerLevel(QdLogTrace);
+  report.EventType(QdEventError).CallerLevel(QdLogTrace);
   return Guard(report, [&] { return array_core::AddElement(varArray, varElement, lngElementIndex, 0); });
 }
 
 bool CQdArrayMgr::IsValueInArray(const std::string& strValue, const Variant& varArray, int32_t& lngFoundIndex,
                                  int32_t lngStartIndex) {
   Report report(kClass, "IsValueInArray", &logger_);
-  report.Form(Report::LineForm::None).EventType(QdEventError).CallerLevel(QdLogTrace);
+  report.EventType(QdEventError).CallerLevel(QdLogTrace);
   return Guard(report, [&] { return array_core::Exists(varArray, strValue, lngFoundIndex, lngStartIndex); });
 }
 
@@ -44,14 +44,12 @@ Variant CQdArrayMgr::Add(const Variant& varArray1, Variant& varArray2) {
 bool CQdArrayMgr::AddElement(Variant& varArray, const Variant& varElement, int32_t lngElementIndex,
                              int32_t lngGrowthFactor) {
   Report report(kClass, "AddElement", &logger_);
-  report.Form(Report::LineForm::None);
   return Guard(report,
                [&] { return array_core::AddElement(varArray, varElement, lngElementIndex, lngGrowthFactor); });
 }
 
 Variant CQdArrayMgr::SimpleConcatenate(const Variant& varArray1, const Variant& varArray2) {
   Report report(kClass, "Concatenate", &logger_);
-  report.Form(Report::LineForm::None);
   return Guard(report, [&] {
     bool neither = false;
     Variant result = array_core::SimpleConcatenate(varArray1, varArray2, report, neither);
@@ -81,7 +79,6 @@ Variant CQdArrayMgr::Difference(const Variant& varArray1, const Variant& varArra
 bool CQdArrayMgr::Exists(const Variant& varArray, const Variant& varValue, int32_t& lngFoundIndex,
                          int32_t lngStartIndex) {
   Report report(kClass, "Exists", &logger_);
-  report.Form(Report::LineForm::None);
   return Guard(report, [&] {
     return array_core::Exists(varArray, QdStrMan_NullToEmpty(varValue), lngFoundIndex, lngStartIndex);
   });
@@ -89,7 +86,6 @@ bool CQdArrayMgr::Exists(const Variant& varArray, const Variant& varValue, int32
 
 Variant CQdArrayMgr::GetElement(const Variant& varArray, int32_t lngIndex) {
   Report report(kClass, "GetElement", &logger_);
-  report.Form(Report::LineForm::None);
   return GuardOr(report, Variant::Null(), [&] { return array_core::GetElement(varArray, lngIndex); });
 }
 
@@ -99,14 +95,12 @@ bool CQdArrayMgr::IsValid(const Variant& varArray) { return array_core::IsValid(
 
 bool CQdArrayMgr::SameElements(const Variant& varArray1, const Variant& varArray2) {
   Report report(kClass, "SameElements", &logger_);
-  report.Form(Report::LineForm::None);
   return Guard(report, [&] { return array_core::SameElements(varArray1, varArray2); });
 }
 
 std::string CQdArrayMgr::SerializeToString(const Variant& varArray, const std::string& strDelimiter, bool blnEncode,
                                            const std::string& strFormatMask, const Variant& varReplace) {
   Report report(kClass, "SerializeToString", &logger_);
-  report.Form(Report::LineForm::None);
   return GuardOr(report, std::string(), [&] {
     return array_core::SerializeToString(varArray, strDelimiter, blnEncode, strFormatMask, varReplace, report);
   });

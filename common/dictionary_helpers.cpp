@@ -21,6 +21,7 @@ Variant ConvertKey(const Variant& key, int32_t keyType) {
 
 void Dictionary_Add(const Variant& dictSource, const Variant& dictTarget, int32_t lngKeyType) {
   Report report("", "Dictionary_Add");
+  report.Form(Report::LineForm::Comma);
   Guard(report, [&] {
     report.At(10);
     if (!IsPresent(dictSource) || !IsPresent(dictTarget)) return;
@@ -44,7 +45,6 @@ std::string Dictionary_ToString(const Variant& dictItems, const std::string& str
                                 const std::string& strItemDelimiter, bool fEncode,
                                 const std::string& strFormatMask) {
   Report report("", "Dictionary_ToString");
-  report.Form(Report::LineForm::None);
   return GuardOr(report, std::string(), [&] {
     if (!IsPresent(dictItems)) return std::string();
     Object& dictionary = *dictItems.AsObject();

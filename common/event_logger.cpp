@@ -156,11 +156,14 @@ std::string CQdEventLogger::GetBodyFromTextFile(const std::string& strFileName, 
   }
 }
 
+int32_t CQdEventLogger::EffectiveCallerLevel(const ErrorInfo* oError, int32_t lngCallerLevel) noexcept {
+  if (oError && oError->helpFile == "LogLevel") return oError->helpContext;
+  return lngCallerLevel == 0 ? 1 : lngCallerLevel;
+}
+
 void CQdEventLogger::LogEvent(const std::string& strMessage, ErrorInfo* oError, int32_t lngEventType,
-                              int32_t& lngCallerLevel) noexcept {
-  if (lngCallerLevel == 0) lngCallerLevel = 1;
-  if (oError && oError->helpFile == "LogLevel") lngCallerLevel = oError->helpContext;
-  if ((level_ & lngCallerLevel) == 0) return;
+                              int32_t lngCallerLevel) noexcept {
+  if ((level_ & EffectiveCallerLevel(oError, lngCallerLevel)) == 0) return;
 
   bool saved = false;
   try {
@@ -292,22 +295,20 @@ CQdEventLogger& Shared() {
 void ResetShared() noexcept { t_shared.reset(); }
 
 void LogGlobalEvent(const std::string& strMessage, ErrorInfo* oError, int32_t lngEventType,
-                    int32_t& lngCallerLevel) noexcept {
+                    int32_t lngCallerLevel) noexcept {
   try {
     Shared().LogEvent(strMessage, oError, lngEventType, lngCallerLevel);
   } catch (...) {
   }
 }
 
-void LogGlobalEvent(const std::string& strMessage, ErrorInfo* oError, int32_t lngEventType,
-                    QdLogLevel lngCallerLevel) noexcept {
-  int32_t level = lngCallerLevel;
-  LogGlobalEvent(strMessage, oError, lngEventType, level);
-}
-
 ILogTarget& SharedTarget() noexcept { return Shared(); }
 
 }  // namespace basEventLogger
+
+void Trace(const std::string& strMessage, int32_t lngCallerLevel, int32_t lngEventType) noexcept {
+  basEventLogger::LogGlobalEvent(strMessage, nullptr, lngEventType, lngCallerLevel);
+}
 
 void ResetEventLoggerThreadStateForTesting() noexcept {
   basEventLogger::ResetShared();

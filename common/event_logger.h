@@ -33,14 +33,12 @@ class CQdEventLogger : public ILogTarget {
   int32_t Level() const noexcept { return level_; }
   void Level(int32_t lngLevel) noexcept { level_ = lngLevel; }
 
-  void LogEvent(const std::string& strMessage, ErrorInfo* oError, int32_t lngEventType,
-                int32_t& lngCallerLevel) noexcept override;
-  // Convenience for callers that do not need the level back.
   void LogEvent(const std::string& strMessage, ErrorInfo* oError = nullptr, int32_t lngEventType = QdEventWarning,
-                QdLogLevel lngCallerLevel = QdLogNormal) noexcept {
-    int32_t level = lngCallerLevel;
-    LogEvent(strMessage, oError, lngEventType, level);
-  }
+                int32_t lngCallerLevel = QdLogNormal) noexcept override;
+
+  // The level an event is filtered by: 0 counts as 1, and an error object whose
+  // help file is "LogLevel" carries the level in its help context.
+  static int32_t EffectiveCallerLevel(const ErrorInfo* oError, int32_t lngCallerLevel) noexcept;
 
   void InitializeEventLogger(std::string& strLogFileName, std::string& strLogFilePath);
   void InitializeEventLogger() {
@@ -79,15 +77,18 @@ class CQdEventLogger : public ILogTarget {
 namespace basEventLogger {
 
 // Logs through the thread's shared logger, created on first use.
-void LogGlobalEvent(const std::string& strMessage, ErrorInfo* oError, int32_t lngEventType,
-                    int32_t& lngCallerLevel) noexcept;
 void LogGlobalEvent(const std::string& strMessage, ErrorInfo* oError = nullptr,
-                    int32_t lngEventType = QdEventWarning, QdLogLevel lngCallerLevel = QdLogNormal) noexcept;
+                    int32_t lngEventType = QdEventWarning, int32_t lngCallerLevel = QdLogNormal) noexcept;
 
 // The thread's shared logger as a log target.
 ILogTarget& SharedTarget() noexcept;
 
 }  // namespace basEventLogger
+
+// A message that is not about an error, through the thread's shared logger:
+// the trace and detail lines of the library's operations.
+void Trace(const std::string& strMessage, int32_t lngCallerLevel = QdLogTrace,
+           int32_t lngEventType = QdEventInformation) noexcept;
 
 // Test support: forget the thread's level, mode, properties, buffer and shared
 // logger, so the next logger reads the registry again.

@@ -101,7 +101,7 @@ std::string GetBodyFromTextFile(const std::string& strFilePath, int32_t lngEncod
   trace.Log(".GetBodyFromTextFile, Start, File:" + strFilePath);
 
   Report report("", "GetBodyFromTextFile");
-  report.Form(Report::LineForm::None).Details("File:" + strFilePath);
+  report.Details("File:" + strFilePath);
   bool notFound = false;
   std::string body = GuardOr(report, std::string(), [&] {
     std::error_code ec;
@@ -124,7 +124,7 @@ std::string GetBodyFromTextFile(const std::string& strFilePath, int32_t lngEncod
 
 void WriteBodyToTextFile(const std::string& strFilePath, const std::string& strBody, int32_t lngEncoding) {
   Report report("", "WriteBodyToTextFile");
-  report.Form(Report::LineForm::None).Details("File:" + strFilePath);
+  report.Details("File:" + strFilePath);
   bool needsUtf8 = false;
   GuardOr(report, 0, [&] { needsUtf8 = !WriteEncoded(strFilePath, strBody, lngEncoding); });
   if (needsUtf8) WriteUTF8TextFile(strFilePath, strBody);
@@ -132,6 +132,7 @@ void WriteBodyToTextFile(const std::string& strFilePath, const std::string& strB
 
 void WriteUTF8TextFile(const std::string& strFilePath, const std::string& strBody) {
   Report report("", "WriteUTF8TextFile");
+  report.Form(Report::LineForm::Comma);
   GuardOr(report, 0, [&] {
     report.At(10);
     std::string text = Utf8FallbackBytes(strBody);
@@ -144,6 +145,7 @@ void WriteUTF8TextFile(const std::string& strFilePath, const std::string& strBod
 
 std::string UnicodeToMultiByte(const std::string& strText, uint32_t lngCodePage) {
   Report report("", "UnicodeToMultiByte");
+  report.Form(Report::LineForm::Comma);
   return GuardOr(report, std::string(), [&] {
     report.At(10);
     switch (lngCodePage) {

@@ -15,7 +15,6 @@ namespace qd {
 std::string CQdGlobalSettings::GetGlobalSetting(const std::string& strSection, const std::string& strItem) {
   NewLoggerTarget target;
   Report report("CQdGlobalSettings", "GetGlobalSetting", &target);
-  report.Form(Report::LineForm::None);
   return GuardOr(report, std::string(), [&] {
     std::string path = basFileSystem::ConcatenatePath(ThisProgram().folder, "pxglobal.ini");
     std::error_code ec;

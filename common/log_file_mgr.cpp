@@ -68,12 +68,12 @@ ILogFileSystem& CQdLogFileMgr::FileSystem() {
 
 std::string CQdLogFileMgr::GetLogFileFolder() {
   Report r(kClassName, "GetLogFileFolder");
-  r.Form(Report::LineForm::None);
   return GuardOr(r, std::string(), [&] { return basFileSystem::ConcatenatePath(ThisProgram().folder, Text("LOG_FILE_FOLDER")); });
 }
 
 std::string CQdLogFileMgr::GetLogFileName(int32_t lngRuleID, double dtTime) {
   Report r(kClassName, "GetLogFileName");
+  r.Form(Report::LineForm::Comma);
   return GuardOr(r, std::string(), [&] {
     r.At(1);
     DateTimeParts p = SplitOleDate(dtTime);
@@ -89,6 +89,7 @@ std::string CQdLogFileMgr::GetLogFileName(int32_t lngRuleID, double dtTime) {
 
 std::string CQdLogFileMgr::GetLogFileByDate(int32_t lngRuleID, double dtTime) {
   Report r(kClassName, "GetLogFileByDate");
+  r.Form(Report::LineForm::Comma);
   return GuardOr(r, std::string(), [&] {
     r.At(1);
     return basFileSystem::ConcatenatePath(GetLogFileFolder(), GetLogFileName(lngRuleID, dtTime));
@@ -97,6 +98,7 @@ std::string CQdLogFileMgr::GetLogFileByDate(int32_t lngRuleID, double dtTime) {
 
 std::string CQdLogFileMgr::GetLogFilePath(int32_t lngRuleID) {
   Report r(kClassName, "GetLogFilePath");
+  r.Form(Report::LineForm::Comma);
   return GuardOr(r, std::string(), [&] {
     r.At(1);
     std::string folder = GetLogFileFolder();
@@ -108,6 +110,7 @@ std::string CQdLogFileMgr::GetLogFilePath(int32_t lngRuleID) {
 
 std::vector<std::string> CQdLogFileMgr::GetAllLogFiles(int32_t lngRuleID) {
   Report r(kClassName, "GetAllLogFiles");
+  r.Form(Report::LineForm::Comma);
   return GuardOr(r, std::vector<std::string>(), [&] {
     std::vector<std::string> files;
     r.At(1);
@@ -128,6 +131,7 @@ std::vector<std::string> CQdLogFileMgr::GetAllLogFiles(int32_t lngRuleID) {
 
 bool CQdLogFileMgr::DeleteLogFile(const std::string& strFileName) {
   Report r(kClassName, "DeleteLogFile");
+  r.Form(Report::LineForm::Comma);
   return GuardOr(r, false, [&] {
     r.At(1);
     return FileSystem().DeleteFile(basFileSystem::ConcatenatePath(GetLogFileFolder(), strFileName), true);
@@ -136,6 +140,7 @@ bool CQdLogFileMgr::DeleteLogFile(const std::string& strFileName) {
 
 bool CQdLogFileMgr::BackupLogFiles(int32_t lngRuleID) {
   Report r(kClassName, "BackupLogFiles");
+  r.Form(Report::LineForm::Comma);
   return GuardOr(r, false, [&] {
     bool all = true;
     std::string folder = GetLogFileFolder();
@@ -153,6 +158,7 @@ bool CQdLogFileMgr::BackupLogFiles(int32_t lngRuleID) {
 
 int32_t CQdLogFileMgr::GetRuleIDFromFileName(const std::string& strFileName) {
   Report r(kClassName, "GetRuleIDFromFileName");
+  r.Form(Report::LineForm::Comma);
   return GuardOr(r, 0, [&] {
     r.At(1);
     std::string name = QdStrMan_Trim(strFileName);
@@ -168,6 +174,7 @@ int32_t CQdLogFileMgr::GetRuleIDFromFileName(const std::string& strFileName) {
 
 std::string CQdLogFileMgr::GetLogFileToWriteTo(const std::string& strFullFileName) {
   Report r(kClassName, "GetLogFileToWriteTo");
+  r.Form(Report::LineForm::Comma);
   return GuardOr(r, std::string(), [&] {
     r.At(1);
     int32_t ruleId = GetRuleIDFromFileName(FileSystem().GetFileName(strFullFileName));

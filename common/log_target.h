@@ -14,9 +14,9 @@ class ILogTarget {
  public:
   virtual ~ILogTarget() = default;
   // Never throws and leaves the caller's pending error as it was.
-  // lngCallerLevel is in/out: 0 becomes 1.
+  // A caller level of 0 counts as 1.
   virtual void LogEvent(const std::string& strMessage, ErrorInfo* oError, int32_t lngEventType,
-                        int32_t& lngCallerLevel) noexcept = 0;
+                        int32_t lngCallerLevel) noexcept = 0;
 };
 
 }  // namespace qd

@@ -11,7 +11,7 @@ namespace qd {
 class NewLoggerTarget : public ILogTarget {
  public:
   void LogEvent(const std::string& strMessage, ErrorInfo* oError, int32_t lngEventType,
-                int32_t& lngCallerLevel) noexcept override {
+                int32_t lngCallerLevel) noexcept override {
     try {
       CQdEventLogger logger;
       logger.LogEvent(strMessage, oError, lngEventType, lngCallerLevel);

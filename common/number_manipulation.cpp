@@ -52,7 +52,6 @@ double CQdNumberManipulation::IfNullD(const Variant& varField) {
 
 double CQdNumberManipulation::GetFirstNumericValue(const Variant& vValue) {
   Report report(kClass, "GetFirstNumericValue", &logger_);
-  report.Form(Report::LineForm::None);
   return GuardOr(report, 0.0, [&] {
     std::string text = QdStrMan_NullToEmpty(vValue);
     size_t start = 0;

@@ -24,7 +24,6 @@ std::string ReplaceExact(const std::string& text, const std::string& find, const
 
 std::string CQdPropString::Convert(const std::string& text, const Variant& extra, bool encode) {
   Report report("CQdPropString", encode ? "Encode" : "Decode");
-  report.Form(Report::LineForm::None);
   return GuardOr(report, std::string(), [&] {
     Variant characters = Variant::MakeArray({Variant("&"), Variant(";"), Variant("=")});
     if (extra.IsArray()) characters = QdArrMgr_Concatenate(characters, extra, true);

@@ -14,6 +14,7 @@ std::string ReadIniString(const std::string& strFile, const std::string& strSect
 Variant GetRegistryValue(os::RegistryRoot root, const std::string& strKeyPath, const std::string& strSubKey,
                          const std::string& strValueName) {
   Report report("", "GetRegistryValue");
+  report.Form(Report::LineForm::Comma);
   return GuardOr(
       report, Variant(),
       [&] {

@@ -58,12 +58,11 @@ ErrorInfo Report::LogCurrentException() noexcept {
   ErrorInfo e = ErrorFromCurrentException(className_.empty() ? operation_ : className_);
   try {
     SetCurrentError(e);
-    int32_t level = callerLevel_;
     std::string message = Message();
     if (target_)
-      target_->LogEvent(message, &CurrentError(), eventType_, level);
+      target_->LogEvent(message, &CurrentError(), eventType_, callerLevel_);
     else
-      basEventLogger::LogGlobalEvent(message, &CurrentError(), eventType_, level);
+      basEventLogger::LogGlobalEvent(message, &CurrentError(), eventType_, callerLevel_);
   } catch (...) {
   }
   return e;
@@ -71,11 +70,10 @@ ErrorInfo Report::LogCurrentException() noexcept {
 
 void Report::Log(const std::string& message) noexcept {
   try {
-    int32_t level = callerLevel_;
     if (target_)
-      target_->LogEvent(message, nullptr, eventType_, level);
+      target_->LogEvent(message, nullptr, eventType_, callerLevel_);
     else
-      basEventLogger::LogGlobalEvent(message, nullptr, eventType_, level);
+      basEventLogger::LogGlobalEvent(message, nullptr, eventType_, callerLevel_);
   } catch (...) {
   }
 }
@@ -84,11 +82,10 @@ namespace {
 void ReportLifecycle(std::string_view className, int32_t instance, const char* what, ILogTarget* target) noexcept {
   try {
     std::string message = "'" + std::string(className) + "' instance " + std::to_string(instance) + what;
-    int32_t level = QdLogLifecycle;
     if (target)
-      target->LogEvent(message, nullptr, QdEventInformation, level);
+      target->LogEvent(message, nullptr, QdEventInformation, QdLogLifecycle);
     else
-      basEventLogger::LogGlobalEvent(message, nullptr, QdEventInformation, level);
+      basEventLogger::LogGlobalEvent(message, nullptr, QdEventInformation, QdLogLifecycle);
   } catch (...) {
   }
 }

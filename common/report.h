@@ -4,7 +4,7 @@
 // error again or return a neutral result.
 //
 //   Report report("CQdFileSystem", "CopyFolder", &logger_);
-//   report.Details("Source:" + src + " , Destination:" + dst);
+//   report.Form(Report::LineForm::Comma).Details("Source:" + src + " , Destination:" + dst);
 //   return Guard(report, [&] {
 //     report.At(10); ...
 //     report.At(30); ...
@@ -12,7 +12,8 @@
 //   });                                      // log and raise again
 //   return GuardOr(report, false, [&] {...}, fSilent);  // log and return false
 //
-// The message is class + "." + operation [+ ", " + details] [+ ", @Line#" + step];
+// The message is class + "." + operation [+ ", " + details] [+ the step in the
+// frame's line form: none by default, ", @Line#" + step with LineForm::Comma];
 // module-level code passes an empty class name, so its messages begin with ".".
 
 #include <cstdint>
@@ -85,7 +86,7 @@ class Report {
   std::string details_;
   std::string lineLabel_;
   std::string fixedMessage_;
-  LineForm form_ = LineForm::Comma;
+  LineForm form_ = LineForm::None;
   int32_t eventType_ = QdEventWarning;
   int32_t callerLevel_ = QdLogNormal;
   int32_t line_ = 0;

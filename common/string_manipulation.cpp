@@ -79,6 +79,7 @@ std::string QdStrMan_NullToEmpty(const Variant& value) {
 
 std::string QdStrMan_ReplaceStrings(const std::string& text, const Variant& pairs) {
   Report report("", "QdStrMan_ReplaceStrings");
+  report.Form(Report::LineForm::Comma);
   return Guard(report, [&] {
     report.At(10);
     if (QdStrMan_Trim(text).empty()) return text;
@@ -103,7 +104,6 @@ std::string QdStrMan_ReplaceStrings(const std::string& text, const Variant& pair
 
 std::string QdStrMan_ReplaceStringVar(const std::string& text, const Variant& finds, const Variant& replacements) {
   Report report("", "QdStrMan_ReplaceStringVar");
-  report.Form(Report::LineForm::None);
   return GuardOr(report, std::string(), [&] {
     std::string result = QdStrMan_Trim(text);
     if (result.empty() || !finds.IsArray()) return result;
@@ -122,6 +122,7 @@ std::string QdStrMan_GetNullTerminatedString(const std::string& text) {
 
 std::string URLEncodeChar(std::string_view character, int32_t code) {
   Report report("", "URLEncodeChar");
+  report.Form(Report::LineForm::Comma);
   return GuardOr(report, std::string(), [&] {
     report.At(10);
     size_t i = 0;
@@ -139,6 +140,7 @@ std::string URLEncodeChar(std::string_view character, int32_t code) {
 
 std::string URIEscapeChar(std::string_view character) {
   Report report("", "URIEscapeChar");
+  report.Form(Report::LineForm::Comma);
   return GuardOr(report, std::string(), [&] {
     report.At(10);
     if (character.size() >= 1 && std::string_view("!'()*-._~").find(character[0]) != std::string_view::npos)
@@ -150,6 +152,7 @@ std::string URIEscapeChar(std::string_view character) {
 
 std::string EncodeString(const std::string& text, int32_t mode) {
   Report report("", "EncodeString");
+  report.Form(Report::LineForm::Comma);
   return GuardOr(report, std::string(), [&] {
     report.At(10);
     if (mode == 1) return EncodeEach(text, &UrlEncodeOne);
@@ -169,6 +172,7 @@ std::string QdStrMan_UrlEncode(const std::string& text) {
 
 std::string QdStrMan_EncodeURIComponent(const std::string& text) {
   Report report("", "QdStrMan_EncodeURIComponent");
+  report.Form(Report::LineForm::Comma);
   return GuardOr(report, std::string(), [&] {
     report.At(10);
     return EncodeString(text, 4);

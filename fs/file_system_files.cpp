@@ -55,7 +55,6 @@ std::string ReplaceNoCase(const std::string& text, const std::string& find, cons
 
 bool CQdFileSystem::CheckFolderExists(const std::string& strPath, bool fSilent) {
   Report r(kClassName, "CheckFolderExists", logger_.get());
-  r.Form(Report::LineForm::None);
   auto body = [&] {
     if (fileaccess::FolderExists(strPath)) return true;
     if (!fSilent) fileaccess::RaiseLibraryError(kPathNotFoundError, "brnPathNotFoundError3", {Variant(strPath)});
@@ -67,7 +66,7 @@ bool CQdFileSystem::CheckFolderExists(const std::string& strPath, bool fSilent) 
 
 bool CQdFileSystem::CheckFileExists(const std::string& strFileName, bool fSilent) {
   Report r(kClassName, "CheckFileExists", logger_.get());
-  r.Details("File:" + strFileName).Form(Report::LineForm::None);
+  r.Details("File:" + strFileName);
   try {
     return fileaccess::FileExists(strFileName);
   } catch (const AutomationError& e) {
@@ -88,7 +87,6 @@ bool CQdFileSystem::CheckFileExists(const std::string& strFileName, bool fSilent
 
 bool CQdFileSystem::CreateFolder(const std::string& strPathName) {
   Report r(kClassName, "CreateFolder", logger_.get());
-  r.Form(Report::LineForm::None);
   return Guard(r, [&] {
     std::string path = AddPathToDir(strPathName);
     if (QdStrMan_Trim(path).size() < 4) return false;
@@ -118,7 +116,7 @@ bool CQdFileSystem::ShellFileOperation(uint32_t function, const std::string& fro
 bool CQdFileSystem::CopyFolder(const std::string& strSourceFolder, const std::string& strDestinationFolder,
                                bool fOverwriteFiles, bool fSilent) {
   Report r(kClassName, "CopyFolder", logger_.get());
-  r.Details("Source:" + strSourceFolder + " , Destination:" + strDestinationFolder).Form(Report::LineForm::None);
+  r.Details("Source:" + strSourceFolder + " , Destination:" + strDestinationFolder);
   try {
     uint32_t flags = os::FOF_SILENT | os::FOF_NOCONFIRMATION | os::FOF_NOCONFIRMMKDIR;
     if (fSilent) flags |= os::FOF_NOERRORUI;
@@ -148,6 +146,7 @@ bool CQdFileSystem::CopyFolder(const std::string& strSourceFolder, const std::st
 void CQdFileSystem::CopyFolderByFile(const std::string& strSourceFolder, const std::string& strDestinationFolder,
                                      bool fClearReadOnly) {
   Report r(kClassName, "CopyFolderByFile", logger_.get());
+  r.Form(Report::LineForm::Comma);
   GuardOr(r, 0, [&] {
     r.At(1);
     if (!CheckFolderExists(strSourceFolder, true)) {
@@ -182,6 +181,7 @@ bool CQdFileSystem::CopyFileFSO(const std::string& strSource, const std::string&
   trace.Log(std::string(kClassName) + ".CopyFileFSO, Source:" + strSource + " , Destination:" + strDestination);
 
   Report r("basFileSystem", "CopyFileFSO", logger_.get());
+  r.Form(Report::LineForm::Comma);
   r.Details("Source:" + strSource + " , Destination:" + strDestination);
   try {
     r.At(2);
@@ -219,7 +219,6 @@ bool CQdFileSystem::CopyFileFSO(const std::string& strSource, const std::string&
 
 std::string CQdFileSystem::GetBackupPostfix() {
   Report r(kClassName, "GetBackupPostfix", logger_.get());
-  r.Form(Report::LineForm::None);
   return GuardOr(r, std::string(), [&] {
     DateTimeParts now = SplitOleDate(Now());
     return "_" + std::to_string(now.year) + "-" + TwoDigits(now.month) + "-" + TwoDigits(now.day) + "_" +
@@ -229,7 +228,6 @@ std::string CQdFileSystem::GetBackupPostfix() {
 
 bool CQdFileSystem::BackupFile(const std::string& strFileToBackup, std::string& strBackupFile) {
   Report r(kClassName, "BackupFile", logger_.get());
-  r.Form(Report::LineForm::None);
   return Guard(r, [&] {
     if (!CheckFileExists(strFileToBackup, true)) return false;
     if (strBackupFile.empty()) {
@@ -247,7 +245,6 @@ bool CQdFileSystem::BackupFile(const std::string& strFileToBackup, std::string& 
 
 bool CQdFileSystem::BackupFolder(const std::string& strFolderToBackup, std::string& strBackupFolder) {
   Report r(kClassName, "BackupFolder", logger_.get());
-  r.Form(Report::LineForm::None);
   return Guard(r, [&] {
     if (!CheckFolderExists(strFolderToBackup, true)) return false;
     if (strBackupFolder.empty()) {
@@ -262,7 +259,7 @@ bool CQdFileSystem::BackupFolder(const std::string& strFolderToBackup, std::stri
 bool CQdFileSystem::Rename(const std::string& strOldPathName, const std::string& strNewPathName, bool fSilent) {
   if (strOldPathName.empty() || strNewPathName.empty()) return false;
   Report r(kClassName, "RenameFile", logger_.get());
-  r.Details("Old: " + strOldPathName + " New: " + strNewPathName).Form(Report::LineForm::None);
+  r.Details("Old: " + strOldPathName + " New: " + strNewPathName);
   auto body = [&] {
     uint32_t attributes = fileaccess::GetAttributes(strOldPathName);
     if (attributes == os::FILE_ATTRIBUTE_READONLY)
@@ -287,7 +284,7 @@ bool CQdFileSystem::Rename(const std::string& strOldPathName, const std::string&
 bool CQdFileSystem::DeleteFile(const std::string& strPathName, bool fSilent) {
   if (strPathName.empty()) return false;
   Report r(kClassName, "DeleteFile", logger_.get());
-  r.Details("File: " + strPathName).Form(Report::LineForm::None);
+  r.Details("File: " + strPathName);
   auto body = [&] {
     uint32_t flags = os::FOF_SILENT | os::FOF_NOCONFIRMATION | os::FOF_FILESONLY;
     if (fSilent) flags |= os::FOF_NOERRORUI;
@@ -303,7 +300,6 @@ bool CQdFileSystem::DeleteFile(const std::string& strPathName, bool fSilent) {
 
 std::string CQdFileSystem::DeleteFolder(std::string& strFolder, bool fSilent) {
   Report r(kClassName, "DeleteFolder", logger_.get());
-  r.Form(Report::LineForm::None);
   auto body = [&] {
     if (CheckFolderExists(strFolder, true)) {
       if (!strFolder.empty() && strFolder.back() == '\\') strFolder.pop_back();
@@ -359,7 +355,6 @@ bool CQdFileSystem::DeleteFiles(const std::string& strFiles) {
 
 bool CQdFileSystem::GetFiles(const std::string& strDirectory, std::vector<std::string>& fsoFiles) {
   Report r(kClassName, "GetFiles", logger_.get());
-  r.Form(Report::LineForm::None);
   return Guard(r, [&] {
     if (!CheckFolderExists(strDirectory, true)) return false;
     fsoFiles.clear();
@@ -370,6 +365,7 @@ bool CQdFileSystem::GetFiles(const std::string& strDirectory, std::vector<std::s
 
 Variant CQdFileSystem::GetFilesSortedArray(const std::string& strFolder, int32_t lngSortMode) {
   Report r(kClassName, "GetFilesSortedArray", logger_.get());
+  r.Form(Report::LineForm::Comma);
   return GuardOr(r, Variant(), [&] {
     r.At(1);
     std::vector<fileaccess::FileEntry> files = fileaccess::ListFiles(strFolder);
@@ -402,7 +398,6 @@ Variant CQdFileSystem::GetFilesSortedArray(const std::string& strFolder, int32_t
 
 std::string CQdFileSystem::FindFileInFiles(const std::string& folder, uint32_t mask) {
   Report r(kClassName, "FindFileInFiles", logger_.get());
-  r.Form(Report::LineForm::None);
   return Guard(r, [&]() -> std::string {
     for (const fileaccess::FileEntry& file : fileaccess::ListFiles(folder))
       if (fileaccess::GetAttributes(file.path) & mask) return file.path;
@@ -412,7 +407,6 @@ std::string CQdFileSystem::FindFileInFiles(const std::string& folder, uint32_t m
 
 std::string CQdFileSystem::FindFileInFolders(const std::string& folder, uint32_t mask) {
   Report r(kClassName, "FindFileInFolders", logger_.get());
-  r.Form(Report::LineForm::None);
   return Guard(r, [&]() -> std::string {
     std::string found = FindFileInFiles(folder, mask);
     if (!found.empty()) return found;
@@ -426,7 +420,6 @@ std::string CQdFileSystem::FindFileInFolders(const std::string& folder, uint32_t
 
 std::string CQdFileSystem::GetFirstFileWithAttribute(const std::string& strFolder, int32_t lngAttributeMask) {
   Report r(kClassName, "GetFirstFileWithAttribute", logger_.get());
-  r.Form(Report::LineForm::None);
   return Guard(r, [&]() -> std::string {
     if (!CheckFolderExists(strFolder, true)) return {};
     return FindFileInFolders(strFolder, static_cast<uint32_t>(lngAttributeMask));
@@ -466,7 +459,6 @@ std::string CQdFileSystem::GetFileNameDialog(const std::string& strFilter, const
                                              int32_t lngType, int64_t, const std::string& strTitle,
                                              const std::string& strInitialDirectory) {
   Report r(kClassName, "GetFileNameDialog", logger_.get());
-  r.Form(Report::LineForm::None);
   return GuardOr(r, std::string(), [&]() -> std::string {
     if (lngType != 1 && lngType != 2) return {};
     ui::PathDialogRequest request;
@@ -483,7 +475,6 @@ std::string CQdFileSystem::GetFileNameDialog(const std::string& strFilter, const
 
 std::string CQdFileSystem::GetFolderDialog(int64_t, const std::string& Title) {
   Report r(kClassName, "GetFolderDialog", logger_.get());
-  r.Form(Report::LineForm::None);
   return Guard(r, [&] {
     ui::PathDialogRequest request;
     request.kind = ui::PathDialogKind::Folder;
@@ -497,7 +488,6 @@ std::string CQdFileSystem::GetFolderDialog(int64_t, const std::string& Title) {
 std::string CQdFileSystem::GetFolderDialogEx(int64_t, const std::string& Title, const std::string& strInitialFolder,
                                              int32_t) {
   Report r(kClassName, "GetFolderDialogEx", logger_.get());
-  r.Form(Report::LineForm::None);
   return Guard(r, [&] {
     ui::PathDialogRequest request;
     request.kind = ui::PathDialogKind::Folder;

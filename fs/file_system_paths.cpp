@@ -85,14 +85,12 @@ CQdFileSystem::~CQdFileSystem() { ReportTerminating(kClassName, instance_, logge
 
 std::string CQdFileSystem::ConcatenatePath(std::string& strFirstPath, std::string& strSecondPath) {
   Report r(kClassName, "ConcatenatePath", logger_.get());
-  r.Form(Report::LineForm::None);
   return Guard(r, [&] { return basFileSystem::ConcatenatePath(strFirstPath, strSecondPath); });
 }
 
 void CQdFileSystem::SplitFilePath(const std::string& strFullFileName, std::string& strPath, std::string& strFileName,
                                   std::string& strExt) {
   Report r(kClassName, "SplitFilePath", logger_.get());
-  r.Form(Report::LineForm::None);
   Guard(r, [&] {
     if (IsBlank(strFullFileName)) return;
     size_t slash = strFullFileName.rfind('\\');
@@ -119,7 +117,6 @@ std::string CQdFileSystem::AddPathToDir(const std::string& strLocation) {
 
 std::string CQdFileSystem::GetFileName(const std::string& strFileName) {
   Report r(kClassName, "GetFileName", logger_.get());
-  r.Form(Report::LineForm::None);
   return Guard(r, [&] {
     size_t slash = strFileName.rfind('\\');
     return slash == std::string::npos ? strFileName : strFileName.substr(slash + 1);
@@ -138,13 +135,11 @@ std::string CQdFileSystem::GetShareNameFromUNC(const std::string& strUncPath) {
 
 std::string CQdFileSystem::DriveLetter(const std::string& strDrive) {
   Report r(kClassName, "DriveLetter", logger_.get());
-  r.Form(Report::LineForm::None);
   return Guard(r, [&] { return !strDrive.empty() && strDrive.back() == ':' ? strDrive : strDrive + ":"; });
 }
 
 std::string CQdFileSystem::GetMappedNetDrive(const std::string& strDriveLetter) {
   Report r(kClassName, "NetDriveQuery", logger_.get());
-  r.Form(Report::LineForm::None);
   return Guard(r, [&]() -> std::string {
     if (IsUNCPath(strDriveLetter)) return {};
     size_t colon = strDriveLetter.find(':');
@@ -201,7 +196,6 @@ std::string CQdFileSystem::ConvertToUNC(const std::string& strNonUNCFilePath, co
 
 std::string CQdFileSystem::GetUNCPath(const std::string& strNonUNCFilePath) {
   Report r(kClassName, "GetUNCPath", logger_.get());
-  r.Form(Report::LineForm::None);
   return Guard(r, [&] { return ConvertToUNC(strNonUNCFilePath, ""); });
 }
 
@@ -244,7 +238,6 @@ std::string CQdFileSystem::GetLocalPath(std::string& strUNCFilePath, const std::
 
 bool CQdFileSystem::IsFolder(const std::string& strPath) {
   Report r(kClassName, "IsFolder", logger_.get());
-  r.Form(Report::LineForm::None);
   return GuardOr(r, false, [&] {
     if (!strPath.empty() && strPath.back() == '\\') return true;
     if (CheckFileExists(strPath, true)) return false;
@@ -255,7 +248,6 @@ bool CQdFileSystem::IsFolder(const std::string& strPath) {
 
 bool CQdFileSystem::IsSameComputer(const std::string& strComputer1, const std::string& strComputer2) {
   Report r(kClassName, "IsSameComputer", logger_.get());
-  r.Form(Report::LineForm::None);
   return GuardOr(r, false, [&] {
     std::string c1 = strComputer1, c2 = strComputer2;
     if (IsUNCPath(c1) && !GetMachineNameFromUNC(c1).empty()) c1 = GetMachineNameFromUNC(c1);
@@ -271,7 +263,6 @@ bool CQdFileSystem::IsSameComputer(const std::string& strComputer1, const std::s
 
 bool CQdFileSystem::IsSamePath(const std::string& strPath1, const std::string& strPath2) {
   Report r(kClassName, "IsSamePath", logger_.get());
-  r.Form(Report::LineForm::None);
   return Guard(r, [&] {
     if (strPath1.empty() || strPath2.empty()) return false;
     std::string p1 = AddPathToDir(strPath1), p2 = AddPathToDir(strPath2);
@@ -304,6 +295,7 @@ bool CQdFileSystem::IsSamePath(const std::string& strPath1, const std::string& s
 bool CQdFileSystem::IsValidFileName(const std::string& strFileName, std::string& strInvalidCharSet,
                                     std::string& strInvalidCharFound, const std::string& strCharDelimiter) {
   Report r(kClassName, "IsValidFileName", logger_.get());
+  r.Form(Report::LineForm::Comma);
   return GuardOr(r, true, [&] {
     r.At(1);
     if (strInvalidCharSet.empty()) strInvalidCharSet = kDefaultInvalidCharSet;
@@ -332,6 +324,7 @@ std::string CQdFileSystem::EscapeFileName(const std::string& strFileName, std::s
                                           const std::string& strInvalidCharFound,
                                           const std::string& strCharDelimiter) {
   Report r(kClassName, "EscapeFileName", logger_.get());
+  r.Form(Report::LineForm::Comma);
   return GuardOr(r, std::string(), [&] {
     r.At(1);
     if (strInvalidCharSet.empty()) strInvalidCharSet = kDefaultInvalidCharSet;
@@ -352,7 +345,6 @@ std::string CQdFileSystem::EscapeFileName(const std::string& strFileName, std::s
 
 std::string CQdFileSystem::GetSysDrive() {
   Report r(kClassName, "GetSysDrive", logger_.get());
-  r.Form(Report::LineForm::None);
   return Guard(r, [&] {
     std::string windir = os::getEnvironmentVariable("WINDIR").value_or("");
     size_t slash = windir.find('\\');
@@ -362,19 +354,16 @@ std::string CQdFileSystem::GetSysDrive() {
 
 std::string CQdFileSystem::GetProgramFilesFolder() {
   Report r(kClassName, "GetProgramFilesFolder", logger_.get());
-  r.Form(Report::LineForm::None);
   return Guard(r, [&] { return ReadWindowsCurrentVersionValue("ProgramFilesDir"); });
 }
 
 std::string CQdFileSystem::GetCommonFilesFolder() {
   Report r(kClassName, "GetCommonFilesFolder", logger_.get());
-  r.Form(Report::LineForm::None);
   return Guard(r, [&] { return ReadWindowsCurrentVersionValue("CommonFilesDir"); });
 }
 
 std::string CQdFileSystem::GetHalvornCommonFolder() {
   Report r(kClassName, "GetHalvornCommonFolder", logger_.get());
-  r.Form(Report::LineForm::None);
   return Guard(r, [&] {
     std::string common = GetCommonFilesFolder();
     std::string maker = "Halvorn";

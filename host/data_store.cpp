@@ -46,7 +46,7 @@ const ClassInfo* CQdDataStore::Class() const {
       .Get("GeneralProviderType", &CQdDataStore::GeneralProviderType)
       .Method("GetConnection",
               [](CQdDataStore& s, Args a) { return Variant(s.GetConnection(a.Has(0) ? a[0].ToLong() : 1)); }, {0, 1})
-      .Method("CloseConnection", [](CQdDataStore& s) { s.CloseConnection(); })
+      .Method("CloseConnection", &CQdDataStore::CloseConnection)
       .Build();
   return &info;
 }

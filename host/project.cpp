@@ -220,13 +220,13 @@ Ref<CQdProject> CQdProject::LoadFromText(const std::string& strJson, const std::
 
 const ClassInfo* CQdProject::Class() const {
   static const ClassInfo info = ClassBuilder<CQdProject>("CQdProject")
-      .Get("ProjectName", [](CQdProject& p) { return p.ProjectName(); })
-      .Get("ProjectID", [](CQdProject& p) { return p.ProjectID(); })
-      .Get("DataStores", [](CQdProject& p) { return Variant(p.DataStores()); })
-      .Get("GetAllDataStores", [](CQdProject& p) { return Variant(p.DataStores()); })
-      .Get("Fields", [](CQdProject& p) { return Variant(p.Fields()); })
-      .Get("Executer", [](CQdProject& p) { return Variant(p.Executer()); })
-      .Get("ExecuterDSType", [](CQdProject& p) { return p.ExecuterDSType(); })
+      .Get("ProjectName", &CQdProject::ProjectName)
+      .Get("ProjectID", &CQdProject::ProjectID)
+      .Get("DataStores", &CQdProject::DataStores)
+      .Get("GetAllDataStores", &CQdProject::DataStores)
+      .Get("Fields", &CQdProject::Fields)
+      .Get("Executer", &CQdProject::Executer)
+      .Get("ExecuterDSType", &CQdProject::ExecuterDSType)
       .Build();
   return &info;
 }

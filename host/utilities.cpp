@@ -53,7 +53,7 @@ namespace {
 class CQdApplicationLogger : public ILogTarget {
  public:
   void LogEvent(const std::string& strMessage, ErrorInfo* oError, int32_t lngEventType,
-                int32_t& lngCallerLevel) noexcept override {
+                int32_t lngCallerLevel) noexcept override {
     basEventLogger::LogGlobalEvent(strMessage, oError, lngEventType, lngCallerLevel);
   }
 };
@@ -103,7 +103,7 @@ const ClassInfo* CQdMessageList::Class() const {
       .Get("Count", &CQdMessageList::Count)
       .Get("Item", [](CQdMessageList& l, Args a) { return Variant(l.Item(a[0].ToLong())); }, {1, 1})
       .Default()
-      .Method("Clear", [](CQdMessageList& l) { l.Clear(); })
+      .Method("Clear", &CQdMessageList::Clear)
       .Get("Text", &CQdMessageList::Text)
       .Build();
   return &info;

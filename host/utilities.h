@@ -21,6 +21,14 @@ std::string ToText(const Variant& value);
 // Any value as a 32-bit integer: Null, Empty and values that are not numbers give 0.
 int32_t ToLong(const Variant& value);
 
+// How the host objects and the library convert arguments bound to member
+// functions (ClassBuilder<T, HostConversions>): text and 32-bit integers as
+// ToText and ToLong above, other types as Variant converts them.
+struct HostConversions : VariantConversions {
+  static std::string ToString(const Variant& v) { return ToText(v); }
+  static int32_t ToLong(const Variant& v) { return qd::ToLong(v); }
+};
+
 // "[name]"; a name already enclosed in brackets comes back unchanged.
 std::string Bracket(std::string_view name);
 // Removes one enclosing pair of brackets, when there is one.

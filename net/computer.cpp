@@ -61,7 +61,6 @@ int32_t CQdComputer::OSPlatform() {
 
 std::string CQdComputer::UserName() {
   Report r(kClassName, "UserName", logger_.get());
-  r.Form(Report::LineForm::None);
   return GuardOr(r, std::string(), [&]() -> std::string {
     std::string name = PlatformAccountName();
     if (name.empty() || name.size() + 1 > kUserNameBuffer) return {};  // the call fails: buffer too small

@@ -50,6 +50,7 @@ std::string CQdNetwork::ValidateServerName(const std::string& strServerName) {
 
 std::string CQdNetwork::GetIPAddress(const std::string& strHostName) {
   Report r(kClassName, "GetIPAddress", logger_.get());
+  r.Form(Report::LineForm::Comma);
   int32_t line = 0;
   auto body = [&]() -> std::string {
     line = 1;
@@ -81,6 +82,7 @@ std::string CQdNetwork::GetIPAddress(const std::string& strHostName) {
 
 std::string CQdNetwork::GetComputerNameByAddr(const std::string& strIpAddress) {
   Report r(kClassName, "GetComputerNameByAddr", logger_.get());
+  r.Form(Report::LineForm::Comma);
   std::string result;
   return GuardOr(r, std::string(), [&] {
     r.At(1);

@@ -46,14 +46,14 @@ const ClassInfo* CQdDynamicMacroProvider::Class() const {
       .Method("Initialize", [](CQdDynamicMacroProvider& p, Args a) { p.Initialize(a.Opt(0, Variant::Nothing())); }, {0, 1})
       .Method("Exists", [](CQdDynamicMacroProvider& p, Args a) { return p.Exists(ToText(a[0])); }, {1, 1})
       .Method("SelectMacro", [](CQdDynamicMacroProvider& p, Args a) { return p.SelectMacro(ToText(a[0])); }, {1, 1})
-      .Get("FunctionName", [](CQdDynamicMacroProvider& p) { return p.FunctionName(); })
-      .Get("Name", [](CQdDynamicMacroProvider& p) { return p.Name(); })
+      .Get("FunctionName", &CQdDynamicMacroProvider::FunctionName)
+      .Get("Name", &CQdDynamicMacroProvider::Name)
       .Method("Expand", [](CQdDynamicMacroProvider& p, Args a) {
         return p.Expand(a.Opt(0, Variant(0)), a.Opt(1, Variant::Nothing()), a.Opt(2, Variant::Nothing()));
       }, {0, 3})
-      .Get("MacroType", [](CQdDynamicMacroProvider& p) { return p.MacroType(); })
-      .Get("UsageType", [](CQdDynamicMacroProvider& p) { return p.UsageType(); })
-      .Get("ValuesSource", [](CQdDynamicMacroProvider& p) { return p.ValuesSource(); })
+      .Get("MacroType", &CQdDynamicMacroProvider::MacroType)
+      .Get("UsageType", &CQdDynamicMacroProvider::UsageType)
+      .Get("ValuesSource", &CQdDynamicMacroProvider::ValuesSource)
       .Build();
   return &info;
 }

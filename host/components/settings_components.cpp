@@ -55,8 +55,7 @@ std::string CQdIssueMgr::EncryptIssueID(int32_t lngRecordID, Object& oProject, c
 }
 
 void CQdScriptEventLogger::LogEvent(const std::string& strMessage, int32_t lngEventType, int32_t lngCallerLevel) const {
-  int32_t level = lngCallerLevel;
-  basEventLogger::LogGlobalEvent(strMessage, nullptr, lngEventType, level);
+  basEventLogger::LogGlobalEvent(strMessage, nullptr, lngEventType, lngCallerLevel);
 }
 
 const ClassInfo* CQdSetting::Class() const {

@@ -48,8 +48,8 @@ Ref<Enumerator> Errors::NewEnum() {
 const ClassInfo* Errors::Class() const {
   static const ClassInfo info =
       ClassBuilder<Errors>("Errors")
-          .Get("Count", [](Errors& e) { return Variant(e.Count()); })
-          .Method("Clear", [](Errors& e) { e.Clear(); })
+          .Get("Count", &Errors::Count)
+          .Method("Clear", &Errors::Clear)
           .Method("Refresh", [](Errors&) {})
           .Get("Item", [](Errors& e, Args a) { return Variant(e.Item(a[0].ToLong())); }, {1, 1})
           .Default()
@@ -149,7 +149,7 @@ const ClassInfo* Connection::Class() const {
                            a.Has(2) ? a[2].ToString() : "", a.Has(3) ? a[3].ToLong() : -1);
                   },
                   {0, 4})
-          .Method("Close", [](Connection& c) { c.Close(); })
+          .Method("Close", &Connection::Close)
           .Method("Execute",
                   [](Connection& c, Args a) -> Variant {
                     long affected = -1;
@@ -163,11 +163,11 @@ const ClassInfo* Connection::Class() const {
                   },
                   {1, 3})
           .Method("BeginTrans", [](Connection& c) { c.BeginTrans(); return Variant(1); })
-          .Method("CommitTrans", [](Connection& c) { c.CommitTrans(); })
-          .Method("RollbackTrans", [](Connection& c) { c.RollbackTrans(); })
-          .Get("State", [](Connection& c) { return Variant(c.State()); })
-          .Get("Errors", [](Connection& c) { return Variant(c.GetErrors()); })
-          .Get("Provider", [](Connection& c) { return Variant(c.Provider()); })
+          .Method("CommitTrans", &Connection::CommitTrans)
+          .Method("RollbackTrans", &Connection::RollbackTrans)
+          .Get("State", &Connection::State)
+          .Get("Errors", &Connection::GetErrors)
+          .Get("Provider", &Connection::Provider)
           .Get("Version", [](Connection&) { return Variant("2.8"); })
           .Property("CommandTimeout", [](Connection& c) { return Variant(c.commandTimeout); },
                     [](Connection& c, const Variant& v) { c.commandTimeout = v.ToLong(); })
@@ -177,7 +177,7 @@ const ClassInfo* Connection::Class() const {
                     [](Connection& c, const Variant& v) { c.cursorLocation = v.ToLong(); })
           .Property("Mode", [](Connection& c) { return Variant(c.mode); },
                     [](Connection& c, const Variant& v) { c.mode = v.ToLong(); })
-          .Property("ConnectionString", [](Connection& c) { return Variant(c.ConnectionString()); },
+          .Property("ConnectionString", &Connection::ConnectionString,
                     [](Connection& c, const Variant& v) { c.SetConnectionString(v.ToString()); })
           .Default()
           .Build();

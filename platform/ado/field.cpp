@@ -16,16 +16,16 @@ int Field::Attributes() const {
 const ClassInfo* Field::Class() const {
   static const ClassInfo info =
       ClassBuilder<Field>("Field")
-          .Get("Name", [](Field& f) { return Variant(f.Name()); })
-          .Get("Type", [](Field& f) { return Variant(f.Type()); })
-          .Get("DefinedSize", [](Field& f) { return Variant(f.DefinedSize()); })
-          .Get("ActualSize", [](Field& f) { return Variant(f.ActualSize()); })
-          .Get("Attributes", [](Field& f) { return Variant(f.Attributes()); })
+          .Get("Name", &Field::Name)
+          .Get("Type", &Field::Type)
+          .Get("DefinedSize", &Field::DefinedSize)
+          .Get("ActualSize", &Field::ActualSize)
+          .Get("Attributes", &Field::Attributes)
           .Get("Precision", [](Field& f) { return Variant(static_cast<uint8_t>(f.rs_->Column(f.index_).precision)); })
           .Get("NumericScale", [](Field& f) { return Variant(static_cast<uint8_t>(f.rs_->Column(f.index_).scale)); })
           .Get("OriginalValue", [](Field& f) { return f.rs_->OriginalValue(f.index_); })
           .Get("UnderlyingValue", [](Field& f) { return f.rs_->OriginalValue(f.index_); })
-          .Property("Value", [](Field& f) { return f.Value(); },
+          .Property("Value", &Field::Value,
                     [](Field& f, const Variant& v) { f.SetValue(v); })
           .Default()
           .Build();
@@ -43,7 +43,7 @@ Ref<Enumerator> Fields::NewEnum() {
 const ClassInfo* Fields::Class() const {
   static const ClassInfo info =
       ClassBuilder<Fields>("Fields")
-          .Get("Count", [](Fields& f) { return Variant(f.Count()); })
+          .Get("Count", &Fields::Count)
           .Method("Append",
                   [](Fields& f, Args a) {
                     f.Append(a[0].ToString(), a[1].ToLong(), a.Has(2) ? a[2].ToLong() : 0,

@@ -24,23 +24,23 @@ const ClassInfo& Recordset::ClassTable() {
                             optLong(a, 4, -1));
                   },
                   {0, 5})
-          .Method("Close", [](Recordset& rs) { rs.Close(); })
-          .Get("State", [](Recordset& rs) { return Variant(rs.State()); })
-          .Get("EOF", [](Recordset& rs) { return Variant(rs.Eof()); })
-          .Get("BOF", [](Recordset& rs) { return Variant(rs.Bof()); })
-          .Method("MoveFirst", [](Recordset& rs) { rs.MoveFirst(); })
-          .Method("MoveLast", [](Recordset& rs) { rs.MoveLast(); })
-          .Method("MoveNext", [](Recordset& rs) { rs.MoveNext(); })
-          .Method("MovePrevious", [](Recordset& rs) { rs.MovePrevious(); })
+          .Method("Close", &Recordset::Close)
+          .Get("State", &Recordset::State)
+          .Get("EOF", &Recordset::Eof)
+          .Get("BOF", &Recordset::Bof)
+          .Method("MoveFirst", &Recordset::MoveFirst)
+          .Method("MoveLast", &Recordset::MoveLast)
+          .Method("MoveNext", &Recordset::MoveNext)
+          .Method("MovePrevious", &Recordset::MovePrevious)
           .Method("Move", [](Recordset& rs, Args a) { rs.Move(a[0].ToLong()); }, {1, 2})
-          .Get("RecordCount", [](Recordset& rs) { return Variant(rs.RecordCount()); })
-          .Property("AbsolutePosition", [](Recordset& rs) { return Variant(rs.AbsolutePosition()); },
+          .Get("RecordCount", &Recordset::RecordCount)
+          .Property("AbsolutePosition", &Recordset::AbsolutePosition,
                     [](Recordset& rs, const Variant& v) { rs.SetAbsolutePosition(v.ToLong()); })
-          .Property("Bookmark", [](Recordset& rs) { return rs.Bookmark(); },
+          .Property("Bookmark", &Recordset::Bookmark,
                     [](Recordset& rs, const Variant& v) { rs.SetBookmark(v); })
-          .Property("Filter", [](Recordset& rs) { return rs.Filter(); },
+          .Property("Filter", &Recordset::Filter,
                     [](Recordset& rs, const Variant& v) { rs.SetFilter(v); })
-          .Property("Sort", [](Recordset& rs) { return Variant(rs.Sort()); },
+          .Property("Sort", &Recordset::Sort,
                     [](Recordset& rs, const Variant& v) { rs.SetSort(v.ToString()); })
           .Method("Find",
                   [](Recordset& rs, Args a) { rs.Find(a[0].ToString(), optLong(a, 1, 0), static_cast<int>(optLong(a, 2, 1))); },
@@ -58,10 +58,10 @@ const ClassInfo& Recordset::ClassTable() {
                   },
                   {0, 2})
           .Method("UpdateBatch", [](Recordset& rs, Args) { rs.Update(); }, {0, 1})
-          .Method("CancelUpdate", [](Recordset& rs) { rs.CancelUpdate(); })
+          .Method("CancelUpdate", &Recordset::CancelUpdate)
           .Method("CancelBatch", [](Recordset& rs, Args) { rs.CancelUpdate(); }, {0, 1})
           .Method("Delete", [](Recordset& rs, Args) { rs.Delete(); }, {0, 1})
-          .Get("EditMode", [](Recordset& rs) { return Variant(rs.GetEditMode()); })
+          .Get("EditMode", &Recordset::GetEditMode)
           .Method("GetString",
                   [](Recordset& rs, Args a) {
                     return Variant(rs.GetString(optLong(a, 1, -1), optText(a, 2, "\t"), optText(a, 3, "\r"),
@@ -75,7 +75,7 @@ const ClassInfo& Recordset::ClassTable() {
                   {0, 2})
           .Method("Requery", [](Recordset&, Args) {}, {0, 1})
           .Method("Supports", [](Recordset&, Args) { return Variant(true); }, {1, 1})
-          .ObjectProperty("ActiveConnection", [](Recordset& rs) { return Variant(rs.ActiveConnection()); },
+          .ObjectProperty("ActiveConnection", &Recordset::ActiveConnection,
                           [](Recordset& rs, const Variant& v) { rs.SetActiveConnection(v); })
           .WithLet([](Recordset& rs, const Variant& v) { rs.SetActiveConnection(v); })
           .Property("Source", [](Recordset& rs) { return Variant(rs.open_ ? rs.Source() : rs.sourceText); },

@@ -32,7 +32,15 @@
 //
 // Handlers take (T&) or (T&, Args) and return anything a Variant is built from
 // (or void); letters/setters take (T&, const Variant&) or (T&, Args, const Variant&).
-// Member functions work too: .Get("Count", &Dictionary::Count).
+// Member functions bind directly:
+//   .Property("Name", &T::get_Name, &T::put_Name)   .Method("Find", &T::Find)
+// each argument converted to the parameter's type (Variant as passed; std::string,
+// int32_t, int16_t, bool, double through the builder's Conversions, by default
+// Variant's own ToString/ToLong/ToInteger/ToBool/ToDouble with their errors).
+// Such a method takes exactly as many arguments as the member has parameters
+// unless an arity is given; a Variant parameter past the end of a shorter call
+// receives Variant::Missing(), any other raises 449 as Args does. The member may
+// belong to T or to the class T's Interface() returns (a view of an interface).
 // Ids are given in declaration order from 1; Default() makes the last member 0.
 // Arity {min, max} is checked before the handler runs (max -1: no limit):
 // too few arguments raise 449, too many 450. Handlers taking only (T&) get {0, 0}.
@@ -47,7 +55,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/automation/error.h"
@@ -199,6 +209,15 @@ class ClassInfo {
   std::vector<int32_t> byId_;             // id -> index; -1 when none (ids are small)
 };
 
+// The automation standard conversions of an argument to a member's parameter.
+struct VariantConversions {
+  static std::string ToString(const Variant& v) { return v.ToString(); }
+  static int32_t ToLong(const Variant& v) { return v.ToLong(); }
+  static int16_t ToInteger(const Variant& v) { return v.ToInteger(); }
+  static bool ToBool(const Variant& v) { return v.ToBool(); }
+  static double ToDouble(const Variant& v) { return v.ToDouble(); }
+};
+
 namespace detail {
 template <class R>
 Variant ToVariantResult(R&& r) {
@@ -208,9 +227,83 @@ Variant ToVariantResult(R&& r) {
     return Variant(std::forward<R>(r));
   }
 }
+
+// The class and parameters of a member function pointer.
+template <class M>
+struct MemberFn : std::false_type {};
+template <class R, class C, class... P>
+struct MemberFn<R (C::*)(P...)> : std::true_type {
+  using Class = C;
+  static constexpr size_t kParams = sizeof...(P);
+};
+template <class R, class C, class... P>
+struct MemberFn<R (C::*)(P...) const> : MemberFn<R (C::*)(P...)> {};
+
+// A value converted to parameter type P.
+template <class P, class Conv>
+decltype(auto) ConvertTo(const Variant& v) {
+  using D = std::remove_cvref_t<P>;
+  if constexpr (std::is_same_v<D, Variant>) {
+    return v;
+  } else if constexpr (std::is_same_v<D, std::string>) {
+    return Conv::ToString(v);
+  } else if constexpr (std::is_same_v<D, int32_t>) {
+    return Conv::ToLong(v);
+  } else if constexpr (std::is_same_v<D, int16_t>) {
+    return Conv::ToInteger(v);
+  } else if constexpr (std::is_same_v<D, bool>) {
+    return Conv::ToBool(v);
+  } else if constexpr (std::is_same_v<D, double>) {
+    return Conv::ToDouble(v);
+  } else {
+    static_assert(sizeof(D) == 0, "no conversion from an argument to this parameter type");
+  }
+}
+
+// Argument i as parameter type P; a Variant parameter past the end is Missing.
+template <class P, class Conv>
+auto ArgumentAs(Args a, size_t i) {
+  if constexpr (std::is_same_v<std::remove_cvref_t<P>, Variant>) {
+    return i < a.size() ? a[i] : Variant::Missing();
+  } else {
+    return ConvertTo<P, Conv>(a[i]);
+  }
+}
+
+// Calls a member function with the arguments converted to its parameter types;
+// Let passes the new value as the last parameter (a property letter).
+template <class Conv, class M>
+struct Caller;
+template <class Conv, class R, class C, class... P>
+struct Caller<Conv, R (C::*)(P...)> {
+  template <class Fn>
+  static R Call(Fn fn, C& target, Args a) {
+    return [&]<size_t... I>(std::index_sequence<I...>) -> R {
+      return (target.*fn)(ArgumentAs<P, Conv>(a, I)...);
+    }(std::index_sequence_for<P...>());
+  }
+  template <class Fn>
+  static void Let(Fn fn, C& target, Args a, const Variant& v) {
+    [&]<size_t... I>(std::index_sequence<I...>) {
+      using Params = std::tuple<P...>;
+      constexpr size_t n = sizeof...(P);
+      (target.*fn)(ArgumentAs<std::tuple_element_t<I, Params>, Conv>(a, I)...,
+                   ConvertTo<std::tuple_element_t<n - 1, Params>, Conv>(v));
+    }(std::make_index_sequence<sizeof...(P) - 1>());
+  }
+};
+template <class Conv, class R, class C, class... P>
+struct Caller<Conv, R (C::*)(P...) const> {
+  template <class Fn>
+  static R Call(Fn fn, const C& target, Args a) {
+    return [&]<size_t... I>(std::index_sequence<I...>) -> R {
+      return (target.*fn)(ArgumentAs<P, Conv>(a, I)...);
+    }(std::index_sequence_for<P...>());
+  }
+};
 }  // namespace detail
 
-template <class T>
+template <class T, class Conversions = VariantConversions>
 class ClassBuilder {
  public:
   explicit ClassBuilder(std::string name) : name_(std::move(name)) {}
@@ -283,10 +376,35 @@ class ClassBuilder {
     return m;
   }
 
-  // arity.max == -2 means "not given": (T&) handlers get {0,0}, (T&, Args) {0,-1}.
+  // The object a member of class C is called on: T itself, or the interface a
+  // view of T hands out.
+  template <class C>
+  static C& TargetOf(T& self) {
+    if constexpr (std::is_base_of_v<C, T>) {
+      return self;
+    } else {
+      return self.Interface();
+    }
+  }
+
+  // arity.max == -2 means "not given": (T&) handlers get {0,0}, (T&, Args) {0,-1},
+  // member functions as many as they have parameters.
   template <class G>
   static GetHandler WrapGet(G g, Arity& arity) {
-    if constexpr (std::is_invocable_v<G&, T&, Args>) {
+    if constexpr (!std::is_invocable_v<G&, T&, Args> && !std::is_invocable_v<G&, T&> && detail::MemberFn<G>::value) {
+      using C = typename detail::MemberFn<G>::Class;
+      using Caller = detail::Caller<Conversions, G>;
+      constexpr auto n = static_cast<int16_t>(detail::MemberFn<G>::kParams);
+      if (arity.max == -2) arity = {n, n};
+      return [g](Object& self, Args a) -> Variant {
+        if constexpr (std::is_void_v<decltype(Caller::Call(g, TargetOf<C>(static_cast<T&>(self)), a))>) {
+          Caller::Call(g, TargetOf<C>(static_cast<T&>(self)), a);
+          return Variant();
+        } else {
+          return detail::ToVariantResult(Caller::Call(g, TargetOf<C>(static_cast<T&>(self)), a));
+        }
+      };
+    } else if constexpr (std::is_invocable_v<G&, T&, Args>) {
       if (arity.max == -2) arity = {arity.min, -1};
       using R = std::invoke_result_t<G&, T&, Args>;
       return [g = std::move(g)](Object& self, Args a) -> Variant {
@@ -312,9 +430,17 @@ class ClassBuilder {
     }
   }
 
+  // A member function letter takes the index arguments, then the new value.
   template <class L>
   static PutHandler WrapPut(L l) {
-    if constexpr (std::is_invocable_v<L&, T&, Args, const Variant&>) {
+    if constexpr (!std::is_invocable_v<L&, T&, Args, const Variant&> && !std::is_invocable_v<L&, T&, const Variant&> &&
+                  detail::MemberFn<L>::value) {
+      using C = typename detail::MemberFn<L>::Class;
+      static_assert(detail::MemberFn<L>::kParams >= 1, "a letter takes the new value");
+      return [l](Object& self, Args a, const Variant& v) {
+        detail::Caller<Conversions, L>::Let(l, TargetOf<C>(static_cast<T&>(self)), a, v);
+      };
+    } else if constexpr (std::is_invocable_v<L&, T&, Args, const Variant&>) {
       return [l = std::move(l)](Object& self, Args a, const Variant& v) { std::invoke(l, static_cast<T&>(self), a, v); };
     } else {
       static_assert(std::is_invocable_v<L&, T&, const Variant&>,

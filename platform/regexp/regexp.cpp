@@ -120,7 +120,7 @@ Ref<Enumerator> SubMatchCollection::NewEnum() { return Ref<Enumerator>(new Vecto
 
 const ClassInfo* SubMatchCollection::Class() const {
   static const ClassInfo info = ClassBuilder<SubMatchCollection>("ISubMatches")
-      .Get("Count", [](SubMatchCollection& s) { return s.Count(); })
+      .Get("Count", &SubMatchCollection::Count)
       .Get("Item", [](SubMatchCollection& s, Args a) { return s.Item(a[0].ToLong()); }, {1, 1})
       .Default()
       .Build();
@@ -131,10 +131,10 @@ const ClassInfo* SubMatchCollection::Class() const {
 
 const ClassInfo* Match::Class() const {
   static const ClassInfo info = ClassBuilder<Match>("IMatch2")
-      .Get("FirstIndex", [](Match& m) { return m.FirstIndex(); })
-      .Get("Length", [](Match& m) { return m.Length(); })
-      .Get("SubMatches", [](Match& m) { return Variant(m.SubMatchesRef()); })
-      .Get("Value", [](Match& m) { return Variant(m.Value()); })
+      .Get("FirstIndex", &Match::FirstIndex)
+      .Get("Length", &Match::Length)
+      .Get("SubMatches", &Match::SubMatchesRef)
+      .Get("Value", &Match::Value)
       .Default()
       .Build();
   return &info;
@@ -153,7 +153,7 @@ Ref<Enumerator> MatchCollection::NewEnum() {
 
 const ClassInfo* MatchCollection::Class() const {
   static const ClassInfo info = ClassBuilder<MatchCollection>("IMatchCollection2")
-      .Get("Count", [](MatchCollection& c) { return c.Count(); })
+      .Get("Count", &MatchCollection::Count)
       .Get("Item", [](MatchCollection& c, Args a) { return Variant(c.Item(a[0].ToLong())); }, {1, 1})
       .Default()
       .Build();

@@ -150,12 +150,12 @@ const ClassInfo* Dictionary::Class() const {
       ClassBuilder<Dictionary>("Dictionary")
           .Method("Add", [](Dictionary& d, Args a) { d.Add(a[0], a[1]); }, {2, 2})
           .Method("Exists", [](Dictionary& d, Args a) { return d.Exists(a[0]); }, {1, 1})
-          .Method("Items", [](Dictionary& d) { return d.Items(); })
-          .Method("Keys", [](Dictionary& d) { return d.Keys(); })
+          .Method("Items", &Dictionary::Items)
+          .Method("Keys", &Dictionary::Keys)
           .Method("Remove", [](Dictionary& d, Args a) { d.Remove(a[0]); }, {1, 1})
-          .Method("RemoveAll", [](Dictionary& d) { d.RemoveAll(); })
-          .Get("Count", [](Dictionary& d) { return Variant(d.Count()); })
-          .Property("CompareMode", [](Dictionary& d) { return Variant(d.GetCompareMode()); },
+          .Method("RemoveAll", &Dictionary::RemoveAll)
+          .Get("Count", &Dictionary::Count)
+          .Property("CompareMode", &Dictionary::GetCompareMode,
                     [](Dictionary& d, const Variant& v) { d.SetCompareMode(v.ToLong()); })
           .Put("Key", [](Dictionary& d, Args a, const Variant& v) { d.RenameKey(a[0], v); }, {1, 1})
           .Method("HashVal", [](Dictionary& d, Args a) {

@@ -91,18 +91,18 @@ Ref<TextStream> File::OpenAsTextStream(int ioMode, int format) {
 const ClassInfo* File::Class() const {
   static const ClassInfo info =
       ClassBuilder<File>("File")
-          .Get("Path", [](File& f) { return Variant(f.Path()); })
+          .Get("Path", &File::Path)
           .Default()
-          .Get("Name", [](File& f) { return Variant(f.Name()); })
-          .Get("ShortName", [](File& f) { return Variant(f.Name()); })
-          .Get("ShortPath", [](File& f) { return Variant(f.Path()); })
-          .Get("Size", [](File& f) { return Variant(f.Size()); })
+          .Get("Name", &File::Name)
+          .Get("ShortName", &File::Name)
+          .Get("ShortPath", &File::Path)
+          .Get("Size", &File::Size)
           .Get("DateLastModified", [](File& f) { return Variant::Date(f.DateLastModified()); })
           .Get("DateCreated", [](File& f) { return Variant::Date(f.DateLastModified()); })
           .Get("DateLastAccessed", [](File& f) { return Variant::Date(f.DateLastModified()); })
-          .Property("Attributes", [](File& f) { return Variant(f.Attributes()); },
+          .Property("Attributes", &File::Attributes,
                     [](File& f, const Variant& v) { f.SetAttributes(v.ToLong()); })
-          .Get("ParentFolder", [](File& f) { return Variant(f.ParentFolder()); })
+          .Get("ParentFolder", &File::ParentFolder)
           .Method("Copy", [](File& f, Args a) { f.Copy(a[0].ToString(), a.Has(1) ? a[1].ToBool() : true); }, {1, 2})
           .Method("Move", [](File& f, Args a) { f.Move(a[0].ToString()); }, {1, 1})
           .Method("Delete", [](File& f, Args a) { f.Delete(a.Has(0) && a[0].ToBool()); }, {0, 1})
@@ -137,7 +137,7 @@ Ref<Enumerator> Files::NewEnum() {
 const ClassInfo* Files::Class() const {
   static const ClassInfo info =
       ClassBuilder<Files>("Files")
-          .Get("Count", [](Files& f) { return Variant(f.Count()); })
+          .Get("Count", &Files::Count)
           .Get("Item", [](Files& f, Args a) { return Variant(f.Item(a[0].ToString())); }, {1, 1})
           .Default()
           .Build();
@@ -169,7 +169,7 @@ Ref<Enumerator> Folders::NewEnum() {
 const ClassInfo* Folders::Class() const {
   static const ClassInfo info =
       ClassBuilder<Folders>("Folders")
-          .Get("Count", [](Folders& f) { return Variant(f.Count()); })
+          .Get("Count", &Folders::Count)
           .Method("Add", [](Folders& f, Args a) { return Variant(f.Add(a[0].ToString())); }, {1, 1})
           .Get("Item", [](Folders& f, Args a) { return Variant(f.Item(a[0].ToString())); }, {1, 1})
           .Default()
@@ -239,20 +239,20 @@ Ref<TextStream> Folder::CreateTextFile(const std::string& name, bool overwrite, 
 const ClassInfo* Folder::Class() const {
   static const ClassInfo info =
       ClassBuilder<Folder>("Folder")
-          .Get("Path", [](Folder& f) { return Variant(f.Path()); })
+          .Get("Path", &Folder::Path)
           .Default()
-          .Get("Name", [](Folder& f) { return Variant(f.Name()); })
-          .Get("ShortName", [](Folder& f) { return Variant(f.Name()); })
-          .Get("ShortPath", [](Folder& f) { return Variant(f.Path()); })
-          .Get("Size", [](Folder& f) { return Variant(f.Size()); })
+          .Get("Name", &Folder::Name)
+          .Get("ShortName", &Folder::Name)
+          .Get("ShortPath", &Folder::Path)
+          .Get("Size", &Folder::Size)
           .Get("DateLastModified", [](Folder& f) { return Variant::Date(f.DateLastModified()); })
           .Get("DateCreated", [](Folder& f) { return Variant::Date(f.DateLastModified()); })
-          .Property("Attributes", [](Folder& f) { return Variant(f.Attributes()); },
+          .Property("Attributes", &Folder::Attributes,
                     [](Folder& f, const Variant& v) { f.SetAttributes(v.ToLong()); })
-          .Get("IsRootFolder", [](Folder& f) { return Variant(f.IsRootFolder()); })
-          .Get("ParentFolder", [](Folder& f) { return Variant(f.ParentFolder()); })
-          .Get("Files", [](Folder& f) { return Variant(f.GetFiles()); })
-          .Get("SubFolders", [](Folder& f) { return Variant(f.SubFolders()); })
+          .Get("IsRootFolder", &Folder::IsRootFolder)
+          .Get("ParentFolder", &Folder::ParentFolder)
+          .Get("Files", &Folder::GetFiles)
+          .Get("SubFolders", &Folder::SubFolders)
           .Method("Copy", [](Folder& f, Args a) { f.Copy(a[0].ToString(), a.Has(1) ? a[1].ToBool() : true); }, {1, 2})
           .Method("Move", [](Folder& f, Args a) { f.Move(a[0].ToString()); }, {1, 1})
           .Method("Delete", [](Folder& f, Args a) { f.Delete(a.Has(0) && a[0].ToBool()); }, {0, 1})

@@ -272,7 +272,7 @@ const ClassInfo* FileSystemObject::Class() const {
           .Method("GetBaseName", [](FileSystemObject& f, Args a) { return Variant(f.GetBaseName(a[0].ToString())); }, {1, 1})
           .Method("GetExtensionName", [](FileSystemObject& f, Args a) { return Variant(f.GetExtensionName(a[0].ToString())); }, {1, 1})
           .Method("GetParentFolderName", [](FileSystemObject& f, Args a) { return Variant(f.GetParentFolderName(a[0].ToString())); }, {1, 1})
-          .Method("GetTempName", [](FileSystemObject& f) { return Variant(f.GetTempName()); })
+          .Method("GetTempName", &FileSystemObject::GetTempName)
           .Build();
   return &info;
 }

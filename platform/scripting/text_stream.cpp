@@ -179,18 +179,18 @@ const ClassInfo* TextStream::Class() const {
   static const ClassInfo info =
       ClassBuilder<TextStream>("TextStream")
           .Method("Read", [](TextStream& t, Args a) { return Variant(t.Read(a[0].ToLong())); }, {1, 1})
-          .Method("ReadLine", [](TextStream& t) { return Variant(t.ReadLine()); })
-          .Method("ReadAll", [](TextStream& t) { return Variant(t.ReadAll()); })
+          .Method("ReadLine", &TextStream::ReadLine)
+          .Method("ReadAll", &TextStream::ReadAll)
           .Method("Skip", [](TextStream& t, Args a) { t.Skip(a[0].ToLong()); }, {1, 1})
-          .Method("SkipLine", [](TextStream& t) { t.SkipLine(); })
+          .Method("SkipLine", &TextStream::SkipLine)
           .Method("Write", [](TextStream& t, Args a) { t.Write(a[0].ToString()); }, {1, 1})
           .Method("WriteLine", [](TextStream& t, Args a) { t.WriteLine(a.Has(0) ? a[0].ToString() : ""); }, {0, 1})
           .Method("WriteBlankLines", [](TextStream& t, Args a) { t.WriteBlankLines(a[0].ToLong()); }, {1, 1})
-          .Method("Close", [](TextStream& t) { t.Close(); })
-          .Get("AtEndOfStream", [](TextStream& t) { return Variant(t.AtEndOfStream()); })
-          .Get("AtEndOfLine", [](TextStream& t) { return Variant(t.AtEndOfLine()); })
-          .Get("Line", [](TextStream& t) { return Variant(t.Line()); })
-          .Get("Column", [](TextStream& t) { return Variant(t.Column()); })
+          .Method("Close", &TextStream::Close)
+          .Get("AtEndOfStream", &TextStream::AtEndOfStream)
+          .Get("AtEndOfLine", &TextStream::AtEndOfLine)
+          .Get("Line", &TextStream::Line)
+          .Get("Column", &TextStream::Column)
           .Build();
   return &info;
 }

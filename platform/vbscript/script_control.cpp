@@ -42,7 +42,7 @@ const ClassInfo* ScriptControlError::Class() const {
                                     .Get("Text", [](ScriptControlError& e) { return Variant(e.text); })
                                     .Get("Line", [](ScriptControlError& e) { return Variant(e.line); })
                                     .Get("Column", [](ScriptControlError& e) { return Variant(e.column); })
-                                    .Method("Clear", [](ScriptControlError& e) { e.Clear(); })
+                                    .Method("Clear", &ScriptControlError::Clear)
                                     .Build();
   return &info;
 }
@@ -105,9 +105,9 @@ void ScriptControl::Reset() {
 const ClassInfo* ScriptControl::Class() const {
   static const ClassInfo info =
       ClassBuilder<ScriptControl>("ScriptControl")
-          .Property("Language", [](ScriptControl& c) { return Variant(c.Language()); },
+          .Property("Language", &ScriptControl::Language,
                     [](ScriptControl& c, const Variant& v) { c.SetLanguage(v.ToString()); })
-          .Property("Timeout", [](ScriptControl& c) { return Variant(c.Timeout()); },
+          .Property("Timeout", &ScriptControl::Timeout,
                     [](ScriptControl& c, const Variant& v) { c.SetTimeout(v.ToLong()); })
           .Property("AllowUI", [](ScriptControl&) { return Variant(false); }, [](ScriptControl&, const Variant&) {})
           .Property("UseSafeSubset", [](ScriptControl&) { return Variant(false); },
@@ -127,7 +127,7 @@ const ClassInfo* ScriptControl::Class() const {
                     return c.Run(all[0].ToString(), all.subspan(1));
                   },
                   {1, -1})
-          .Method("Reset", [](ScriptControl& c) { c.Reset(); })
+          .Method("Reset", &ScriptControl::Reset)
           .Build();
   return &info;
 }

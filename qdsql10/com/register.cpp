@@ -69,8 +69,8 @@ using SerializableView = InterfaceView<IQdSerializable>;
 using ParameterSolverView = InterfaceView<IQdParameterSolver>;
 
 const ClassInfo& EngineInterface() {
-  static const ClassInfo info = ClassBuilder<EngineView>("IQdSQLEngine")
-      .Method("GetMemoFields", [](EngineView& v) { return v.Interface().GetMemoFields(); })
+  static const ClassInfo info = ClassBuilder<EngineView, HostConversions>("IQdSQLEngine")
+      .Method("GetMemoFields", &IQdSQLEngine::GetMemoFields)
       .Method("Initialize", [](EngineView& v, Args a) {
         v.Interface().Initialize(Unwrapped(a[0]), Unwrapped(a[1]), Unwrapped(a[2]),
                                  Unwrapped(a.Opt(3, Variant::Missing())), a.Opt(4, Variant::Missing()));
@@ -80,75 +80,51 @@ const ClassInfo& EngineInterface() {
 }
 
 const ClassInfo& StatementInterface() {
-  static const ClassInfo info = ClassBuilder<StatementView>("IQdSQLStatement")
-      .Property("SelectClause", [](StatementView& v) { return v.Interface().get_SelectClause(); },
-                [](StatementView& v, const Variant& x) { v.Interface().put_SelectClause(ToText(x)); })
-      .Property("OrderByClause", [](StatementView& v) { return v.Interface().get_OrderByClause(); },
-                [](StatementView& v, const Variant& x) { v.Interface().put_OrderByClause(ToText(x)); })
-      .Property("WhereClause", [](StatementView& v) { return v.Interface().get_WhereClause(); },
-                [](StatementView& v, const Variant& x) { v.Interface().put_WhereClause(ToText(x)); })
-      .Get("WhereDefinition", [](StatementView& v) { return v.Interface().get_WhereDefinition(); })
-      .Property("FromClause", [](StatementView& v) { return v.Interface().get_FromClause(); },
-                [](StatementView& v, const Variant& x) { v.Interface().put_FromClause(ToText(x)); })
-      .Method("GetSQL", [](StatementView& v) { return v.Interface().GetSQL(); })
+  using I = IQdSQLStatement;
+  static const ClassInfo info = ClassBuilder<StatementView, HostConversions>("IQdSQLStatement")
+      .Property("SelectClause", &I::get_SelectClause, &I::put_SelectClause)
+      .Property("OrderByClause", &I::get_OrderByClause, &I::put_OrderByClause)
+      .Property("WhereClause", &I::get_WhereClause, &I::put_WhereClause)
+      .Get("WhereDefinition", &I::get_WhereDefinition)
+      .Property("FromClause", &I::get_FromClause, &I::put_FromClause)
+      .Method("GetSQL", &I::GetSQL)
       .Method("Copy", [](StatementView& v, Args a) { return v.Interface().Copy(Unwrapped(a[0])); }, {1, 1})
-      .Property("MemoFields", [](StatementView& v) { return v.Interface().get_MemoFields(); },
-                [](StatementView& v, const Variant& x) { v.Interface().put_MemoFields(x); })
-      .WithSet([](StatementView& v, const Variant& x) { v.Interface().put_MemoFields(x); })
-      .Property("GroupClause", [](StatementView& v) { return v.Interface().get_GroupClause(); },
-                [](StatementView& v, const Variant& x) { v.Interface().put_GroupClause(ToText(x)); })
+      .Property("MemoFields", &I::get_MemoFields, &I::put_MemoFields)
+      .WithSet(&I::put_MemoFields)
+      .Property("GroupClause", &I::get_GroupClause, &I::put_GroupClause)
       .Build();
   return info;
 }
 
 const ClassInfo& WhereHelperInterface() {
-  static const ClassInfo info = ClassBuilder<WhereHelperView>("IQdSQLWhereHelper")
-      .Method("FormatColumn", [](WhereHelperView& v, Args a) {
-        return v.Interface().FormatColumn(ToText(a[0]), ToLong(a[1]), ToLong(a[2]));
-      }, {3, 3})
-      .Method("FormatValue", [](WhereHelperView& v, Args a) {
-        return v.Interface().FormatValue(ToText(a[0]), ToLong(a[1]), ToLong(a[2]), a[3].ToBool());
-      }, {4, 4})
-      .Method("FormatCondition", [](WhereHelperView& v, Args a) {
-        return v.Interface().FormatCondition(ToText(a[0]), ToText(a[1]), ToText(a[2]), ToLong(a[3]), ToLong(a[4]),
-                                             a[5].ToBool());
-      }, {6, 6})
+  using I = IQdSQLWhereHelper;
+  static const ClassInfo info = ClassBuilder<WhereHelperView, HostConversions>("IQdSQLWhereHelper")
+      .Method("FormatColumn", &I::FormatColumn)
+      .Method("FormatValue", &I::FormatValue)
+      .Method("FormatCondition", &I::FormatCondition)
       .Build();
   return info;
 }
 
 const ClassInfo& CondExpressionInterface() {
   using V = CondExpressionView;
-  static const ClassInfo info = ClassBuilder<V>("IQdCondExpression")
-      .Property("Field", [](V& v) { return v.Interface().get_Field(); },
-                [](V& v, const Variant& x) { v.Interface().put_Field(ToText(x)); })
-      .Property("Operator", [](V& v) { return v.Interface().get_Operator(); },
-                [](V& v, const Variant& x) { v.Interface().put_Operator(ToText(x)); })
-      .Property("Value", [](V& v) { return v.Interface().get_Value(); },
-                [](V& v, const Variant& x) { v.Interface().put_Value(ToText(x)); })
-      .Property("AndOr", [](V& v) { return v.Interface().get_AndOr(); },
-                [](V& v, const Variant& x) { v.Interface().put_AndOr(ToText(x)); })
-      .Property("PreAndOr", [](V& v) { return v.Interface().get_PreAndOr(); },
-                [](V& v, const Variant& x) { v.Interface().put_PreAndOr(ToText(x)); })
-      .Property("FieldType", [](V& v) { return v.Interface().get_FieldType(); },
-                [](V& v, const Variant& x) { v.Interface().put_FieldType(ToLong(x)); })
-      .Property("ValueType", [](V& v) { return v.Interface().get_ValueType(); },
-                [](V& v, const Variant& x) { v.Interface().put_ValueType(ToLong(x)); })
-      .Property("OperatorType", [](V& v) { return v.Interface().get_OperatorType(); },
-                [](V& v, const Variant& x) { v.Interface().put_OperatorType(ToLong(x)); })
-      .Property("Level", [](V& v) { return v.Interface().get_Level(); },
-                [](V& v, const Variant& x) { v.Interface().put_Level(ToLong(x)); })
-      .Property("Parent", [](V& v) { return v.Interface().get_Parent(); },
-                [](V& v, const Variant& x) { v.Interface().put_Parent(ToLong(x)); })
-      .Property("Child", [](V& v) { return v.Interface().get_Child(); },
-                [](V& v, const Variant& x) { v.Interface().put_Child(ToLong(x)); })
-      .Property("Brother", [](V& v) { return v.Interface().get_Brother(); },
-                [](V& v, const Variant& x) { v.Interface().put_Brother(ToLong(x)); })
-      .Property("Row", [](V& v) { return v.Interface().get_Row(); },
-                [](V& v, const Variant& x) { v.Interface().put_Row(ToLong(x)); })
-      .Property("FieldID", [](V& v) { return v.Interface().get_FieldID(); },
-                [](V& v, const Variant& x) { v.Interface().put_FieldID(ToLong(x)); })
-      .Method("Clone", [](V& v) { return Variant(v.Interface().IQdCondExpression_Clone()); })
+  using I = IQdCondExpression;
+  static const ClassInfo info = ClassBuilder<V, HostConversions>("IQdCondExpression")
+      .Property("Field", &I::get_Field, &I::put_Field)
+      .Property("Operator", &I::get_Operator, &I::put_Operator)
+      .Property("Value", &I::get_Value, &I::put_Value)
+      .Property("AndOr", &I::get_AndOr, &I::put_AndOr)
+      .Property("PreAndOr", &I::get_PreAndOr, &I::put_PreAndOr)
+      .Property("FieldType", &I::get_FieldType, &I::put_FieldType)
+      .Property("ValueType", &I::get_ValueType, &I::put_ValueType)
+      .Property("OperatorType", &I::get_OperatorType, &I::put_OperatorType)
+      .Property("Level", &I::get_Level, &I::put_Level)
+      .Property("Parent", &I::get_Parent, &I::put_Parent)
+      .Property("Child", &I::get_Child, &I::put_Child)
+      .Property("Brother", &I::get_Brother, &I::put_Brother)
+      .Property("Row", &I::get_Row, &I::put_Row)
+      .Property("FieldID", &I::get_FieldID, &I::put_FieldID)
+      .Method("Clone", &I::IQdCondExpression_Clone)
       .Method("Copy", [](V& v, Args a) { return v.Interface().Copy(Unwrapped(a[0])); }, {1, 1})
       .Method("Fill", [](V& v, Args a) { return v.Interface().Fill(Unwrapped(a[0])); }, {1, 1})
       .Method("Load", [](V& v, Args a) { return v.Interface().Load(Unwrapped(a[0])); }, {1, 1})
@@ -158,73 +134,65 @@ const ClassInfo& CondExpressionInterface() {
 
 const ClassInfo& CondExpressionColInterface() {
   using V = CondExpressionColView;
-  static const ClassInfo info = ClassBuilder<V>("IQdCondExpressionCol")
+  using I = IQdCondExpressionCol;
+  static const ClassInfo info = ClassBuilder<V, HostConversions>("IQdCondExpressionCol")
       .Method("Load", [](V& v, Args a) { return v.Interface().IQdCondExpressionCol_Load(Unwrapped(a[0])); }, {1, 1})
       .Method("AddExternal", [](V& v, Args a) {
         return v.Interface().IQdCondExpressionCol_AddExternal(Unwrapped(a[0]));
       }, {1, 1})
-      .Get("Item", [](V& v, Args a) { return v.Interface().IQdCondExpressionCol_Item(ToLong(a[0])); }, {1, 1})
-      .Get("Count", [](V& v) { return v.Interface().IQdCondExpressionCol_Count(); })
-      .Method("Remove", [](V& v, Args a) { v.Interface().IQdCondExpressionCol_Remove(ToLong(a[0])); }, {1, 1})
-      .Method("RemoveAll", [](V& v) { v.Interface().IQdCondExpressionCol_RemoveAll(); })
-      .Method("Items", [](V& v) { return v.Interface().IQdCondExpressionCol_Items(); })
-      .Method("Keys", [](V& v) { return v.Interface().IQdCondExpressionCol_Keys(); })
-      .Put("Key", [](V& v, Args a, const Variant& x) {
-        v.Interface().IQdCondExpressionCol_Key(ToLong(a[0]), ToLong(x));
-      }, {1, 1})
-      .Method("GetFieldsOfType", [](V& v, Args a) { return v.Interface().GetFieldsOfType(ToLong(a[0])); }, {1, 1})
-      .Method("GetValuesOfType", [](V& v, Args a) { return v.Interface().GetValuesOfType(ToLong(a[0])); }, {1, 1})
-      .Method("GetParameterValues", [](V& v, Args a) {
-        return v.Interface().GetParameterValues(ToText(a[0]));
-      }, {1, 1})
+      .Get("Item", &I::IQdCondExpressionCol_Item)
+      .Get("Count", &I::IQdCondExpressionCol_Count)
+      .Method("Remove", &I::IQdCondExpressionCol_Remove)
+      .Method("RemoveAll", &I::IQdCondExpressionCol_RemoveAll)
+      .Method("Items", &I::IQdCondExpressionCol_Items)
+      .Method("Keys", &I::IQdCondExpressionCol_Keys)
+      .Put("Key", &I::IQdCondExpressionCol_Key, {1, 1})
+      .Method("GetFieldsOfType", &I::GetFieldsOfType)
+      .Method("GetValuesOfType", &I::GetValuesOfType)
+      .Method("GetParameterValues", &I::GetParameterValues)
       .Method("AppendExternalCol", [](V& v, Args a) {
         // strLinkingAndOr is by reference: the caller reads back the connective.
         std::string linking = ToText(a[1]);
         v.Interface().AppendExternalCol(Unwrapped(a[0]), linking);
         a[1] = Variant(linking);
       }, {2, 2})
-      .Method("GetMaxRow", [](V& v) { return v.Interface().IQdCondExpressionCol_GetMaxRow(); })
+      .Method("GetMaxRow", &I::IQdCondExpressionCol_GetMaxRow)
       .Method("GetMatchID", [](V& v, Args a) {
         return v.Interface().IQdCondExpressionCol_GetMatchID(Unwrapped(a[0]));
       }, {1, 1})
       .Method("Fill", [](V& v, Args a) { return v.Interface().IQdCondExpressionCol_Fill(Unwrapped(a[0])); }, {1, 1})
-      .Method("Exists", [](V& v, Args a) { return v.Interface().Exists(ToLong(a[0])); }, {1, 1})
+      .Method("Exists", &I::Exists)
       .Build();
   return info;
 }
 
 const ClassInfo& SerializableInterface() {
   using V = SerializableView;
-  static const ClassInfo info = ClassBuilder<V>("IQdSerializable")
-      .Property("FieldDelimiter", [](V& v) { return v.Interface().get_FieldDelimiter(); },
-                [](V& v, const Variant& x) { v.Interface().put_FieldDelimiter(ToText(x)); })
-      .Property("SerialPersistentFields", [](V& v) { return v.Interface().get_SerialPersistentFields(); },
-                [](V& v, const Variant& x) { v.Interface().put_SerialPersistentFields(x); })
-      .WithSet([](V& v, const Variant& x) { v.Interface().put_SerialPersistentFields(x); })
-      .Property("EncodeFields", [](V& v) { return v.Interface().get_EncodeFields(); },
-                [](V& v, const Variant& x) { v.Interface().put_EncodeFields(x.ToBool()); })
-      .Method("ToString", [](V& v) { return v.Interface().ToString(); })
-      .Property("ChildrenFieldDelimiter", [](V& v) { return v.Interface().get_ChildrenFieldDelimiter(); },
-                [](V& v, const Variant& x) { v.Interface().put_ChildrenFieldDelimiter(ToText(x)); })
-      .Property("FormatMask", [](V& v) { return v.Interface().get_FormatMask(); },
-                [](V& v, const Variant& x) { v.Interface().put_FormatMask(ToText(x)); })
-      .Property("Replace", [](V& v) { return v.Interface().get_Replace(); },
-                [](V& v, const Variant& x) { v.Interface().put_Replace(x); })
-      .WithSet([](V& v, const Variant& x) { v.Interface().put_Replace(x); })
+  using I = IQdSerializable;
+  static const ClassInfo info = ClassBuilder<V, HostConversions>("IQdSerializable")
+      .Property("FieldDelimiter", &I::get_FieldDelimiter, &I::put_FieldDelimiter)
+      .Property("SerialPersistentFields", &I::get_SerialPersistentFields, &I::put_SerialPersistentFields)
+      .WithSet(&I::put_SerialPersistentFields)
+      .Property("EncodeFields", &I::get_EncodeFields, &I::put_EncodeFields)
+      .Method("ToString", &I::ToString)
+      .Property("ChildrenFieldDelimiter", &I::get_ChildrenFieldDelimiter, &I::put_ChildrenFieldDelimiter)
+      .Property("FormatMask", &I::get_FormatMask, &I::put_FormatMask)
+      .Property("Replace", &I::get_Replace, &I::put_Replace)
+      .WithSet(&I::put_Replace)
       .Build();
   return info;
 }
 
 const ClassInfo& ParameterSolverInterface() {
   using V = ParameterSolverView;
-  static const ClassInfo info = ClassBuilder<V>("IQdParameterSolver")
+  static const ClassInfo info = ClassBuilder<V, HostConversions>("IQdParameterSolver")
       .Method("Extract", [](V& v, Args a) {
         return v.Interface().Extract(a[0], ToLong(a[1]), a.Has(2) ? ToText(a[2]) : std::string());
       }, {2, 3})
       .Method("Replace", [](V& v, Args a) {
         return v.Interface().Replace(a[0], Unwrapped(a[1]), ToLong(a[2]), a.Has(3) ? ToText(a[3]) : std::string());
       }, {3, 4})
-      .Method("GetDefinition", [](V& v, Args a) { return v.Interface().GetDefinition(a[0], ToLong(a[1])); }, {2, 2})
+      .Method("GetDefinition", &IQdParameterSolver::GetDefinition)
       .Build();
   return info;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/class_id_generator.h"
+#include "common/event_logger.h"
 #include "common/report.h"
 #include "host/utilities.h"
 
@@ -36,15 +37,13 @@ std::string EncodeSerialField(const std::string& text) {
 }
 
 CQdExpression::CQdExpression() : instance_(basClassIDGenerator::NextInstanceID()) {
-  int32_t level = QdLogLifecycle;
-  SharedApplicationLogger().LogEvent("Starting cqdexpression", nullptr, QdEventInformation, level);
+  Trace("Starting cqdexpression", QdLogLifecycle);
 }
 
 CQdExpression::~CQdExpression() { ReportTerminating(kClass, instance_, &SharedApplicationLogger()); }
 
 Ref<CQdExpression> CQdExpression::Clone() {
   Report report(kClass, "Clone", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   return GuardOr(report, Ref<CQdExpression>(), [&] {
     auto copy = MakeRef<CQdExpression>();
     copy->AndOr = AndOr;
@@ -69,7 +68,6 @@ Ref<CQdExpression> CQdExpression::Clone() {
 
 Ref<Object> CQdExpression::IQdCondExpression_Clone() {
   Report report(kClass, "Clone_CondExpr", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   return GuardOr(report, Ref<Object>(), [&] {
     auto copy = MakeRef<CQdExpression>();
     copy->AndOr = AndOr;
@@ -90,6 +88,7 @@ Ref<Object> CQdExpression::IQdCondExpression_Clone() {
 
 bool CQdExpression::LoadFromRecordset(ado::Recordset* rs) {
   Report report(kClass, "LoadFromRecordset", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   return GuardOr(report, false, [&] {
     report.At(10);
     if (!rs || rs->Eof()) return false;
@@ -118,6 +117,7 @@ bool CQdExpression::LoadFromRecordset(ado::Recordset* rs) {
 
 bool CQdExpression::FillRecordset(ado::Recordset* rs) {
   Report report(kClass, "FillRecordset", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   return GuardOr(report, false, [&] {
     report.At(10);
     if (!rs) return false;
@@ -157,7 +157,6 @@ bool CQdExpression::Fill(const Variant& objExprDefinition) {
 
 std::string CQdExpression::ToString() {
   Report report(kClass, "IQdSerializable_ToString", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   return GuardOr(report, std::string(), [&] {
     std::string parts[3] = {std::to_string(Row), std::to_string(FieldID), Value};
     if (encodeFields_)
@@ -193,7 +192,7 @@ const ClassInfo* CQdExpression::Class() const {
     }
     auto [pg, pl] = text(&E::PreAndOr);
     b.Property("PreAndOr", pg, pl);
-    b.Method("Clone", [](E& e) { return Variant(e.Clone()); });
+    b.Method("Clone", &E::Clone);
     auto [vg, vl] = text(&E::ValuesSource);
     b.Property("ValuesSource", vg, vl);
     return b.Build();

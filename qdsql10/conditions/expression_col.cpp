@@ -7,6 +7,7 @@
 
 #include "common/class_id_generator.h"
 #include "common/dictionary_helpers.h"
+#include "common/event_logger.h"
 #include "common/report.h"
 #include "host/utilities.h"
 #include "platform/automation/safe_array.h"
@@ -18,11 +19,6 @@ namespace qd {
 namespace {
 
 constexpr std::string_view kClass = "CQdExpressionCol";
-
-void Trace(const std::string& message, int32_t level) {
-  SharedApplicationLogger().LogEvent(message, nullptr, QdEventInformation, level);
-}
-
 
 bool SameCondition(const CQdExpression& a, const CQdExpression& b) {
   return a.Brother == b.Brother && a.Child == b.Child && a.FieldID == b.FieldID && a.Level == b.Level &&
@@ -58,6 +54,7 @@ Ref<CQdExpression> CQdExpressionCol::Item(int32_t lngKey) const {
 
 bool CQdExpressionCol::AddExternal(const Ref<CQdExpression>& oExpression) {
   Report report(kClass, "AddExternal", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   return GuardOr(report, false, [&] {
     report.At(10);
     if (!oExpression) return false;
@@ -72,6 +69,7 @@ bool CQdExpressionCol::AddExternal(const Ref<CQdExpression>& oExpression) {
 bool CQdExpressionCol::Add(int32_t lngFieldID, const std::string& strOperator, const Variant& varFieldValue,
                            const std::string& strAndOr) {
   Report report(kClass, "Add", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   return Guard(report, [&] {
     Trace(std::string(kClass) + ".Add, Start", QdLogDetail);
     report.At(10);
@@ -88,6 +86,7 @@ bool CQdExpressionCol::Add(int32_t lngFieldID, const std::string& strOperator, c
 
 int32_t CQdExpressionCol::GetMaxRow() {
   Report report(kClass, "GetMaxRow", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   return GuardOr(report, 0, [&] {
     int32_t maxRow = -1;
     bool any = false;
@@ -104,6 +103,7 @@ int32_t CQdExpressionCol::GetMaxRow() {
 
 int32_t CQdExpressionCol::GetMatchID(const Ref<CQdExpression>& oExpressionToMatch) {
   Report report(kClass, "GetMatchID", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   return GuardOr(report, -1, [&] {
     if (!oExpressionToMatch) return -1;
     std::vector<Ref<CQdExpression>> ordered = Ordered();
@@ -115,6 +115,7 @@ int32_t CQdExpressionCol::GetMatchID(const Ref<CQdExpression>& oExpressionToMatc
 
 Variant CQdExpressionCol::GetFieldIDs() {
   Report report(kClass, "GetFieldIDs", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   return GuardOr(report, Variant(), [&] {
     report.At(10);
     if (Count() == 0) return Variant();
@@ -159,6 +160,7 @@ Variant CQdExpressionCol::GetFieldsOfType(int32_t lngFieldType) {
 
 Variant CQdExpressionCol::GetParameterValues(const std::string&) {
   Report report(kClass, "IQdCondExpressionCol_GetParameterValues", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   return GuardOr(report, Variant(), [&] {
     report.At(10);
     if (Count() == 0) return Variant();
@@ -192,7 +194,6 @@ void CQdExpressionCol::Append(const CQdExpressionCol& source, std::string& strLi
 void CQdExpressionCol::AppendExpressionCol(const Ref<CQdExpressionCol>& objExpressionCol,
                                            std::string& strLinkingAndOr) {
   Report report(kClass, "AppendExpressionCol", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   Guard(report, [&] {
     if (!objExpressionCol) return;
     Append(*objExpressionCol, strLinkingAndOr, [](CQdExpression& e) { return e.Clone(); });
@@ -201,7 +202,6 @@ void CQdExpressionCol::AppendExpressionCol(const Ref<CQdExpressionCol>& objExpre
 
 void CQdExpressionCol::AppendExternalCol(const Variant& objCondExpressionCol, std::string& strLinkingAndOr) {
   Report report(kClass, "IQdCondExpressionCol_AppendExternalCol", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   Guard(report, [&] {
     auto* source = objCondExpressionCol.IsObject() ? dynamic_cast<CQdExpressionCol*>(objCondExpressionCol.AsObject())
                                                    : nullptr;
@@ -217,7 +217,6 @@ void CQdExpressionCol::AppendExternalCol(const Variant& objCondExpressionCol, st
 
 bool CQdExpressionCol::Load(ado::Recordset* rs) {
   Report report(kClass, "Load", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   return GuardOr(report, false, [&] {
     if (!rs) return false;
     // Preparing step: read from the first row whatever the caller's position.
@@ -233,6 +232,7 @@ bool CQdExpressionCol::Load(ado::Recordset* rs) {
 
 bool CQdExpressionCol::FillRecordset(ado::Recordset* rs) {
   Report report(kClass, "FillRecordset", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   return GuardOr(report, false, [&] {
     report.At(10);
     if (!rs) return false;
@@ -268,7 +268,6 @@ int32_t CQdExpressionCol::IQdCondExpressionCol_GetMatchID(const Variant& objCond
 
 std::string CQdExpressionCol::ToString() {
   Report report(kClass, "IQdSerializable_ToString", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   return GuardOr(report, std::string(), [&] {
     if (Count() == 0) return std::string();
     return Dictionary_ToString(Variant(items_), fieldDelimiter_, childrenFieldDelimiter_, encodeFields_, "");
@@ -285,12 +284,12 @@ const ClassInfo* CQdExpressionCol::Class() const {
               {1, 1})
       .Get("Item", [](C& c, Args a) { return Variant(c.Item(ToLong(a[0]))); }, {1, 1})
       .Default()
-      .Get("Count", [](C& c) { return c.Count(); })
+      .Get("Count", &C::Count)
       .Method("Remove", [](C& c, Args a) { c.Remove(ToLong(a[0])); }, {1, 1})
-      .Method("RemoveAll", [](C& c) { c.RemoveAll(); })
-      .Method("Items", [](C& c) { return c.Items(); })
-      .Method("Keys", [](C& c) { return c.Keys(); })
-      .Method("GetFieldIDs", [](C& c) { return c.GetFieldIDs(); })
+      .Method("RemoveAll", &C::RemoveAll)
+      .Method("Items", &C::Items)
+      .Method("Keys", &C::Keys)
+      .Method("GetFieldIDs", &C::GetFieldIDs)
       .Put("Key", [](C& c, Args a, const Variant& v) { c.Key(ToLong(a[0]), ToLong(v)); }, {1, 1})
       .Method("AppendExpressionCol", [](C& c, Args a) {
         auto* source = a[0].IsObject() ? dynamic_cast<C*>(a[0].AsObject()) : nullptr;
@@ -301,7 +300,7 @@ const ClassInfo* CQdExpressionCol::Class() const {
       .Method("Add", [](C& c, Args a) {
         return c.Add(ToLong(a[0]), ToText(a[1]), a[2], ToText(a[3]));
       }, {4, 4})
-      .Method("GetMaxRow", [](C& c) { return c.GetMaxRow(); })
+      .Method("GetMaxRow", &C::GetMaxRow)
       .Method("GetMatchID", [](C& c, Args a) { return c.GetMatchID(Ref<CQdExpression>(ExpressionOf(a[0]))); },
               {1, 1})
       .Build();

@@ -5,6 +5,7 @@
 
 #include "common/class_id_generator.h"
 #include "common/cqd_string.h"
+#include "common/event_logger.h"
 #include "common/report.h"
 #include "host/field.h"
 #include "host/utilities.h"
@@ -21,15 +22,6 @@ namespace {
 constexpr std::string_view kClass = "CQdExpressionSolver";
 using namespace basSqlLiterals;
 
-void Trace(const std::string& message) {
-  int32_t level = QdLogTrace;
-  SharedApplicationLogger().LogEvent(message, nullptr, QdEventInformation, level);
-}
-
-void LogError(const std::string& message) {
-  int32_t level = QdLogNormal;
-  SharedApplicationLogger().LogEvent(message, nullptr, QdEventWarning, level);
-}
 
 std::string TrimBlanks(const std::string& text) {
   size_t first = text.find_first_not_of(' ');
@@ -92,7 +84,6 @@ CQdExpressionSolver::~CQdExpressionSolver() { ReportTerminating(kClass, instance
 void CQdExpressionSolver::Initialize(Ref<CQdSQLFieldCol> fields, int32_t providerType,
                                      Ref<CQdDataStoreCollection> allDataStores, Ref<CQdMacroCollection> macros) {
   Report report(kClass, "Initialize", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   Guard(report, [&] {
     fields_ = std::move(fields);
     providerType_ = providerType;
@@ -122,14 +113,14 @@ CQdDataStore* CQdExpressionSolver::ValuesStore(const CQdField& field) const {
 
 void CQdExpressionSolver::Reject(const CQdExpression& e, const std::string& why) {
   rejected_ = true;
-  LogError(std::string(kClass) + ".Solve, Condition left out: " + why + ", Row:" + std::to_string(e.Row) +
-           ", FieldID:" + std::to_string(e.FieldID));
+  Trace(std::string(kClass) + ".Solve, Condition left out: " + why + ", Row:" + std::to_string(e.Row) +
+            ", FieldID:" + std::to_string(e.FieldID),
+        QdLogNormal, QdEventWarning);
 }
 
 std::string CQdExpressionSolver::Solve(CQdExpression& oExpression, bool fChoiceFieldsByValue,
                                        const Variant& dictMacroArguments, const Variant&) {
   Report report(kClass, "Solve", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   return GuardOr(report, std::string(), [&] {
     rejected_ = false;
     if (Object* arguments = DictionaryOf(dictMacroArguments)) {
@@ -152,7 +143,6 @@ std::string CQdExpressionSolver::Solve(CQdExpression& oExpression, bool fChoiceF
 
 void CQdExpressionSolver::SolveField(CQdExpression& e, bool byValue, const Variant& arguments) {
   Report report(kClass, "SolveField", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   GuardOr(report, 0, [&] {
     if (!e.ModifiedFieldName.empty()) return;
     std::string name = TrimBlanks(e.FieldName);
@@ -178,6 +168,7 @@ void CQdExpressionSolver::SolveField(CQdExpression& e, bool byValue, const Varia
 
 void CQdExpressionSolver::SolveOperator(CQdExpression& e, bool byValue, const Variant& arguments) {
   Report report(kClass, "SolveOperator", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   GuardOr(report, 0, [&] {
     report.At(10);
     if (!e.ModifiedOperator.empty()) return;
@@ -211,7 +202,6 @@ void CQdExpressionSolver::SolveOperator(CQdExpression& e, bool byValue, const Va
 
 bool CQdExpressionSolver::IsFieldUpdated(int32_t fieldID, const std::string& fieldName, const Variant& arguments) {
   Report report(kClass, "IsFieldUpdated ", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   return GuardOr(report, false, [&] {
     Object* dictionary = DictionaryOf(arguments);
     if (!dictionary || !dictionary->Call("Exists", {Variant(4)}).IsTrue()) return false;
@@ -247,7 +237,6 @@ void CQdExpressionSolver::SolveContains(CQdExpression& e, CQdField* field, bool 
 
 std::string CQdExpressionSolver::GetLikeChoiceValIDs(CQdField& field, const std::string& text) {
   Report report(kClass, "GetLikeChoiceValIDs", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   return GuardOr(report, std::string(), [&] {
     if (field.FieldDataType != brnSingleChoice) return std::string();
     std::string query = "SELECT [nID] FROM " + SafeIdentifier(field.FieldValueTable) + " WHERE [tName]Like'%" +
@@ -267,7 +256,6 @@ std::string CQdExpressionSolver::GetLikeChoiceValIDs(CQdField& field, const std:
 
 bool CQdExpressionSolver::OnConvertToChoiceField(CQdExpression& e, CQdField& field) {
   Report report(kClass, "OnConvertToChoiceField", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   return GuardOr(report, false, [&] {
     if (!field.IsChoiceField || MirrorOperator(e.Operator).empty()) return false;
     e.ModifiedFieldName = field.FieldValueTable + "." + "nChoiceID";
@@ -280,6 +268,7 @@ bool CQdExpressionSolver::OnConvertToChoiceField(CQdExpression& e, CQdField& fie
 
 std::string CQdExpressionSolver::ConvertSingleChoiceFieldValue(CQdField& field, const std::string& text) {
   Report report(kClass, "ConvertSingleChoiceFieldValue", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   return GuardOr(report, text, [&] {
     report.At(10);
     if (field.FieldDataType != brnSingleChoice) return text;
@@ -325,6 +314,7 @@ std::string CQdExpressionSolver::SafeConstant(const CQdExpression& e, const std:
 
 void CQdExpressionSolver::SolveValue(CQdExpression& e, bool byValue, const Variant& arguments) {
   Report report(kClass, "SolveValue", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   GuardOr(report, 0, [&] {
     report.At(10);
     if (!e.ModifiedValue.empty()) return;

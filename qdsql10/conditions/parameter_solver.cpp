@@ -34,6 +34,7 @@ CQdParameterSolver::~CQdParameterSolver() { ReportTerminating(kClass, instance_,
 
 std::string CQdParameterSolver::GetTypeRegExp(int32_t lngParameterType) {
   Report report(kClass, "GetTypeRegExp", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   return GuardOr(report, std::string(), [&] {
     return lngParameterType == kParameterTypeFieldValue ? std::string(kFieldValuePattern) : std::string();
   });
@@ -41,6 +42,7 @@ std::string CQdParameterSolver::GetTypeRegExp(int32_t lngParameterType) {
 
 std::string CQdParameterSolver::GetTypeReplaceTemplate(int32_t lngParameterType) {
   Report report(kClass, "GetTypeReplaceTemplate", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   return GuardOr(report, std::string(), [&] {
     return lngParameterType == kParameterTypeFieldValue ? std::string(kFieldValueTemplate) : std::string();
   });
@@ -49,6 +51,7 @@ std::string CQdParameterSolver::GetTypeReplaceTemplate(int32_t lngParameterType)
 Variant CQdParameterSolver::Extract(const Variant& varParameterSource, int32_t lngParameterType,
                                     const std::string& strSearchRegExp) {
   Report report(kClass, "IQdParameterSolver_Extract", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   return GuardOr(report, Variant::Nothing(), [&] {
     report.At(10);
     std::string pattern = strSearchRegExp.empty() ? GetTypeRegExp(lngParameterType) : strSearchRegExp;
@@ -65,6 +68,7 @@ Variant CQdParameterSolver::Extract(const Variant& varParameterSource, int32_t l
 
 bool CQdParameterSolver::ExtractParameterValues(const std::string& text, const std::string& pattern, Object& keys) {
   Report report(kClass, "ExtractParameterValues", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   return GuardOr(report, false, [&] {
     report.At(10);
     if (text.empty()) return true;
@@ -89,6 +93,7 @@ bool CQdParameterSolver::ExtractParameterValues(const std::string& text, const s
 bool CQdParameterSolver::ExtractParameterValues_Array(const Variant& value, const std::string& pattern,
                                                       Object& keys) {
   Report report(kClass, "ExtractParameterValues_Array", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   return GuardOr(report, false, [&] {
     report.At(10);
     if (!value.IsArray()) return true;
@@ -101,6 +106,7 @@ bool CQdParameterSolver::ExtractParameterValues_Array(const Variant& value, cons
 Variant CQdParameterSolver::Replace(const Variant& varParameterSource, const Variant& objParameters,
                                     int32_t lngParameterType, const std::string& strReplaceTemplate) {
   Report report(kClass, "IQdParameterSolver_Replace", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   return GuardOr(report, Variant(), [&] {
     report.At(10);
     std::string replaceTemplate =
@@ -118,6 +124,7 @@ Variant CQdParameterSolver::Replace(const Variant& varParameterSource, const Var
 std::string CQdParameterSolver::ReplaceParameterValues(const std::string& text, const std::string& replaceTemplate,
                                                        Object& values) {
   Report report(kClass, "ReplaceParameterValues", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   return GuardOr(report, std::string(), [&] {
     report.At(10);
     std::string result = text;
@@ -141,6 +148,7 @@ std::string CQdParameterSolver::ReplaceParameterValues(const std::string& text, 
 Variant CQdParameterSolver::ReplaceParameterValues_Array(const Variant& value, const std::string& replaceTemplate,
                                                          Object& values) {
   Report report(kClass, "ReplaceParameterValues_Array", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   return GuardOr(report, Variant(), [&] {
     report.At(10);
     if (!value.IsArray()) return value;
@@ -154,6 +162,7 @@ Variant CQdParameterSolver::ReplaceParameterValues_Array(const Variant& value, c
 
 std::string CQdParameterSolver::GetDefinition(const Variant& varParameterValue, int32_t lngParameterType) {
   Report report(kClass, "IQdParameterSolver_GetDefinition", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   return GuardOr(report, std::string(), [&] {
     report.At(10);
     std::string text = ToText(varParameterValue);

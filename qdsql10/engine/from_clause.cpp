@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/event_logger.h"
 #include "common/report.h"
 #include "host/utilities.h"
 #include "platform/automation/safe_array.h"
@@ -48,7 +49,6 @@ bool IsBlank(const std::string& text) { return text.find_first_not_of(' ') == st
 
 std::string CQdSQLEngine::GetFrom(const Variant& varArrayOfAllFieldIDs, Ref<CQdJoinedTableCol>* oJoinedTables_Out) {
   Report report(kClass, "GetFrom", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   return Guard(report, [&] {
     std::string mainTable;
     Ref<CQdDataStore> target;
@@ -62,6 +62,7 @@ std::string CQdSQLEngine::GetFrom(const Variant& varArrayOfAllFieldIDs, Ref<CQdJ
 Ref<CQdJoinedTableCol> CQdSQLEngine::GetAllJoins(const Variant& ids, const std::string& mainTable,
                                                  const CQdDataStore* target) {
   Report report(kClass, "GetAllJoins", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   return Guard(report, [&] {
     report.At(10);
     auto joins = MakeRef<CQdJoinedTableCol>();
@@ -87,6 +88,7 @@ Ref<CQdJoinedTableCol> CQdSQLEngine::GetAllJoins(const Variant& ids, const std::
 void CQdSQLEngine::GetJoinForField(CQdSQLField& field, const std::string& mainTable, CQdJoinedTableCol& joins,
                                    const CQdDataStore* target) {
   Report report(kClass, "GetJoinForField", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   Guard(report, [&] {
     report.At(10);
     const CQdField* f = field.DtsField();
@@ -105,6 +107,7 @@ void CQdSQLEngine::GetJoinForField(CQdSQLField& field, const std::string& mainTa
 void CQdSQLEngine::GetJoinedTable_Data(CQdSQLField& field, const std::string& mainTable, CQdJoinedTableCol& joins,
                                        const CQdDataStore* target) {
   Report report(kClass, "GetJoinedTable_Data", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   GuardOr(report, 0, [&] {
     report.At(10);
     const CQdField* f = field.DtsField();
@@ -117,10 +120,9 @@ void CQdSQLEngine::GetJoinedTable_Data(CQdSQLField& field, const std::string& ma
     if (isMain || sameSource) {
       report.At(20);
       if (sameSource) {
-        int32_t level = QdLogDetail;
-        SharedApplicationLogger().LogEvent("In GetJoinedTable_Data, " + f->Caption + "(" + std::to_string(f->ID) +
-                                               ") is in the main table but not 1:1",
-                                           nullptr, QdEventWarning, level);
+        Trace("In GetJoinedTable_Data, " + f->Caption + "(" + std::to_string(f->ID) +
+                  ") is in the main table but not 1:1",
+              QdLogDetail, QdEventWarning);
       }
       auto entry = MakeRef<CQdJoinedTable>();
       std::string base = basQueryEngine::GetBaseTableName(f->TableName);
@@ -187,6 +189,7 @@ bool CQdSQLEngine::SetJoinConditionFields(CQdJoinCondition& condition, const std
                                           CQdJoinedTableCol& joins, const CQdDataStore* target,
                                           const std::string& step) {
   Report report(kClass, "SetJoinConditionFields", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   return GuardOr(report, false, [&] {
     report.At(10);
     std::vector<std::string> sides = SplitNoCase(step, basLibraryStrings::LoadResString(200));
@@ -220,7 +223,6 @@ bool CQdSQLEngine::SetJoinConditionFields(CQdJoinCondition& condition, const std
 void CQdSQLEngine::GetJoinedTable_Dictionary(CQdSQLField& field, const std::string& mainTable,
                                              CQdJoinedTableCol& joins, const CQdDataStore* target) {
   Report report(kClass, "GetJoinedTable_Dictionary", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   GuardOr(report, 0, [&] {
     const CQdField* f = field.DtsField();
     if (!f) RaiseError(err::ObjectVariableNotSet);
@@ -254,7 +256,6 @@ void CQdSQLEngine::GetJoinedTable_Dictionary(CQdSQLField& field, const std::stri
 
 std::string CQdSQLEngine::GenerateFromClause(const CQdJoinedTableCol& joins, const std::string& mainTable) {
   Report report(kClass, "GenerateFromClause", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   return GuardOr(report, std::string(), [&] {
     std::string start;
     if (!mainTableName_.empty() && mainTableDSType_ != 0) {

@@ -24,7 +24,7 @@ const ClassInfo* CQdTableSource::Class() const {
   static const ClassInfo info = ClassBuilder<CQdTableSource>("CQdTableSource")
       .Get("DerivedTableName", [](CQdTableSource& s) { return s.DerivedTableName; })
       .Get("TableAlias", [](CQdTableSource& s) { return s.TableAlias; })
-      .Method("GetSQL", [](CQdTableSource& s) { return s.GetSQL(); })
+      .Method("GetSQL", &CQdTableSource::GetSQL)
       .Build();
   return &info;
 }
@@ -35,8 +35,8 @@ const ClassInfo* CQdJoinCondition::Class() const {
       .Get("Field_Left", [](CQdJoinCondition& c) { return c.Field_Left; })
       .Get("TableAlias_Right", [](CQdJoinCondition& c) { return c.TableAlias_Right; })
       .Get("Field_Right", [](CQdJoinCondition& c) { return c.Field_Right; })
-      .Get("Operator", [](CQdJoinCondition& c) { return c.Operator(); })
-      .Method("GetSQL", [](CQdJoinCondition& c) { return c.GetSQL(); })
+      .Get("Operator", &CQdJoinCondition::Operator)
+      .Method("GetSQL", &CQdJoinCondition::GetSQL)
       .Build();
   return &info;
 }
@@ -100,7 +100,6 @@ Ref<CQdJoinedTable> CQdJoinedTableCol::Add(const std::string& Join, const CQdJoi
 
 std::string CQdJoinedTableCol::AddExternal(const Ref<CQdJoinedTable>& oNewJoinedTable, const std::string& sKey) {
   Report report(kColClass, "AddExternal", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   return GuardOr(report, std::string(), [&] {
     Store(oNewJoinedTable, sKey);
     return sKey;
@@ -134,7 +133,6 @@ void CQdJoinedTableCol::Remove(const std::string& key) {
 bool CQdJoinedTableCol::IsTableJoined(const CQdJoinedTable& oJoinedTable, int32_t& lngNumberOfInstancesOfTable,
                                       std::string& strJoinedTableAlias) const {
   Report report(kColClass, "IsTableJoined", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   return Guard(report, [&] {
     // Joins of other tables neither match nor count, so only this table's joins are visited.
     auto it = byTable_.find(os::foldCase(oJoinedTable.TableSource_2->DerivedTableName));

@@ -1,6 +1,7 @@
 // CQdSQLEngine::GetOrderBy: the sort list of an ORDER BY clause.
 #include <string>
 
+#include "common/event_logger.h"
 #include "common/report.h"
 #include "common/string_manipulation.h"
 #include "host/utilities.h"
@@ -17,7 +18,6 @@ constexpr std::string_view kClass = "CQdSQLEngine";
 
 std::string CQdSQLEngine::GetOrderBy(const Variant& varSortExpressions) {
   Report report(kClass, "GetOrderBy", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   return GuardOr(report, std::string(), [&] {
     std::string list;
     if (!varSortExpressions.IsArray()) return list;
@@ -39,6 +39,7 @@ std::string CQdSQLEngine::GetOrderBy(const Variant& varSortExpressions) {
 std::string CQdSQLEngine::ExpandSingleOrderByExpression(const CQdOrderByExpression* expression,
                                                         const CQdSQLFieldCol& fields) {
   Report report(kClass, "ExpandSingleOrderByExpression", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   return GuardOr(report, std::string(), [&]() -> std::string {
     report.At(10);
     if (!expression) return {};
@@ -50,10 +51,9 @@ std::string CQdSQLEngine::ExpandSingleOrderByExpression(const CQdOrderByExpressi
     report.At(20);
     CQdSQLField* field = fields.Item(column.ToLong());
     if (!field) {
-      int32_t level = QdLogDetail;
-      SharedApplicationLogger().LogEvent(std::string(kClass) + ".strOrderByExpress, Field: " +
-                                             expression->SortingColumn + " was not found in the field collection.",
-                                         nullptr, QdEventWarning, level);
+      Trace(std::string(kClass) + ".strOrderByExpress, Field: " + expression->SortingColumn +
+                " was not found in the field collection.",
+            QdLogDetail, QdEventWarning);
       return {};
     }
     report.At(30);
@@ -76,7 +76,6 @@ std::string CQdSQLEngine::ExpandSingleOrderByExpression(const CQdOrderByExpressi
 
 std::string CQdSQLEngine::ExpandSortCriteria(const std::string& criteria) {
   Report report(kClass, "ExpandSortCriteria", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   return GuardOr(report, std::string(), [&] {
     std::string trimmed = QdStrMan_Trim(criteria);
     if (QdStrMan_EndsWith(trimmed, "Last") || QdStrMan_EndsWith(trimmed, "Descending")) return std::string("DESC ");

@@ -22,6 +22,7 @@ constexpr std::string_view kClass = "CQdSQLEngine";
 
 std::string CQdSQLEngine::GetSelect(const Variant& varSelectFieldIDs) {
   Report report(kClass, "GetSelect", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   return Guard(report, [&] {
     report.At(10);
     std::string list;
@@ -79,7 +80,6 @@ std::string CQdSQLEngine::GetSelectElement(CQdSQLField& field) {
 
 std::string CQdSQLEngine::GetFieldAlias(const CQdSQLField& field) {
   Report report(kClass, "GetFieldAlias", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   return Guard(report, [&] {
     // The template is fixed at the engine's first alias.
     if (!aliasTemplate_) aliasTemplate_ = std::make_unique<CQdString>(FieldAliasTemplate(), "%");
@@ -92,7 +92,6 @@ std::string CQdSQLEngine::GetFieldAlias(const CQdSQLField& field) {
 
 bool CQdSQLEngine::HandleMemoFields(const CQdField& field) {
   Report report(kClass, "HandleMemoFields", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   return GuardOr(report, false, [&] {
     if (field.FieldDataType != brnLongText && field.FieldDataType != brnMultiChoice &&
         field.FieldDataType != brnMemo)

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "common/class_id_generator.h"
+#include "common/event_logger.h"
 #include "common/report.h"
 #include "host/utilities.h"
 #include "platform/automation/safe_array.h"
@@ -22,10 +23,6 @@ namespace {
 constexpr std::string_view kClass = "CQdSQLEngine";
 
 std::atomic<WhereClauseBuilder> g_whereBuilder{&BuildWhereClause};
-
-void LogLine(const std::string& message, int32_t eventType, int32_t level) {
-  SharedApplicationLogger().LogEvent(message, nullptr, eventType, level);
-}
 
 }  // namespace
 
@@ -52,7 +49,6 @@ CQdDataStore* CQdSQLEngine::StoreOfType(int32_t dsType) const {
 void CQdSQLEngine::Initialize(Ref<CQdDataStoreCollection> oAllDataStores, Ref<CQdFieldCollection> oProjectFields,
                               int32_t lngExecuterProviderType, Ref<Object> oMacros) {
   Report report(kClass, "Initialize", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   Guard(report, [&] {
     macros_ = std::move(oMacros);
     auto fields = MakeRef<CQdSQLFieldCol>();
@@ -67,7 +63,6 @@ void CQdSQLEngine::Initialize(Ref<CQdDataStoreCollection> oAllDataStores, Ref<CQ
 void CQdSQLEngine::Initialize(const Variant& oAllDataStores, const Variant& oProjectFields,
                               const Variant& lngExecuterProviderType, const Variant& oMacros) {
   Report report(kClass, "Initialize", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   Guard(report, [&] {
     Ref<CQdDataStoreCollection> stores = RefCast<CQdDataStoreCollection>(oAllDataStores.ToObject());
     Ref<Object> fieldsObject = oProjectFields.ToObject();
@@ -95,12 +90,13 @@ void CQdSQLEngine::Initialize(const Variant& oAllDataStores, const Variant& oPro
   bool macrosOk = oMacros.IsMissing() || oMacros.IsEmpty() || oMacros.IsNothing() ||
                   (macros && qd::TypeName(oMacros) == "CQdMacroCollection");
   const std::string prefix = std::string(kClass) + ".IQdSQLEngine_Initialize - ";
-  if (!stores) return LogLine(prefix + "oAllDataStores must be a CQdDataStoreCollection", QdEventWarning, QdLogNormal);
-  if (!fields) return LogLine(prefix + "oProjectFields must be a CQdFieldCollection", QdEventWarning, QdLogNormal);
-  if (!executer) return LogLine(prefix + "objExecuterDS must be a CQdDataStore", QdEventWarning, QdLogNormal);
-  if (!macrosOk) return LogLine(prefix + "oMacros must be a CQdMacroCollection", QdEventWarning, QdLogNormal);
+  if (!stores) return Trace(prefix + "oAllDataStores must be a CQdDataStoreCollection", QdLogNormal, QdEventWarning);
+  if (!fields) return Trace(prefix + "oProjectFields must be a CQdFieldCollection", QdLogNormal, QdEventWarning);
+  if (!executer) return Trace(prefix + "objExecuterDS must be a CQdDataStore", QdLogNormal, QdEventWarning);
+  if (!macrosOk) return Trace(prefix + "oMacros must be a CQdMacroCollection", QdLogNormal, QdEventWarning);
 
   Report report(kClass, "IQdSQLEngine_Initialize", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   GuardOr(report, 0, [&] {
     report.At(20);
     int32_t provider = executer->Get("GeneralProviderType").ToLong();
@@ -119,11 +115,12 @@ std::string CQdSQLEngine::FieldAliasTemplate() {
 std::string CQdSQLEngine::GetWhere(const Variant& QueryDefinition, const Variant& lngDtsRecordID,
                                    const Variant& recRevisionHistory) {
   Report report(kClass, "GetWhere", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   return Guard(report, [&] {
     report.At(10);
     if (WhereClauseBuilder builder = GetWhereClauseBuilder())
       return builder(*this, QueryDefinition, lngDtsRecordID, recRevisionHistory);
-    LogLine(std::string(kClass) + ".GetWhere, No oExpressions object", QdEventWarning, QdLogNormal);
+    Trace(std::string(kClass) + ".GetWhere, No oExpressions object", QdLogNormal, QdEventWarning);
     return std::string();
   });
 }
@@ -132,6 +129,7 @@ std::string CQdSQLEngine::GetWhere(const Variant& QueryDefinition, const Variant
 
 Ref<CQdField> CQdSQLEngine::GetFirstIfSameSrc(const Variant& varFieldIDs) {
   Report report(kClass, "GetFirstIfSameSrc", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   return GuardOr(report, Ref<CQdField>(), [&]() -> Ref<CQdField> {
     report.At(10);
     if (!varFieldIDs.IsArray()) RaiseError(err::TypeMismatch);
@@ -160,6 +158,7 @@ Ref<CQdField> CQdSQLEngine::GetFirstIfSameSrc(const Variant& varFieldIDs) {
 bool CQdSQLEngine::GetSQLTargetPlatformInfo(const Variant& varFieldIDs, std::string& strTargetTableName,
                                             Ref<CQdDataStore>& oTargetDS) {
   Report report(kClass, "GetSQLTargetPlatformInfo", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   return GuardOr(report, false, [&] {
     report.At(10);
     RequireFields();
@@ -183,11 +182,12 @@ bool CQdSQLEngine::GetSQLTargetPlatformInfo(const Variant& varFieldIDs, std::str
 std::string CQdSQLEngine::GetDerivedTableName(const std::string& strTableName, const CQdDataStore* oJoinedDS,
                                               const CQdDataStore* oReferenceDS) {
   if (!oReferenceDS) {
-    LogLine(std::string(kClass) + ".GetDerivedTableName - objExecuterDS is Nothing for table " + strTableName,
-            QdEventWarning, QdLogDetail);
+    Trace(std::string(kClass) + ".GetDerivedTableName - objExecuterDS is Nothing for table " + strTableName,
+          QdLogDetail, QdEventWarning);
     return {};
   }
   Report report(kClass, "GetDerivedTableName", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   report.Details("strTableName: " + strTableName + "Executer: " + std::to_string(oReferenceDS->DSType) +
                  ", Joined: " + (oJoinedDS ? std::to_string(oJoinedDS->DSType) : std::string()));
   return GuardOr(report, std::string(), [&]() -> std::string {
@@ -228,7 +228,6 @@ std::string CQdSQLEngine::GetDerivedTableName(const std::string& strTableName, c
 
 std::string CQdSQLEngine::GetLinkedDSName(const CQdDataStore& oDataStore) {
   Report report(kClass, "GetLinkedDSName", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   return GuardOr(report, std::string(), [&] {
     std::string name = oDataStore.DatabaseName;
     for (char& c : name)
@@ -240,7 +239,6 @@ std::string CQdSQLEngine::GetLinkedDSName(const CQdDataStore& oDataStore) {
 std::string CQdSQLEngine::CreateInstanceNumber(const std::string& strTableName, int32_t lngInstance,
                                                const std::string& strSuffix) {
   Report report(kClass, "CreateInstanceNumber", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   return GuardOr(report, std::string(), [&] {
     if (lngInstance <= 0) return strTableName + strSuffix;
     std::string base = basQueryEngine::GetBaseTableName(strTableName);
@@ -256,7 +254,6 @@ std::string CQdSQLEngine::CreateInstanceNumber(const std::string& strTableName, 
 std::string CQdSQLEngine::GetTableAlias(const std::string& strTableName, int32_t lngInstance,
                                         const std::string& strSuffix) {
   Report report(kClass, "GetTableAlias", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   return GuardOr(report, std::string(),
                  [&] { return Bracket(CreateInstanceNumber(strTableName, lngInstance, strSuffix)); });
 }
@@ -287,7 +284,7 @@ const ClassInfo* CQdSQLEngine::Class() const {
                 [](CQdSQLEngine& e, const Variant& v) { e.ChoiceFieldsByValue_Select(v.ToBool()); })
       .Property("ChoiceFieldsByValue_Where", [](CQdSQLEngine& e) { return e.ChoiceFieldsByValue_Where(); },
                 [](CQdSQLEngine& e, const Variant& v) { e.ChoiceFieldsByValue_Where(v.ToBool()); })
-      .Get("Fields", [](CQdSQLEngine& e) { return Variant(e.Fields()); })
+      .Get("Fields", &CQdSQLEngine::Fields)
       .Get("InstanceNumber", &CQdSQLEngine::InstanceNumber)
       .Build();
   return &info;

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "common/event_logger.h"
 #include "common/report.h"
 #include "host/utilities.h"
 #include "platform/automation/text_compare.h"
@@ -28,18 +29,14 @@ namespace {
 
 constexpr std::string_view kClass = "CQdSQLEngine";
 
-void LogLine(const std::string& message, int32_t eventType, int32_t level) {
-  SharedApplicationLogger().LogEvent(message, nullptr, eventType, level);
-}
-
 // A connector as stored, when it is AND or OR (any case, blanks around);
 // anything else would change the statement and is replaced by AND.
 std::string SafeConnector(const CQdExpression& e) {
   std::string normalized = basSqlLiterals::NormalizeOperator(e.AndOr);
   if (normalized.empty() || normalized == "AND" || normalized == "OR") return e.AndOr;
-  LogLine(std::string(kClass) + ".GetWhereFromExpressions, Connector [" + e.AndOr +
-              "] is not AND or OR; AND used, Row:" + std::to_string(e.Row),
-          QdEventWarning, QdLogNormal);
+  Trace(std::string(kClass) + ".GetWhereFromExpressions, Connector [" + e.AndOr +
+            "] is not AND or OR; AND used, Row:" + std::to_string(e.Row),
+        QdLogNormal, QdEventWarning);
   return "AND";
 }
 
@@ -98,7 +95,7 @@ std::string BuildWhereClause(CQdSQLEngine& engine, const Variant& QueryDefinitio
   arguments->Add(Variant(2), lngDtsRecordID.IsMissing() ? Variant(0) : lngDtsRecordID);
   arguments->Add(Variant(4), recRevisionHistory.IsMissing() ? Variant::Nothing() : recRevisionHistory);
   if (!expressions) {
-    LogLine(std::string(kClass) + ".GetWhere, No oExpressions object", QdEventWarning, QdLogNormal);
+    Trace(std::string(kClass) + ".GetWhere, No oExpressions object", QdLogNormal, QdEventWarning);
     return {};
   }
   return engine.GetWhereFromExpressions(expressions, Variant(arguments), Variant::Nothing());
@@ -117,8 +114,7 @@ std::string BuildFromExpressions(CQdSQLEngine& engine, Report& report, WhereText
   if (!oExpressions || oExpressions->Count() == 0) return std::string();
   CQdSQLExpressionExt dump;
   dump.Init(oExpressions);
-  LogLine(std::string(kClass) + ".GetWhereFromExpressions, Current expressions : " + dump.PrintRows(),
-          QdEventInformation, QdLogTrace);
+  Trace(std::string(kClass) + ".GetWhereFromExpressions, Current expressions : " + dump.PrintRows());
   report.At(30);
   std::vector<Ref<CQdExpression>> ordered = oExpressions->Ordered();
   int32_t previousLevel = 0;
@@ -136,7 +132,7 @@ std::string BuildFromExpressions(CQdSQLEngine& engine, Report& report, WhereText
   }
   report.At(60);
   std::string text = where.Finish();
-  LogLine(std::string(kClass) + ".GetWhereFromExpressions, Where:" + text, QdEventInformation, QdLogDetail);
+  Trace(std::string(kClass) + ".GetWhereFromExpressions, Where:" + text, QdLogDetail);
   return text;
 }
 
@@ -146,6 +142,7 @@ std::string CQdSQLEngine::GetWhereFromExpressions(const Ref<CQdExpressionCol>& o
                                                   const Variant& dictMacroArguments, const Variant& dictParameters) {
   WhereText where;
   Report report(kClass, "GetWhereFromExpressions", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   return Guard(report, [&] {
     try {
       return BuildFromExpressions(*this, report, where, oExpressions, dictMacroArguments, dictParameters);

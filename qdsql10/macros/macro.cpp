@@ -3,6 +3,7 @@
 #include <array>
 
 #include "common/class_id_generator.h"
+#include "common/event_logger.h"
 #include "common/report.h"
 #include "host/components/application.h"
 #include "host/utilities.h"
@@ -21,7 +22,6 @@ CQdMacro::~CQdMacro() { ReportTerminating(kClass, instance_, &SharedApplicationL
 
 void CQdMacro::Initialize(Ref<vbs::ScriptControl> scriptEngine, const Variant& oBrnApp) {
   Report report(kClass, "Initialize", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   Guard(report, [&] {
     engine_ = std::move(scriptEngine);
     application_ = CQdApplicationAdapter::ForScripts(oBrnApp);
@@ -29,9 +29,7 @@ void CQdMacro::Initialize(Ref<vbs::ScriptControl> scriptEngine, const Variant& o
 }
 
 Variant CQdMacro::Expand(const Variant& lngDtsRecordID, const Variant& oExpression, const Variant& recRevisionHistory) {
-  int32_t level = QdLogDetail;
-  SharedApplicationLogger().LogEvent(std::string(kClass) + ".Expand, Function: " + functionName_, nullptr,
-                                     QdEventInformation, level);
+  Trace(std::string(kClass) + ".Expand, Function: " + functionName_, QdLogDetail);
   Report report(kClass, "Expand", &SharedApplicationLogger());
   return GuardOr(report, Variant(), [&] {
     report.At(10);

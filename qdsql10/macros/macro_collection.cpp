@@ -2,6 +2,7 @@
 
 #include "common/class_id_generator.h"
 #include "common/common_res.h"
+#include "common/event_logger.h"
 #include "common/report.h"
 #include "common/string_manipulation.h"
 #include "fs/file_system.h"
@@ -64,11 +65,6 @@ std::string Trimmed(const std::string& s) {
   size_t b = s.find_first_not_of(' ');
   if (b == std::string::npos) return {};
   return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
-void Trace(const std::string& message) {
-  int32_t level = QdLogTrace;
-  SharedApplicationLogger().LogEvent(message, nullptr, QdEventInformation, level);
 }
 }  // namespace
 
@@ -152,7 +148,6 @@ std::string CQdMacroCollection::GetDefaultMacroFolder(CQdDataStore& oDef, const 
 
 bool CQdMacroCollection::UpdateMacroTable(CQdDataStore& oDef) {
   Report report(kClass, "UpdateMacroTable", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   return Guard(report, [&] {
     Ref<ado::Connection> connection = oDef.GetConnection(brnDSEnsureOpenConnection);
     if (ColumnExists(*connection, kMacroTable, kFieldType)) return true;
@@ -246,7 +241,6 @@ std::string CQdMacroCollection::GetBodyFromTextFile(const std::string& strFilePa
 
 Ref<CQdMacro> CQdMacroCollection::Item(const std::string& strMacroName) const {
   Report report(kClass, "Item", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   return Guard(report, [&]() -> Ref<CQdMacro> {
     if (provider_->SelectMacro(strMacroName)) return MakeRef<ProviderMacro>(provider_);
     const Variant* found = macros_->Find(Variant(strMacroName));
@@ -289,12 +283,12 @@ const ClassInfo* CQdMacroCollection::Class() const {
   static const ClassInfo info = ClassBuilder<CQdMacroCollection>("CQdMacroCollection")
       .Get("Item", [](CQdMacroCollection& c, Args a) { return Variant(c.Item(ToText(a[0]))); }, {1, 1})
       .Default()
-      .Get("Count", [](CQdMacroCollection& c) { return c.Count(); })
+      .Get("Count", &CQdMacroCollection::Count)
       .Method("Remove", [](CQdMacroCollection& c, Args a) { c.Remove(ToText(a[0])); }, {1, 1})
-      .Method("RemoveAll", [](CQdMacroCollection& c) { c.RemoveAll(); })
+      .Method("RemoveAll", &CQdMacroCollection::RemoveAll)
       .Method("Exists", [](CQdMacroCollection& c, Args a) { return c.Exists(ToText(a[0])); }, {1, 1})
-      .Method("Items", [](CQdMacroCollection& c) { return c.Items(); })
-      .Method("Keys", [](CQdMacroCollection& c) { return c.Keys(); })
+      .Method("Items", &CQdMacroCollection::Items)
+      .Method("Keys", &CQdMacroCollection::Keys)
       .Method("Initialize", [](CQdMacroCollection& c, Args a) {
         auto* def = dynamic_cast<CQdDataStore*>(a[0].ToObject().get());
         if (!def) RaiseError(err::TypeMismatch, "CQdMacroCollection", "oDef must be a CQdDataStore");

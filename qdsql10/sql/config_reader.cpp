@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include "common/common_res.h"
+#include "common/event_logger.h"
 #include "common/report.h"
 #include "host/utilities.h"
 #include "platform/automation/error.h"
@@ -31,9 +32,7 @@ std::optional<CQdConfigReader::Settings> CQdConfigReader::CreateDictionary(const
     pugi::xml_parse_result loaded =
         doc.load_file(os::toHostPath(path).c_str(), pugi::parse_default | pugi::parse_comments | pugi::parse_pi);
     if (!loaded) {
-      int32_t level = QdLogTrace;
-      SharedApplicationLogger().LogEvent(std::string(kClass) + ".CreateDictionary, File not loaded:" + path, nullptr,
-                                         QdEventInformation, level);
+      Trace(std::string(kClass) + ".CreateDictionary, File not loaded:" + path);
       return std::nullopt;
     }
     report.At(20);
@@ -72,9 +71,7 @@ Variant CQdConfigReader::GetValue(const std::string& strKey, int32_t, const Vari
     if (!settings_) return Variant();
     auto it = settings_->find(strKey);
     if (it == settings_->end()) {
-      int32_t level = QdLogTrace;
-      SharedApplicationLogger().LogEvent(std::string(kClass) + ".GetValue, Key not found:" + strKey, nullptr,
-                                         QdEventInformation, level);
+      Trace(std::string(kClass) + ".GetValue, Key not found:" + strKey);
       return Variant();
     }
     return Variant(it->second);

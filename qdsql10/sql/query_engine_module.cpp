@@ -15,6 +15,7 @@ thread_local std::optional<std::string> t_jetLinkByDS;
 std::string GetDtsFieldName(const CQdSQLField& oField, int32_t lngProviderType, bool fChoiceFieldsByValue,
                             bool fFormat, const CQdDataStore* oExecuterDS) {
   Report report("", "GetDtsFieldName", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   report.Details("FieldAlias:");
   return Guard(report, [&] {
     report.At(10);
@@ -45,7 +46,6 @@ std::string GetDtsFieldName(const CQdSQLField& oField, int32_t lngProviderType, 
 
 std::string GetDtsTableName(const std::string& strTableName, int32_t lngDSType, const CQdDataStore* oExecuterDS) {
   Report report("", "GetDtsTableName", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   return GuardOr(report, std::string(), [&] {
     int32_t executerType = oExecuterDS ? oExecuterDS->DSType : 0;
     if (UseSpecialAlias()) return strTableName + "_" + std::to_string(lngDSType);
@@ -58,6 +58,7 @@ std::string GetDtsTableName(const std::string& strTableName, int32_t lngDSType, 
 
 bool UseSpecialAlias() {
   Report report("", "UseSpecialAlias", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   return GuardOr(report, false, [&] {
     report.At(10);
     if (!t_jetLinkByDS) t_jetLinkByDS = CQdGlobalSettings().GetGlobalSetting("Options", "JetLinkByDS");

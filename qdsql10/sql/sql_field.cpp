@@ -27,7 +27,7 @@ int32_t CQdSQLField::FieldID() const {
 const ClassInfo* CQdSQLField::Class() const {
   static const ClassInfo info = ClassBuilder<CQdSQLField>("CQdSQLField")
       .Get("FieldID", &CQdSQLField::FieldID)
-      .Get("DtsField", [](CQdSQLField& f) { return Variant(f.DtsField()); })
+      .Get("DtsField", &CQdSQLField::DtsField)
       .Property("SqlFieldAlias", [](CQdSQLField& f) { return f.SqlFieldAlias; },
                 [](CQdSQLField& f, const Variant& v) { f.SqlFieldAlias = ToText(v); })
       .Property("SqlTableAlias", [](CQdSQLField& f) { return f.SqlTableAlias; },
@@ -83,7 +83,6 @@ Ref<Enumerator> CQdSQLFieldCol::NewEnum() {
 
 Ref<CQdSQLField> CQdSQLFieldCol::Add(const Ref<CQdField>& objField) {
   Report report(kColClass, "Add", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   return Guard(report, [&]() -> Ref<CQdSQLField> {
     if (!objField) return nullptr;
     int32_t id = objField->ID;
@@ -98,7 +97,6 @@ Ref<CQdSQLField> CQdSQLFieldCol::Add(const Ref<CQdField>& objField) {
 
 void CQdSQLFieldCol::LoadFromDtsFields(CQdFieldCollection& oFields) {
   Report report(kColClass, "LoadFromDtsFields", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   Guard(report, [&] {
     Variant keys = oFields.Keys();
     const SafeArray& array = *keys.AsArray();
@@ -112,7 +110,6 @@ void CQdSQLFieldCol::LoadFromDtsFields(CQdFieldCollection& oFields) {
 void CQdSQLFieldCol::LoadFromDtsFields(Object& oFields) {
   if (auto* typed = dynamic_cast<CQdFieldCollection*>(&oFields)) return LoadFromDtsFields(*typed);
   Report report(kColClass, "LoadFromDtsFields", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   Guard(report, [&] {
     Variant keys = oFields.Get("Keys");
     if (!keys.IsArray()) RaiseError(err::TypeMismatch);
@@ -139,13 +136,12 @@ const ClassInfo* CQdSQLFieldCol::Class() const {
   static const ClassInfo info = ClassBuilder<CQdSQLFieldCol>("CQdSQLFieldCol")
       .Get("Item", [](CQdSQLFieldCol& c, Args a) {
         Report report(kColClass, "Item", &SharedApplicationLogger());
-        report.Form(Report::LineForm::None);
         return Guard(report, [&] { return Variant(c.Item(a[0].ToLong())); });
       }, {1, 1})
       .Default()
       .Get("Count", &CQdSQLFieldCol::Count)
       .Method("Remove", [](CQdSQLFieldCol& c, Args a) { c.Remove(a[0].ToLong()); }, {1, 1})
-      .Method("RemoveAll", [](CQdSQLFieldCol& c) { c.RemoveAll(); })
+      .Method("RemoveAll", &CQdSQLFieldCol::RemoveAll)
       .Method("Exists", [](CQdSQLFieldCol& c, Args a) { return c.Exists(a[0].ToLong()); }, {1, 1})
       .Get("Items", &CQdSQLFieldCol::Items)
       .Get("Keys", &CQdSQLFieldCol::Keys)
@@ -163,6 +159,7 @@ const ClassInfo* CQdSQLFieldCol::Class() const {
 Ref<CQdField> SQLFieldCol_GetFirstOfType(const CQdSQLFieldCol& oFields, int32_t lngRelationshipType,
                                          const Variant& varFieldIDs, const Variant& varUsedInSQL) {
   Report report("", "SQLFieldCol_GetFirstOfType", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   return GuardOr(report, Ref<CQdField>(), [&]() -> Ref<CQdField> {
     report.At(10);
     bool filter = varUsedInSQL.IsBoolean();

@@ -1,6 +1,7 @@
 #include "qdsql10/sql/sql_statement.h"
 
 #include "common/class_id_generator.h"
+#include "common/event_logger.h"
 #include "common/report.h"
 #include "common/string_manipulation.h"
 #include "host/utilities.h"
@@ -11,11 +12,6 @@ namespace qd {
 namespace {
 constexpr std::string_view kClass = "CQdSQLStatement";
 constexpr const char* kCRLF = "\r\n";
-
-void Trace(const std::string& message) {
-  int32_t level = QdLogTrace;
-  SharedApplicationLogger().LogEvent(message, nullptr, QdEventInformation, level);
-}
 }  // namespace
 
 CQdSQLStatement::CQdSQLStatement() : instance_(basClassIDGenerator::NextInstanceID()) {
@@ -26,7 +22,6 @@ CQdSQLStatement::~CQdSQLStatement() { ReportTerminating(kClass, instance_, &Shar
 
 void CQdSQLStatement::WhereClause(const std::string& value) {
   Report report(kClass, "WhereClause (Let)", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   GuardOr(report, 0, [&] { where_ = QdStrMan_StripLeading(value, "WHERE "); });
 }
 
@@ -43,7 +38,6 @@ Ref<Object> CQdSQLStatement::WhereDefinition() {
 
 std::string CQdSQLStatement::BuildSQL() {
   Report report(kClass, "GetSQL", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   return Guard(report, [&] {
     if (QdStrMan_Trim(select_).empty()) select_ = "*";
     std::string sql = "SELECT " + select_ + kCRLF + "FROM " + from_;
@@ -90,8 +84,8 @@ const ClassInfo* CQdSQLStatement::Class() const {
                 [](CQdSQLStatement& s, const Variant& v) { s.WhereClause(ToText(v)); })
       .Property("FromClause", [](CQdSQLStatement& s) { return s.FromClause(); },
                 [](CQdSQLStatement& s, const Variant& v) { s.FromClause(ToText(v)); })
-      .Get("WhereDefinition", [](CQdSQLStatement& s) { return Variant(s.WhereDefinition()); })
-      .Method("GetSQL", [](CQdSQLStatement& s) { return s.BuildSQL(); })
+      .Get("WhereDefinition", &CQdSQLStatement::WhereDefinition)
+      .Method("GetSQL", &CQdSQLStatement::BuildSQL)
       .Get("InstanceNumber", &CQdSQLStatement::InstanceNumber)
       .Build();
   return &info;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/cqd_string.h"
+#include "common/event_logger.h"
 #include "common/report.h"
 #include "common/string_manipulation.h"
 #include "host/utilities.h"
@@ -17,13 +18,9 @@ namespace {
 
 constexpr std::string_view kClass = "CQdSQLWhereHelper";
 
-void DetailTrace(const std::string& message) {
-  int32_t level = QdLogDetail;
-  SharedApplicationLogger().LogEvent(message, nullptr, QdEventInformation, level);
-}
-
 std::string FormatColumn_SQLServer(const std::string& column, int32_t dataType) {
   Report report("", "FormatColumn_SQLServer", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   return GuardOr(report, std::string(), [&] {
     report.At(10);
     int32_t text = 0;
@@ -92,6 +89,7 @@ std::string FormatDateText(const std::string& value, const std::string& pattern)
 std::string CQdSQLWhereHelper::FormatColumn(const std::string& strSQLColumn, int32_t lngDataType,
                                             int32_t lngExecuterProviderType) {
   Report report(kClass, "FormatColumn", &SharedApplicationLogger());
+  report.Form(Report::LineForm::Comma);
   return GuardOr(report, std::string(), [&] {
     report.At(10);
     if (lngExecuterProviderType == 2) return FormatColumn_SQLServer(strSQLColumn, lngDataType);
@@ -102,9 +100,11 @@ std::string CQdSQLWhereHelper::FormatColumn(const std::string& strSQLColumn, int
 std::string CQdSQLWhereHelper::FormatValue(const std::string& strValue, int32_t lngDataType,
                                            int32_t lngExecuterProviderType, bool fChoiceFieldsByValue) {
   Report outer(kClass, "FormatValue", &SharedApplicationLogger());
+  outer.Form(Report::LineForm::Comma);
   return GuardOr(outer, std::string(), [&] {
     outer.At(10);
     Report report(kClass, "FormatFieldValue", &SharedApplicationLogger());
+    report.Form(Report::LineForm::Comma);
     return GuardOr(report, std::string(), [&] {
       // SetDelimiter: the delimiter and the prefix of the value.
       std::string delimiter, prefix;
@@ -118,6 +118,7 @@ std::string CQdSQLWhereHelper::FormatValue(const std::string& strValue, int32_t 
         case brnMultiChoice:
         case brnLongText: {
           Report setDelimiter("", "SetDelimiter", &SharedApplicationLogger());
+          setDelimiter.Form(Report::LineForm::Comma);
           setDelimiter.At(10);
           bool ok = GuardOr(setDelimiter, false, [&] {
             if (lngExecuterProviderType == 2) prefix = basConfigReader::LoadConfigResString("430");
@@ -130,7 +131,7 @@ std::string CQdSQLWhereHelper::FormatValue(const std::string& strValue, int32_t 
         default: break;
       }
       std::string value = strValue;
-      DetailTrace(std::string(kClass) + ".FormatFieldValue, Before conversion Value:" + value);
+      Trace(std::string(kClass) + ".FormatFieldValue, Before conversion Value:" + value, QdLogDetail);
       report.At(20);
       switch (lngDataType) {
         case brnYesNo:
@@ -163,7 +164,7 @@ std::string CQdSQLWhereHelper::FormatValue(const std::string& strValue, int32_t 
         }
         default: break;
       }
-      DetailTrace(std::string(kClass) + ".FormatFieldValue, After conversion Value:" + value);
+      Trace(std::string(kClass) + ".FormatFieldValue, After conversion Value:" + value, QdLogDetail);
       report.At(30);
       if (!delimiter.empty() && value.compare(0, delimiter.size(), delimiter) != 0)
         value = delimiter + QdStrMan_EscapeQuotes(Variant(value)) + delimiter;
@@ -176,7 +177,6 @@ std::string CQdSQLWhereHelper::FormatCondition(const std::string& strSQLColumn, 
                                                const std::string& strValue, int32_t lngDataType,
                                                int32_t lngExecuterProviderType, bool fChoiceFieldsByValue) {
   Report report(kClass, "FormatCondition", &SharedApplicationLogger());
-  report.Form(Report::LineForm::None);
   return GuardOr(report, std::string(), [&] {
     return FormatColumn(strSQLColumn, lngDataType, lngExecuterProviderType) + " " + strOperator + " " +
            FormatValue(strValue, lngDataType, lngExecuterProviderType, fChoiceFieldsByValue);

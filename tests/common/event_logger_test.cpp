@@ -52,11 +52,9 @@ TEST_F(EventLoggerTest, LevelIsReadOncePerThread) {
 TEST_F(EventLoggerTest, FiltersByCallerLevelAndTurnsLevelZeroIntoOne) {
   WriteRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorn]\r\n\"EventLogLevel\"=dword:00000001\r\n");
   CQdEventLogger logger;
-  int32_t lifecycle = QdLogLifecycle;
-  logger.LogEvent("'X' instance 1 created", nullptr, QdEventInformation, lifecycle);
-  int32_t zero = 0;
-  logger.LogEvent("normal", nullptr, QdEventWarning, zero);
-  EXPECT_EQ(zero, 1);
+  logger.LogEvent("'X' instance 1 created", nullptr, QdEventInformation, QdLogLifecycle);
+  logger.LogEvent("normal", nullptr, QdEventWarning, 0);
+  EXPECT_EQ(CQdEventLogger::EffectiveCallerLevel(nullptr, 0), 1);
   ASSERT_EQ(Events().size(), 1u);
   EXPECT_EQ(Events()[0], (os::CapturedEvent{QdEventWarning, "normal"}));
 }
@@ -107,9 +105,8 @@ TEST_F(EventLoggerTest, HelpFileLogLevelOverridesTheCallerLevel) {
   WriteRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorn]\r\n\"EventLogLevel\"=dword:00000001\r\n");
   CQdEventLogger logger;
   ErrorInfo e{5, "S", "D", "LogLevel", QdLogTrace};
-  int32_t level = QdLogNormal;
-  logger.LogEvent("trace only", &e, QdEventWarning, level);
-  EXPECT_EQ(level, QdLogTrace);
+  logger.LogEvent("trace only", &e, QdEventWarning, QdLogNormal);
+  EXPECT_EQ(CQdEventLogger::EffectiveCallerLevel(&e, QdLogNormal), QdLogTrace);
   EXPECT_TRUE(Events().empty());
 }
 

@@ -9,6 +9,7 @@ using ReportTest = testing::CommonFixture;
 
 TEST_F(ReportTest, LogAndRaiseKeepsTheErrorAndWritesOneLine) {
   Report report("CQdFileSystem", "CopyFolder");
+  report.Form(Report::LineForm::Comma);
   report.Details("Source:a , Destination:b");
   try {
     Guard(report, [&] {
@@ -48,10 +49,15 @@ TEST_F(ReportTest, MessageForms) {
     r.At(c.line);
     EXPECT_EQ(r.Message(), c.expected);
   }
+  // A frame that names no form writes no step.
+  Report plain("CQdArrayMgr", "Op");
+  plain.Details("Index:3").At(40);
+  EXPECT_EQ(plain.Message(), "CQdArrayMgr.Op, Index:3");
 }
 
 TEST_F(ReportTest, NeutralResultAndSilentMode) {
   Report report("", "QdArrMgr_Add");
+  report.Form(Report::LineForm::Comma);
   int result = GuardOr(report, -1, [&]() -> int { report.At(20); RaiseError(13); });
   EXPECT_EQ(result, -1);
   EXPECT_FALSE(IsErrorPending(CurrentError()));
@@ -66,6 +72,7 @@ TEST_F(ReportTest, NeutralResultAndSilentMode) {
 
 TEST_F(ReportTest, StandardExceptionsBecomeAutomationErrors) {
   Report report("CQdX", "Op");
+  report.Form(Report::LineForm::Comma);
   try {
     Guard(report, [] { throw std::runtime_error("boom"); });
   } catch (const AutomationError& e) {

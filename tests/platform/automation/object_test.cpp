@@ -49,6 +49,113 @@ class Account : public qd::Object {
   }
 };
 
+// Members bound by pointer, next to the same members bound by lambdas that
+// convert the standard way: both must behave alike.
+class Teller : public qd::Object {
+ public:
+  const qd::ClassInfo* Class() const override { return &Info(); }
+
+  std::string name = "ann";
+  int32_t count = 0;
+  int16_t small = 0;
+  bool open = false;
+  double rate = 0;
+  Variant tag;
+
+  const std::string& get_Name() const { return name; }
+  void put_Name(const std::string& v) { name = v; }
+  int32_t get_Count() const { return count; }
+  void put_Count(int32_t v) { count = v; }
+  void put_Small(int16_t v) { small = v; }
+  bool get_Open() const { return open; }
+  void put_Open(bool v) { open = v; }
+  void put_Rate(double v) { rate = v; }
+  std::string Label(int32_t index) const { return name + std::to_string(index); }
+  void PutLabel(int32_t index, const std::string& v) { name = v + std::to_string(index); }
+  std::string Repeat(const std::string& text, int32_t times, bool upper) const {
+    std::string out;
+    for (int32_t i = 0; i < times; ++i) out += upper ? "<" + text + ">" : text;
+    return out;
+  }
+  // Whether the optional argument came: a Variant parameter past the end is Missing.
+  bool Given(const Variant& first, Variant second) { return !first.IsMissing() && !second.IsMissing(); }
+  void Reset() { count = 0; }
+
+  static const qd::ClassInfo& Info() {
+    static const qd::ClassInfo info =
+        qd::ClassBuilder<Teller>("Teller")
+            .Property("Name", &Teller::get_Name, &Teller::put_Name)
+            .Property("Count", &Teller::get_Count, &Teller::put_Count)
+            .Put("Small", &Teller::put_Small)
+            .Property("Open", &Teller::get_Open, &Teller::put_Open)
+            .Put("Rate", &Teller::put_Rate)
+            .Get("Label", &Teller::Label)
+            .WithLet(&Teller::PutLabel)
+            .Method("Repeat", &Teller::Repeat)
+            .Method("Given", &Teller::Given, {1, 2})
+            .Method("Reset", &Teller::Reset)
+            .Put("CountByLambda", [](Teller& t, const Variant& v) { t.count = v.ToLong(); })
+            .Put("SmallByLambda", [](Teller& t, const Variant& v) { t.small = v.ToInteger(); })
+            .Put("OpenByLambda", [](Teller& t, const Variant& v) { t.open = v.ToBool(); })
+            .Put("RateByLambda", [](Teller& t, const Variant& v) { t.rate = v.ToDouble(); })
+            .Put("NameByLambda", [](Teller& t, const Variant& v) { t.name = v.ToString(); })
+            .Build();
+    return info;
+  }
+};
+
+// An interface and a late-bound view of an object through it.
+class IArea {
+ public:
+  virtual ~IArea() = default;
+  virtual double get_Area() const = 0;
+  virtual void put_Area(double value) = 0;
+  virtual std::string Describe(const std::string& unit) = 0;
+};
+
+class Square : public IArea {
+ public:
+  double side = 2;
+  double get_Area() const override { return side * side; }
+  void put_Area(double value) override { side = value; }
+  std::string Describe(const std::string& unit) override { return Variant(get_Area()).ToString() + unit; }
+};
+
+class AreaView : public qd::Object {
+ public:
+  explicit AreaView(IArea& target) : target_(target) {}
+  const qd::ClassInfo* Class() const override { return &Info(); }
+  IArea& Interface() const { return target_; }
+
+  static const qd::ClassInfo& Info() {
+    static const qd::ClassInfo info = qd::ClassBuilder<AreaView>("IArea")
+                                          .Property("Area", &IArea::get_Area, &IArea::put_Area)
+                                          .Method("Describe", &IArea::Describe)
+                                          .Build();
+    return info;
+  }
+
+ private:
+  IArea& target_;
+};
+
+// Conversions of another layer: anything that is not a number counts as 0.
+struct LenientConversions : qd::VariantConversions {
+  static int32_t ToLong(const Variant& v) { return qd::IsNumeric(v) ? v.ToLong() : 0; }
+};
+
+class LenientCounter : public qd::Object {
+ public:
+  const qd::ClassInfo* Class() const override { return &Info(); }
+  int32_t count = -1;
+  void put_Count(int32_t v) { count = v; }
+  static const qd::ClassInfo& Info() {
+    static const qd::ClassInfo info =
+        qd::ClassBuilder<LenientCounter, LenientConversions>("LenientCounter").Put("Count", &LenientCounter::put_Count).Build();
+    return info;
+  }
+};
+
 Variant Invoke(qd::Object& o, std::string_view name, InvokeKind kind, std::vector<Variant> args) {
   Variant result;
   o.Invoke(o.GetMemberId(name), kind, args, result);
@@ -111,6 +218,82 @@ TEST(Object, ErrorsOfLateBinding) {
       {[&] { qd::OpIs(Variant(1), Variant::Nothing()); }, 424},
   };
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(RaisedNumber(cases[i].fn), cases[i].number) << "case " << i;
+}
+
+TEST(Object, MemberFunctionsBindWithConvertedArguments) {
+  qd::Ref<Teller> t = qd::MakeRef<Teller>();
+  t->Let("Name", Variant(12));
+  EXPECT_EQ(t->name, "12");
+  EXPECT_EQ(t->Get("Name").ToString(), "12");
+  t->Let("Count", Variant("41.5"));  // rounded as CLng rounds
+  EXPECT_EQ(t->count, 42);
+  EXPECT_EQ(t->Get("Count").Type(), qd::VarType::Long);
+  t->Let("Small", Variant(7.0));
+  EXPECT_EQ(t->small, 7);
+  t->Let("Open", Variant("True"));
+  EXPECT_TRUE(t->Get("Open").ToBool());
+  t->Let("Rate", Variant("2.5"));
+  EXPECT_EQ(t->rate, 2.5);
+
+  // Indexed property: the index arguments come first, the new value last.
+  EXPECT_EQ(t->Get("Label", {Variant("3")}).ToString(), "123");
+  Invoke(*t, "Label", InvokeKind::Let, {Variant(5), Variant("x")});
+  EXPECT_EQ(t->name, "x5");
+
+  EXPECT_EQ(t->Call("Repeat", {Variant("ab"), Variant(2), Variant(true)}).ToString(), "<ab><ab>");
+  EXPECT_EQ(t->Call("Repeat", {Variant(1), Variant("3"), Variant(0)}).ToString(), "111");
+  EXPECT_TRUE(t->Call("Given", {Variant(1), Variant(2)}).ToBool());
+  EXPECT_FALSE(t->Call("Given", {Variant(1)}).ToBool());  // omitted: Missing
+  EXPECT_FALSE(t->Call("Given", {Variant::Missing(), Variant(2)}).ToBool());
+  t->count = 9;
+  EXPECT_TRUE(t->Call("Reset").IsEmpty());
+  EXPECT_EQ(t->count, 0);
+}
+
+TEST(Object, MemberFunctionsRaiseWhatTheLambdaPathRaises) {
+  qd::Ref<Teller> t = qd::MakeRef<Teller>();
+  struct Case {
+    const char* member;
+    Variant value;
+  } cases[] = {
+      {"Count", Variant("abc")},    {"Count", Variant::Null()},    {"Count", Variant(1e12)},
+      {"Count", Variant::Missing()}, {"Small", Variant(40000)},    {"Small", Variant("x")},
+      {"Open", Variant("maybe")},   {"Open", Variant::Null()},     {"Rate", Variant("1,2,3")},
+      {"Rate", Variant::Null()},    {"Name", Variant::Null()},     {"Name", Variant::Missing()},
+      {"Count", Variant(7)},
+  };
+  for (const auto& c : cases) {
+    int32_t byMember = RaisedNumber([&] { t->Let(c.member, c.value); });
+    int32_t byLambda = RaisedNumber([&] { t->Let(std::string(c.member) + "ByLambda", c.value); });
+    EXPECT_EQ(byMember, byLambda) << c.member << " " << qd::TypeName(c.value);
+  }
+  EXPECT_EQ(RaisedNumber([&] { t->Let("Count", Variant("abc")); }), 13);
+  EXPECT_EQ(RaisedNumber([&] { t->Let("Count", Variant::Null()); }), 94);
+  EXPECT_EQ(RaisedNumber([&] { t->Let("Small", Variant(40000)); }), 6);
+
+  // Arity comes from the member's parameters unless given.
+  EXPECT_EQ(RaisedNumber([&] { t->Call("Repeat", {Variant("a"), Variant(1)}); }), 449);
+  EXPECT_EQ(RaisedNumber([&] { t->Call("Repeat", {Variant("a"), Variant(1), Variant(true), Variant(1)}); }), 450);
+  EXPECT_EQ(RaisedNumber([&] { t->Call("Given", {}); }), 449);
+  EXPECT_EQ(RaisedNumber([&] { t->Get("Count", {Variant(1)}); }), 450);
+}
+
+TEST(Object, InterfaceViewsBindTheInterfacesMembers) {
+  Square square;
+  qd::Ref<AreaView> view = qd::MakeRef<AreaView>(square);
+  EXPECT_EQ(view->Get("Area").ToDouble(), 4);
+  view->Let("Area", Variant("3"));
+  EXPECT_EQ(square.side, 3);
+  EXPECT_EQ(view->Call("Describe", {Variant(" m2")}).ToString(), "9 m2");
+  EXPECT_EQ(RaisedNumber([&] { view->Let("Area", Variant("wide")); }), 13);
+}
+
+TEST(Object, MemberBindingUsesTheBuildersConversions) {
+  qd::Ref<LenientCounter> c = qd::MakeRef<LenientCounter>();
+  c->Let("Count", Variant("abc"));
+  EXPECT_EQ(c->count, 0);
+  c->Let("Count", Variant(5));
+  EXPECT_EQ(c->count, 5);
 }
 
 TEST(Object, EnumerateArraysAndRefCounting) {
