@@ -2,8 +2,9 @@
 
 #include "platform/automation/create_object.h"
 #include "platform/automation/object.h"
-#include "test_support.h"
+#include "tests/support/error_number.h"
 
+using qd::testing::ErrorNumberOf;
 using qd::Args;
 using qd::InvokeKind;
 using qd::Variant;
@@ -110,7 +111,7 @@ TEST(Object, ErrorsOfLateBinding) {
       {[&] { (void)Variant::Nothing().ToString(); }, 91},
       {[&] { qd::OpIs(Variant(1), Variant::Nothing()); }, 424},
   };
-  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(RaisedNumber(cases[i].fn), cases[i].number) << "case " << i;
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(ErrorNumberOf(cases[i].fn), cases[i].number) << "case " << i;
 }
 
 TEST(Object, EnumerateArraysAndRefCounting) {
@@ -120,7 +121,7 @@ TEST(Object, EnumerateArraysAndRefCounting) {
   std::string seen;
   while (e->Next(item)) seen += item.ToString() + ";";
   EXPECT_EQ(seen, "1;two;3.5;");
-  EXPECT_EQ(RaisedNumber([] { qd::EnumerateVariant(Variant(5)); }), 13);
+  EXPECT_EQ(ErrorNumberOf([] { qd::EnumerateVariant(Variant(5)); }), 13);
 
   Account* raw = new Account;
   {
@@ -137,9 +138,9 @@ TEST(CreateObject, RegistryByProgramIdentifier) {
   ASSERT_TRUE(o);
   EXPECT_EQ(o->TypeName(), "Account");
   EXPECT_TRUE(qd::IsClassRegistered("TEST.account"));
-  EXPECT_EQ(RaisedNumber([] { qd::CreateObject("No.SuchClass"); }), 429);
+  EXPECT_EQ(ErrorNumberOf([] { qd::CreateObject("No.SuchClass"); }), 429);
   EXPECT_TRUE(qd::UnregisterClass("Test.Account"));
-  EXPECT_EQ(RaisedNumber([] { qd::CreateObject("Test.Account"); }), 429);
+  EXPECT_EQ(ErrorNumberOf([] { qd::CreateObject("Test.Account"); }), 429);
 }
 
 TEST(Errors, StandardTextsAndCurrentError) {
