@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/cqd_array_mgr.h"
-#include "common_fixture.h"
+#include "tests/support/common_fixture.h"
 #include "platform/automation/safe_array.h"
 
 namespace qd {

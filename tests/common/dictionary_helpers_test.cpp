@@ -1,6 +1,6 @@
 #include "common/dictionary_helpers.h"
 
-#include "common_fixture.h"
+#include "tests/support/common_fixture.h"
 #include "platform/scripting/dictionary.h"
 
 namespace qd {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "common/common_res.h"
-#include "common_fixture.h"
+#include "tests/support/common_fixture.h"
 #include "platform/automation/safe_array.h"
 #include "platform/ui/message_box.h"
 

@@ -5,7 +5,8 @@
 
 #include "common/class_id_generator.h"
 #include "common/error_object.h"
-#include "common_fixture.h"
+#include "tests/support/common_fixture.h"
+#include "tests/support/file_text.h"
 #include "platform/automation/safe_array.h"
 
 namespace qd {
@@ -139,12 +140,7 @@ TEST_F(EventLoggerTest, TextFileModeWritesEveryEleventhLine) {
   logger.SetProperties(Variant(props), 8);
   logger.LogMode(8);
   auto host = root_ / "drive_c" / "app" / "events.log";
-  auto read = [&] {
-    std::ifstream in(host, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  };
+  auto read = [&] { return testing::ReadFileText(host); };
   for (int i = 1; i <= 10; ++i) logger.LogEvent("m" + std::to_string(i), nullptr, QdEventInformation);
   EXPECT_FALSE(std::filesystem::exists(host));
   logger.LogEvent("m11", nullptr, QdEventWarning);

@@ -4,7 +4,8 @@
 #include <sstream>
 
 #include "common/error_handling.h"
-#include "common_fixture.h"
+#include "tests/support/common_fixture.h"
+#include "tests/support/file_text.h"
 #include "platform/automation/safe_array.h"
 #include "platform/ui/message_box.h"
 
@@ -14,12 +15,7 @@ namespace {
 class FileUtilsTest : public testing::CommonFixture {
  protected:
   std::filesystem::path Host(const std::string& name) { return root_ / "drive_c" / "app" / name; }
-  std::string Read(const std::string& name) {
-    std::ifstream in(Host(name), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  std::string Read(const std::string& name) { return testing::ReadFileText(Host(name)); }
   void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(Host(name), std::ios::binary) << bytes;
   }

@@ -1,6 +1,6 @@
 #include "common/report.h"
 
-#include "common_fixture.h"
+#include "tests/support/common_fixture.h"
 
 namespace qd {
 namespace {

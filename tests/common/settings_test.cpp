@@ -7,7 +7,8 @@
 #include "common/number_manipulation.h"
 #include "common/prop_string.h"
 #include "common/registry_access.h"
-#include "common_fixture.h"
+#include "tests/support/common_fixture.h"
+#include "tests/support/file_text.h"
 #include "platform/automation/ole_date.h"
 #include "platform/automation/safe_array.h"
 
@@ -25,8 +26,7 @@ class SettingsTest : public testing::CommonFixture {
     CommonFixture::TearDown();
   }
   void WriteAppFile(const std::string& name, const std::string& text) {
-    std::filesystem::create_directories((root_ / "drive_c" / "app" / name).parent_path());
-    std::ofstream(root_ / "drive_c" / "app" / name, std::ios::binary) << text;
+    testing::WriteFileText(root_ / "drive_c" / "app" / name, text);
   }
 };
 

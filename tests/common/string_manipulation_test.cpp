@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "common/cqd_string.h"
-#include "common_fixture.h"
+#include "tests/support/common_fixture.h"
 #include "platform/automation/safe_array.h"
 
 namespace qd {

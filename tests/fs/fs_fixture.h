@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "../common/common_fixture.h"
 #include "common/common_res.h"
 #include "common/event_logger.h"
 #include "platform/automation/error.h"
@@ -24,6 +23,8 @@
 #include "platform/os/program_info.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/path_dialog.h"
+#include "tests/support/common_fixture.h"
+#include "tests/support/file_text.h"
 
 namespace qd::testing {
 
@@ -47,27 +48,15 @@ class FsFixture : public CommonFixture {
     ui::SetMessageBoxHandler({});
     ui::SetPathDialogHandler({});
     ui::SetUnattendedPathAnswer(std::nullopt);
-    // Read-only folders left by a test would stop the removal of the prefix.
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(root_, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
     CommonFixture::TearDown();
   }
 
   static std::string Host(const std::string& windowsPath) { return os::toHostPath(windowsPath); }
 
   // Creates a file (and its folders) at a Windows path.
-  static void Write(const std::string& windowsPath, const std::string& bytes) {
-    std::filesystem::path file = Host(windowsPath);
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-  }
+  static void Write(const std::string& windowsPath, const std::string& bytes) { WriteFileText(Host(windowsPath), bytes); }
 
-  static std::string Read(const std::string& windowsPath) {
-    std::ifstream in(Host(windowsPath), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static std::string Read(const std::string& windowsPath) { return ReadFileText(Host(windowsPath)); }
 
   static bool Exists(const std::string& windowsPath) { return std::filesystem::exists(Host(windowsPath)); }
 

@@ -8,7 +8,8 @@
 #include "common/event_logger.h"
 #include "platform/automation/ole_date.h"
 #include "platform/os/paths.h"
-#include "tests/common/common_fixture.h"
+#include "tests/support/common_fixture.h"
+#include "tests/support/file_text.h"
 
 namespace qd::testing {
 namespace {
@@ -23,10 +24,7 @@ class LogFileMgrTest : public CommonFixture {
     double at = MakeOleDate(DateTimeParts{2026, 12, 13, hour, minute, 0});
     SetClockForTesting([at] { return at; });
   }
-  static std::string Read(const std::string& windowsPath) {
-    std::ifstream in(os::toHostPath(windowsPath), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static std::string Read(const std::string& windowsPath) { return ReadFileText(os::toHostPath(windowsPath)); }
 };
 
 TEST_F(LogFileMgrTest, TheLoggerOwnsOne) {

@@ -1,6 +1,6 @@
 #include <fstream>
 
-#include "../common/common_fixture.h"
+#include "tests/support/common_fixture.h"
 #include "host/project.h"
 #include "host/utilities.h"
 

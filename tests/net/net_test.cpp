@@ -13,33 +13,21 @@
 #include "platform/os/application_log.h"
 #include "platform/os/prefix.h"
 #include "platform/os/program_info.h"
+#include "tests/support/common_fixture.h"
 
 namespace qd {
 namespace {
 
-class NetTest : public ::testing::Test {
+class NetTest : public testing::CommonFixture {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("qd-net-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(root_ / "drive_c" / "app");
-    prefix_ = std::make_unique<os::ScopedMachinePrefix>(root_);
-    os::setProgramIdentityOverride(os::ProgramIdentity{"C:\\app", "setup"});
-    std::ofstream(root_ / "system.reg") << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorn]\r\n"
-                                           "\"EventLogLevel\"=dword:ffffffff\r\n";
-    os::captureApplicationLog(true);
-    os::clearCapturedApplicationEvents();
-    ResetEventLoggerThreadStateForTesting();
-    ClearCurrentError();
+    CommonFixture::SetUp();
+    WriteRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorn]\r\n\"EventLogLevel\"=dword:ffffffff\r\n");
   }
   void TearDown() override {
     CQdComputer::SetPlatformNamesForTesting({}, {});
     CQdNetwork::SetNameResolutionSwitchForTesting(std::nullopt);
-    ResetEventLoggerThreadStateForTesting();
-    os::captureApplicationLog(false);
-    os::setProgramIdentityOverride(std::nullopt);
-    prefix_.reset();
-    std::filesystem::remove_all(root_);
+    CommonFixture::TearDown();
   }
 
   // Events other than the lifecycle lines.
@@ -49,9 +37,6 @@ class NetTest : public ::testing::Test {
       if (e.text.find("' instance ") == std::string::npos) texts.push_back(e.text);
     return texts;
   }
-
-  std::filesystem::path root_;
-  std::unique_ptr<os::ScopedMachinePrefix> prefix_;
 };
 
 TEST_F(NetTest, ComputerNameIsAskedOncePerInstance) {

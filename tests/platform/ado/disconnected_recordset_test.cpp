@@ -8,12 +8,12 @@
 #include "platform/ado/register.h"
 #include "platform/automation/create_object.h"
 #include "platform/automation/ole_date.h"
-#include "tests/platform/ado/ado_test_util.h"
+#include "tests/support/error_number.h"
 
 namespace qd::ado {
 namespace {
 
-using testing::errorNumberOf;
+using testing::ErrorNumberOf;
 
 // nRow, tName, nScore, dWhen; five rows with one Null name and one Null score.
 Ref<Recordset> makeConditions() {
@@ -96,7 +96,7 @@ TEST(FilterTest, ClearingAndBadCriteria) {
   rs->SetFilter(Variant(0));
   EXPECT_EQ(rs->RecordCount(), 5);
   for (const char* bad : {"nRow =", "nosuch = 1", "(nRow = 1", "tName = 'open", "nRow ! 3"})
-    EXPECT_EQ(errorNumberOf([&] { rs->SetFilter(Variant(bad)); }), adoerr::WrongArguments) << bad;
+    EXPECT_EQ(ErrorNumberOf([&] { rs->SetFilter(Variant(bad)); }), adoerr::WrongArguments) << bad;
 }
 
 TEST(FilterTest, AFilterThatMatchesNothingLeavesBofAndEof) {
@@ -104,7 +104,7 @@ TEST(FilterTest, AFilterThatMatchesNothingLeavesBofAndEof) {
   rs->SetFilter(Variant("nRow = 42"));
   EXPECT_TRUE(rs->Eof());
   EXPECT_TRUE(rs->Bof());
-  EXPECT_EQ(errorNumberOf([&] { rs->Value(0); }), adoerr::NoCurrentRecord);
+  EXPECT_EQ(ErrorNumberOf([&] { rs->Value(0); }), adoerr::NoCurrentRecord);
 }
 
 TEST(RecordsetEditTest, SortOrdersRowsAndKeepsNullsFirst) {
@@ -115,7 +115,7 @@ TEST(RecordsetEditTest, SortOrdersRowsAndKeepsNullsFirst) {
   EXPECT_EQ(rowsOf(*rs), (std::vector<int>{4, 5, 3, 1, 2}));
   rs->SetSort("");
   EXPECT_EQ(rowsOf(*rs), (std::vector<int>{1, 2, 3, 4, 5}));
-  EXPECT_EQ(errorNumberOf([&] { rs->SetSort("nosuch"); }), adoerr::ItemNotFound);
+  EXPECT_EQ(ErrorNumberOf([&] { rs->SetSort("nosuch"); }), adoerr::ItemNotFound);
 }
 
 TEST(RecordsetEditTest, CancelUpdateRestoresAndDeleteNeedsAMove) {
@@ -134,7 +134,7 @@ TEST(RecordsetEditTest, CancelUpdateRestoresAndDeleteNeedsAMove) {
   rs->MoveFirst();
   rs->MoveNext();
   rs->Delete();
-  EXPECT_EQ(errorNumberOf([&] { rs->Value(0); }), adoerr::NoCurrentRecord);
+  EXPECT_EQ(ErrorNumberOf([&] { rs->Value(0); }), adoerr::NoCurrentRecord);
   rs->MoveNext();
   EXPECT_EQ(rs->Value(0).ToLong(), 3);
   EXPECT_EQ(rowsOf(*rs), (std::vector<int>{1, 3, 4, 5}));
@@ -143,8 +143,8 @@ TEST(RecordsetEditTest, CancelUpdateRestoresAndDeleteNeedsAMove) {
   rs->MoveFirst();
   rs->SetValue(0, Variant("12"));
   EXPECT_EQ(rs->Value(0).Type(), VarType::Long);
-  EXPECT_EQ(errorNumberOf([&] { rs->SetValue(0, Variant("twelve")); }), adoerr::WrongValueType);
-  EXPECT_EQ(errorNumberOf([&] { rs->AppendField("nRow", adInteger); }), adoerr::NotAllowedInContext);
+  EXPECT_EQ(ErrorNumberOf([&] { rs->SetValue(0, Variant("twelve")); }), adoerr::WrongValueType);
+  EXPECT_EQ(ErrorNumberOf([&] { rs->AppendField("nRow", adInteger); }), adoerr::NotAllowedInContext);
 }
 
 TEST(RecordsetEditTest, GetStringUsesTheClipboardForm) {
@@ -195,8 +195,8 @@ TEST(RecordsetLateBindingTest, DefaultMemberChainsReachFieldValues) {
   EXPECT_TRUE(obj->Get("EOF").ToBool());
   // At EOF the field is still handed out; reading its value is what fails.
   obj->Invoke(kDispIdValue, InvokeKind::GetOrMethod, byName, got);
-  EXPECT_EQ(errorNumberOf([&] { got.ValueOf(); }), adoerr::NoCurrentRecord);
-  EXPECT_EQ(errorNumberOf([&] { obj->Get("Fields").ToObject()->Get("Item", {Variant("nosuch")}); }),
+  EXPECT_EQ(ErrorNumberOf([&] { got.ValueOf(); }), adoerr::NoCurrentRecord);
+  EXPECT_EQ(ErrorNumberOf([&] { obj->Get("Fields").ToObject()->Get("Item", {Variant("nosuch")}); }),
             adoerr::ItemNotFound);
 }
 

@@ -9,12 +9,13 @@
 #include "platform/ado/ado_error.h"
 #include "platform/ado/recordset.h"
 #include "platform/automation/ole_date.h"
-#include "tests/platform/ado/ado_test_util.h"
+#include "tests/support/error_number.h"
+#include "tests/support/temp_folder.h"
 
 namespace qd::ado {
 namespace {
 
-using testing::errorNumberOf;
+using testing::ErrorNumberOf;
 using testing::TempFolder;
 
 std::string fixture(const std::string& name) {
@@ -79,11 +80,11 @@ TEST(PersistedXmlTest, SaveThenOpenKeepsSchemaAndValues) {
   rs->Update();
   const std::string path = folder.file("saved.xml");
   rs->Save(path);
-  EXPECT_EQ(errorNumberOf([&] { rs->Save(folder.file("saved.xml")); }), 0);  // its own file again
+  EXPECT_EQ(ErrorNumberOf([&] { rs->Save(folder.file("saved.xml")); }), 0);  // its own file again
   Ref<Recordset> other = MakeRef<Recordset>();
   other->AppendField("x", adInteger);
   other->Open(Variant(), Variant());
-  EXPECT_EQ(errorNumberOf([&] { other->Save(path); }), adoerr::FileAlreadyExists);
+  EXPECT_EQ(ErrorNumberOf([&] { other->Save(path); }), adoerr::FileAlreadyExists);
 
   // The file is in the rowset layout with its namespaces.
   pugi::xml_document doc;
@@ -118,11 +119,11 @@ TEST(PersistedXmlTest, SaveThenOpenKeepsSchemaAndValues) {
 TEST(PersistedXmlTest, DamagedFilesAreRefused) {
   for (const char* text : {"<xml><notaschema/></xml>", "<xml", "plain text"}) {
     Ref<Recordset> rs = MakeRef<Recordset>();
-    EXPECT_EQ(errorNumberOf([&] { rs->OpenXml(text); }), adoerr::ProviderFailure) << text;
+    EXPECT_EQ(ErrorNumberOf([&] { rs->OpenXml(text); }), adoerr::ProviderFailure) << text;
     EXPECT_EQ(rs->State(), adStateClosed);
   }
   Ref<Recordset> rs = MakeRef<Recordset>();
-  EXPECT_EQ(errorNumberOf([&] { rs->OpenFile("/nonexistent/file.xml"); }), adoerr::FileNotFound);
+  EXPECT_EQ(ErrorNumberOf([&] { rs->OpenFile("/nonexistent/file.xml"); }), adoerr::FileNotFound);
 }
 
 }  // namespace

@@ -8,14 +8,18 @@
 #include "platform/ado/field.h"
 #include "platform/ado/recordset.h"
 #include "platform/automation/ole_date.h"
-#include "tests/platform/ado/ado_test_util.h"
+#include "tests/support/error_number.h"
+#include "tests/support/sqlite_file.h"
+#include "tests/support/temp_folder.h"
 
 namespace qd::ado {
 namespace {
 
-using testing::errorNumberOf;
-using testing::runSql;
+using testing::ErrorNumberOf;
+using testing::RunSql;
 using testing::TempFolder;
+
+const char* const kSqliteOdbcDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 
 enum class Via { Sqlite, Odbc };
 
@@ -23,7 +27,7 @@ class RecordsetProviderTest : public ::testing::TestWithParam<Via> {
  protected:
   void SetUp() override {
     db_ = folder_.file("people.db");
-    runSql(db_,
+    RunSql(db_,
            "CREATE TABLE people (nID INTEGER PRIMARY KEY, tName VARCHAR(50), fActive BIT, nScore DOUBLE,"
            " dHired DATETIME, tNote TEXT);"
            "INSERT INTO people VALUES (1, 'Smith', 1, 12.5, '2001-02-03 04:05:06', NULL);"
@@ -35,7 +39,7 @@ class RecordsetProviderTest : public ::testing::TestWithParam<Via> {
 
   std::string connectionString() const {
     if (GetParam() == Via::Sqlite) return "Provider=SQLite;Data Source=" + db_;
-    return std::string("Driver=") + testing::kSqliteOdbcDriver + ";Database=" + db_;
+    return std::string("Driver=") + kSqliteOdbcDriver + ";Database=" + db_;
   }
 
   Ref<Recordset> query(const std::string& sql) {
@@ -70,16 +74,16 @@ TEST_P(RecordsetProviderTest, NavigatesRowsAndReadsTypedValues) {
   EXPECT_TRUE(rs->Value(3).IsNull());
   rs->MoveNext();
   EXPECT_TRUE(rs->Eof());
-  EXPECT_EQ(errorNumberOf([&] { rs->Value(0); }), adoerr::NoCurrentRecord);
-  EXPECT_EQ(errorNumberOf([&] { rs->MoveNext(); }), adoerr::NoCurrentRecord);
+  EXPECT_EQ(ErrorNumberOf([&] { rs->Value(0); }), adoerr::NoCurrentRecord);
+  EXPECT_EQ(ErrorNumberOf([&] { rs->MoveNext(); }), adoerr::NoCurrentRecord);
   rs->MoveFirst();
   rs->MovePrevious();
   EXPECT_TRUE(rs->Bof());
-  EXPECT_EQ(errorNumberOf([&] { rs->MovePrevious(); }), adoerr::NoCurrentRecord);
+  EXPECT_EQ(ErrorNumberOf([&] { rs->MovePrevious(); }), adoerr::NoCurrentRecord);
   rs->MoveLast();
   EXPECT_EQ(rs->Value("nID").ToLong(), 3);
-  EXPECT_EQ(errorNumberOf([&] { rs->Value("nosuch"); }), adoerr::ItemNotFound);
-  EXPECT_EQ(errorNumberOf([&] { rs->FieldIndex(Variant(6)); }), adoerr::ItemNotFound);
+  EXPECT_EQ(ErrorNumberOf([&] { rs->Value("nosuch"); }), adoerr::ItemNotFound);
+  EXPECT_EQ(ErrorNumberOf([&] { rs->FieldIndex(Variant(6)); }), adoerr::ItemNotFound);
 }
 
 TEST_P(RecordsetProviderTest, EmptyResultIsBothBofAndEof) {
@@ -124,7 +128,7 @@ TEST_P(RecordsetProviderTest, SyntaxErrorCarriesProviderTextAndLeavesConnectionU
 TEST_P(RecordsetProviderTest, StatementPastItsTimeoutRaisesTimeout) {
   connection_->commandTimeout = 1;
   // A query that runs for much longer than a second.
-  int32_t number = errorNumberOf([&] {
+  int32_t number = ErrorNumberOf([&] {
     connection_->Execute(
         "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT MAX(x) FROM c");
   });
@@ -146,16 +150,16 @@ TEST(ConnectionTest, FailedOpenLeavesTheConnectionClosed) {
   };
   for (const Case& c : cases) {
     Ref<Connection> conn = MakeRef<Connection>();
-    EXPECT_EQ(errorNumberOf([&] { conn->Open(c.cs); }), c.number) << c.cs;
+    EXPECT_EQ(ErrorNumberOf([&] { conn->Open(c.cs); }), c.number) << c.cs;
     EXPECT_EQ(conn->State(), adStateClosed) << c.cs;
-    EXPECT_EQ(errorNumberOf([&] { conn->Execute("SELECT 1"); }), adoerr::ConnectionNotUsable);
+    EXPECT_EQ(ErrorNumberOf([&] { conn->Execute("SELECT 1"); }), adoerr::ConnectionNotUsable);
   }
 }
 
 TEST(ConnectionTest, OdbcEscapeSequencesReachTheDriver) {
   TempFolder folder;
   Ref<Connection> conn = MakeRef<Connection>();
-  conn->Open(std::string("Driver=") + testing::kSqliteOdbcDriver + ";Database=" + folder.file("e.db"));
+  conn->Open(std::string("Driver=") + kSqliteOdbcDriver + ";Database=" + folder.file("e.db"));
   Ref<Recordset> rs = conn->Execute("SELECT {fn LENGTH('abcd')} AS u, {d '2024-05-06'} AS d");
   ASSERT_TRUE(rs);
   EXPECT_EQ(rs->Value("u").ToLong(), 4);

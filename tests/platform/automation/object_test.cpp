@@ -2,8 +2,9 @@
 
 #include "platform/automation/create_object.h"
 #include "platform/automation/object.h"
-#include "test_support.h"
+#include "tests/support/error_number.h"
 
+using qd::testing::ErrorNumberOf;
 using qd::Args;
 using qd::InvokeKind;
 using qd::Variant;
@@ -217,7 +218,7 @@ TEST(Object, ErrorsOfLateBinding) {
       {[&] { (void)Variant::Nothing().ToString(); }, 91},
       {[&] { qd::OpIs(Variant(1), Variant::Nothing()); }, 424},
   };
-  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(RaisedNumber(cases[i].fn), cases[i].number) << "case " << i;
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(ErrorNumberOf(cases[i].fn), cases[i].number) << "case " << i;
 }
 
 TEST(Object, MemberFunctionsBindWithConvertedArguments) {
@@ -263,19 +264,19 @@ TEST(Object, MemberFunctionsRaiseWhatTheLambdaPathRaises) {
       {"Count", Variant(7)},
   };
   for (const auto& c : cases) {
-    int32_t byMember = RaisedNumber([&] { t->Let(c.member, c.value); });
-    int32_t byLambda = RaisedNumber([&] { t->Let(std::string(c.member) + "ByLambda", c.value); });
+    int32_t byMember = ErrorNumberOf([&] { t->Let(c.member, c.value); });
+    int32_t byLambda = ErrorNumberOf([&] { t->Let(std::string(c.member) + "ByLambda", c.value); });
     EXPECT_EQ(byMember, byLambda) << c.member << " " << qd::TypeName(c.value);
   }
-  EXPECT_EQ(RaisedNumber([&] { t->Let("Count", Variant("abc")); }), 13);
-  EXPECT_EQ(RaisedNumber([&] { t->Let("Count", Variant::Null()); }), 94);
-  EXPECT_EQ(RaisedNumber([&] { t->Let("Small", Variant(40000)); }), 6);
+  EXPECT_EQ(ErrorNumberOf([&] { t->Let("Count", Variant("abc")); }), 13);
+  EXPECT_EQ(ErrorNumberOf([&] { t->Let("Count", Variant::Null()); }), 94);
+  EXPECT_EQ(ErrorNumberOf([&] { t->Let("Small", Variant(40000)); }), 6);
 
   // Arity comes from the member's parameters unless given.
-  EXPECT_EQ(RaisedNumber([&] { t->Call("Repeat", {Variant("a"), Variant(1)}); }), 449);
-  EXPECT_EQ(RaisedNumber([&] { t->Call("Repeat", {Variant("a"), Variant(1), Variant(true), Variant(1)}); }), 450);
-  EXPECT_EQ(RaisedNumber([&] { t->Call("Given", {}); }), 449);
-  EXPECT_EQ(RaisedNumber([&] { t->Get("Count", {Variant(1)}); }), 450);
+  EXPECT_EQ(ErrorNumberOf([&] { t->Call("Repeat", {Variant("a"), Variant(1)}); }), 449);
+  EXPECT_EQ(ErrorNumberOf([&] { t->Call("Repeat", {Variant("a"), Variant(1), Variant(true), Variant(1)}); }), 450);
+  EXPECT_EQ(ErrorNumberOf([&] { t->Call("Given", {}); }), 449);
+  EXPECT_EQ(ErrorNumberOf([&] { t->Get("Count", {Variant(1)}); }), 450);
 }
 
 TEST(Object, InterfaceViewsBindTheInterfacesMembers) {
@@ -285,7 +286,7 @@ TEST(Object, InterfaceViewsBindTheInterfacesMembers) {
   view->Let("Area", Variant("3"));
   EXPECT_EQ(square.side, 3);
   EXPECT_EQ(view->Call("Describe", {Variant(" m2")}).ToString(), "9 m2");
-  EXPECT_EQ(RaisedNumber([&] { view->Let("Area", Variant("wide")); }), 13);
+  EXPECT_EQ(ErrorNumberOf([&] { view->Let("Area", Variant("wide")); }), 13);
 }
 
 TEST(Object, MemberBindingUsesTheBuildersConversions) {
@@ -303,7 +304,7 @@ TEST(Object, EnumerateArraysAndRefCounting) {
   std::string seen;
   while (e->Next(item)) seen += item.ToString() + ";";
   EXPECT_EQ(seen, "1;two;3.5;");
-  EXPECT_EQ(RaisedNumber([] { qd::EnumerateVariant(Variant(5)); }), 13);
+  EXPECT_EQ(ErrorNumberOf([] { qd::EnumerateVariant(Variant(5)); }), 13);
 
   Account* raw = new Account;
   {
@@ -320,9 +321,9 @@ TEST(CreateObject, RegistryByProgramIdentifier) {
   ASSERT_TRUE(o);
   EXPECT_EQ(o->TypeName(), "Account");
   EXPECT_TRUE(qd::IsClassRegistered("TEST.account"));
-  EXPECT_EQ(RaisedNumber([] { qd::CreateObject("No.SuchClass"); }), 429);
+  EXPECT_EQ(ErrorNumberOf([] { qd::CreateObject("No.SuchClass"); }), 429);
   EXPECT_TRUE(qd::UnregisterClass("Test.Account"));
-  EXPECT_EQ(RaisedNumber([] { qd::CreateObject("Test.Account"); }), 429);
+  EXPECT_EQ(ErrorNumberOf([] { qd::CreateObject("Test.Account"); }), 429);
 }
 
 TEST(Errors, StandardTextsAndCurrentError) {

@@ -2,8 +2,9 @@
 
 #include "platform/automation/ole_date.h"
 #include "platform/automation/variant.h"
-#include "test_support.h"
+#include "tests/support/error_number.h"
 
+using qd::testing::ErrorNumberOf;
 using qd::Variant;
 
 TEST(OleDate, SerialRolloverAndNegativeDates) {
@@ -13,7 +14,7 @@ TEST(OleDate, SerialRolloverAndNegativeDates) {
   EXPECT_EQ(qd::DateSerial(2026, 3, 0), qd::DateSerial(2026, 2, 28));
   EXPECT_EQ(qd::DateSerial(24, 1, 1), qd::DateSerial(2024, 1, 1));
   EXPECT_EQ(qd::DateSerial(99, 1, 1), qd::DateSerial(1999, 1, 1));
-  EXPECT_EQ(RaisedNumber([] { qd::DateSerial(10000, 1, 1); }), 5);
+  EXPECT_EQ(ErrorNumberOf([] { qd::DateSerial(10000, 1, 1); }), 5);
 
   // -1.25 is 1899-12-29 06:00: the fraction counts forward.
   qd::DateTimeParts p = qd::SplitOleDate(-1.25);
@@ -36,7 +37,7 @@ TEST(OleDate, AddAndDiff) {
   EXPECT_EQ(qd::DateDiff("m", qd::DateSerial(2024, 1, 31), qd::DateSerial(2024, 2, 1)), 1);
   EXPECT_EQ(qd::DateDiff("yyyy", qd::DateSerial(2024, 12, 31), qd::DateSerial(2025, 1, 1)), 1);
   EXPECT_EQ(qd::DateDiff("ww", qd::DateSerial(2026, 12, 12), qd::DateSerial(2026, 12, 13)), 1);  // Sat -> Sun
-  EXPECT_EQ(RaisedNumber([] { qd::DateAdd("x", 1, 0); }), 5);
+  EXPECT_EQ(ErrorNumberOf([] { qd::DateAdd("x", 1, 0); }), 5);
 }
 
 TEST(OleDate, ParseEnUsForms) {

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/automation/safe_array.h"
-#include "test_support.h"
+#include "tests/support/error_number.h"
 
+using qd::testing::ErrorNumberOf;
 using qd::ArrayBound;
 using qd::SafeArray;
 using qd::Variant;
@@ -24,7 +25,7 @@ TEST(SafeArray, BoundsAndSubscripts) {
       {[&] { a->At({0, -1}); }}, {[&] { a->At({4, -1}); }}, {[&] { a->At({1, 0}); }},
       {[&] { a->At({1}); }},     {[&] { a->UBound(3); }},   {[&] { a->LBound(0); }},
   };
-  for (size_t i = 0; i < std::size(outOfRange); ++i) EXPECT_EQ(RaisedNumber(outOfRange[i].fn), 9) << i;
+  for (size_t i = 0; i < std::size(outOfRange); ++i) EXPECT_EQ(ErrorNumberOf(outOfRange[i].fn), 9) << i;
   auto empty = SafeArray::CreateVector(0);
   EXPECT_EQ(empty->UBound(), -1);
 }
@@ -48,13 +49,13 @@ TEST(SafeArray, RedimPreserveKeepsElementsOfTheLastDimension) {
   EXPECT_EQ(a->At({1, 0}).ToLong(), 2);
 
   ArrayBound firstDimension[] = {{0, 3}, {0, 1}};
-  EXPECT_EQ(RaisedNumber([&] { a->Redim(firstDimension, true); }), 9);
+  EXPECT_EQ(ErrorNumberOf([&] { a->Redim(firstDimension, true); }), 9);
   a->Redim(firstDimension, false);
   EXPECT_TRUE(a->At({2, 0}).IsEmpty());
   EXPECT_TRUE(a->At({0, 0}).IsEmpty());
 
   a->SetFixed(true);
-  EXPECT_EQ(RaisedNumber([&] { a->Redim(firstDimension, false); }), 10);
+  EXPECT_EQ(ErrorNumberOf([&] { a->Redim(firstDimension, false); }), 10);
 }
 
 TEST(SafeArray, VariantCopiesAreIndependentAfterWrite) {

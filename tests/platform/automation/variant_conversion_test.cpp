@@ -4,8 +4,9 @@
 
 #include "platform/automation/ole_date.h"
 #include "platform/automation/variant.h"
-#include "test_support.h"
+#include "tests/support/error_number.h"
 
+using qd::testing::ErrorNumberOf;
 using qd::Variant;
 using qd::VarType;
 
@@ -47,7 +48,7 @@ TEST(VariantConversion, OutOfRangeAndImpossibleConversionsRaise) {
       {[] { (void)Variant(5).ToObject(); }, 424},
       {[] { (void)Variant::MakeArray({1, 2}).ToString(); }, 13},
   };
-  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(RaisedNumber(cases[i].fn), cases[i].number) << "case " << i;
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(ErrorNumberOf(cases[i].fn), cases[i].number) << "case " << i;
   EXPECT_EQ(Variant(255.4).ToByte(), 255);
 }
 

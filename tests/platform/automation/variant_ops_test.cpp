@@ -2,8 +2,9 @@
 
 #include "platform/automation/ole_date.h"
 #include "platform/automation/variant.h"
-#include "test_support.h"
+#include "tests/support/error_number.h"
 
+using qd::testing::ErrorNumberOf;
 using qd::CompareMode;
 using qd::CompareResult;
 using qd::Variant;
@@ -107,7 +108,7 @@ TEST(VariantArithmetic, Errors) {
       {[] { qd::OpIntDiv(Variant(1e12), Variant(1)); }, 6},
       {[] { qd::OpPow(Variant(-8), Variant(0.5)); }, 5},
   };
-  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(RaisedNumber(cases[i].fn), cases[i].number) << "case " << i;
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(ErrorNumberOf(cases[i].fn), cases[i].number) << "case " << i;
 }
 
 TEST(VariantConcat, NullAndOtherTypes) {

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "tests/platform/os/temp_prefix.h"
+#include "tests/support/temp_prefix.h"
 
 namespace qd::os {
 namespace {

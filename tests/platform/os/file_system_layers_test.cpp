@@ -15,7 +15,7 @@
 #include "platform/os/open_files.h"
 #include "platform/os/shell_file_operation.h"
 #include "platform/os/win32_errors.h"
-#include "tests/platform/os/temp_prefix.h"
+#include "tests/support/temp_prefix.h"
 
 namespace qd::os {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/os/temp_prefix.h"
+#include "tests/support/temp_prefix.h"
 
 namespace qd::os {
 namespace {

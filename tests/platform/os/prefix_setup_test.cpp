@@ -4,7 +4,7 @@
 
 #include "platform/os/registry.h"
 #include "platform/os/win32_errors.h"
-#include "tests/platform/os/temp_prefix.h"
+#include "tests/support/temp_prefix.h"
 
 namespace qd::os {
 namespace {

@@ -10,20 +10,13 @@
 
 #include "platform/automation/create_object.h"
 #include "platform/automation/error.h"
+#include "tests/support/error_number.h"
 
+using qd::testing::ErrorNumberOf;
 using qd::RegExp;
 using qd::Variant;
 
 namespace {
-
-int32_t RaisedNumber(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const qd::AutomationError& e) {
-    return e.number();
-  }
-  return 0;
-}
 
 struct Options {
   bool global = true;
@@ -136,8 +129,8 @@ TEST(RegExpSubMatches, GroupsThatTookNoPartAreEmpty) {
       }
     }
   }
-  EXPECT_EQ(RaisedNumber([&] { matches->Item(0)->SubMatches().Item(3); }), qd::err::InvalidProcedureCall);
-  EXPECT_EQ(RaisedNumber([&] { matches->Item(3); }), qd::err::InvalidProcedureCall);
+  EXPECT_EQ(ErrorNumberOf([&] { matches->Item(0)->SubMatches().Item(3); }), qd::err::InvalidProcedureCall);
+  EXPECT_EQ(ErrorNumberOf([&] { matches->Item(3); }), qd::err::InvalidProcedureCall);
 }
 
 TEST(RegExpTest, IgnoresGlobalAndFindsAnywhere) {
@@ -216,8 +209,8 @@ TEST_P(SyntaxError, RaisedWhenPatternIsUsed) {
     EXPECT_EQ(e.info().source, "Microsoft VBScript runtime error");
     EXPECT_EQ(e.info().description, qd::StandardErrorText(GetParam().number));
   }
-  EXPECT_EQ(RaisedNumber([&] { re.Execute("text"); }), GetParam().number);
-  EXPECT_EQ(RaisedNumber([&] { re.Replace("text", "x"); }), GetParam().number);
+  EXPECT_EQ(ErrorNumberOf([&] { re.Execute("text"); }), GetParam().number);
+  EXPECT_EQ(ErrorNumberOf([&] { re.Replace("text", "x"); }), GetParam().number);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SyntaxError,
@@ -229,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SyntaxError,
 TEST(RegExpCache, RecompilesWhenPatternOrOptionsChange) {
   RegExp re;
   re.Pattern("(");
-  EXPECT_EQ(RaisedNumber([&] { re.Test("a"); }), 5020);
+  EXPECT_EQ(ErrorNumberOf([&] { re.Test("a"); }), 5020);
   re.Pattern("^b");
   EXPECT_FALSE(re.Test("a\nB"));
   re.IgnoreCase(true);
@@ -245,7 +238,7 @@ TEST(RegExpCache, RecompilesWhenPatternOrOptionsChange) {
 TEST(RegExpLimits, RunawayBacktrackingRaisesInsteadOfReportingNoMatch) {
   RegExp re;
   re.Pattern("^(a+)+$");
-  EXPECT_EQ(RaisedNumber([&] { re.Test(std::string(40, 'a') + "b"); }), qd::err::OutOfStackSpace);
+  EXPECT_EQ(ErrorNumberOf([&] { re.Test(std::string(40, 'a') + "b"); }), qd::err::OutOfStackSpace);
 }
 
 // --- late binding ------------------------------------------------------------------
@@ -298,7 +291,7 @@ TEST(RegExpLateBound, CreateObjectExecuteAndForEach) {
                    match.Get("Length").ToString() + ":" + (second.IsEmpty() ? "Empty" : second.ToString()));
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"a1@2/2:1", "b@5/1:Empty"}));
-  EXPECT_EQ(RaisedNumber([&] { CallDefault(matches, {Variant(2)}); }), qd::err::InvalidProcedureCall);
+  EXPECT_EQ(ErrorNumberOf([&] { CallDefault(matches, {Variant(2)}); }), qd::err::InvalidProcedureCall);
 
   EXPECT_EQ(re->Call("Test", {Variant("--")}).ToBool(), false);
   EXPECT_EQ(re->Call("Replace", {Variant("a1 b"), Variant("$2$1")}).ToString(), "1a b");

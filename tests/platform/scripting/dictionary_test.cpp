@@ -3,18 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/automation/safe_array.h"
+#include "tests/support/error_number.h"
 
 namespace qd::scripting {
 namespace {
 
-int32_t errorNumberOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const AutomationError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testing::ErrorNumberOf;
 
 std::vector<std::string> texts(const Variant& array) {
   std::vector<std::string> out;
@@ -64,11 +58,11 @@ TEST(DictionaryTest, TextCompareModeFoldsCase) {
   d->Add(Variant("Äpfel"), Variant(2));
   EXPECT_TRUE(d->Exists(Variant("äPFEL")));
   EXPECT_TRUE(d->Exists(Variant("STRAßE")));
-  EXPECT_EQ(errorNumberOf([&] { d->Add(Variant("straße"), Variant(2)); }), 457);
+  EXPECT_EQ(ErrorNumberOf([&] { d->Add(Variant("straße"), Variant(2)); }), 457);
   // The mode cannot change once the dictionary holds items.
-  EXPECT_EQ(errorNumberOf([&] { d->SetCompareMode(0); }), 5);
+  EXPECT_EQ(ErrorNumberOf([&] { d->SetCompareMode(0); }), 5);
   d->RemoveAll();
-  EXPECT_EQ(errorNumberOf([&] { d->SetCompareMode(0); }), 0);
+  EXPECT_EQ(ErrorNumberOf([&] { d->SetCompareMode(0); }), 0);
 }
 
 TEST(DictionaryTest, ErrorsAndAutoAddOnRead) {
@@ -84,7 +78,7 @@ TEST(DictionaryTest, ErrorsAndAutoAddOnRead) {
       {"Key of missing", [&] { d->RenameKey(Variant("zz"), Variant("b")); }, 32811},
       {"Key onto existing", [&] { d->Add(Variant("b"), Variant(0)); d->RenameKey(Variant("a"), Variant("b")); }, 457},
   };
-  for (const Case& c : cases) EXPECT_EQ(errorNumberOf(c.call), c.number) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(ErrorNumberOf(c.call), c.number) << c.what;
 
   // Reading a missing key adds it with an Empty item.
   EXPECT_TRUE(d->Item(Variant("new")).IsEmpty());

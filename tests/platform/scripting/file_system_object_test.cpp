@@ -3,33 +3,24 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
 #include "platform/automation/ole_date.h"
 #include "platform/os/prefix.h"
 #include "platform/scripting/register.h"
 #include "platform/automation/create_object.h"
+#include "tests/support/error_number.h"
+#include "tests/support/file_text.h"
+#include "tests/support/temp_prefix.h"
 
 namespace qd::scripting {
 namespace {
 
 namespace fs = std::filesystem;
 
-int32_t errorNumberOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const AutomationError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testing::ErrorNumberOf;
 
 class FileSystemObjectTest : public ::testing::Test {
  protected:
-  FileSystemObjectTest()
-      : root_(makeRoot()), prefix_(root_), driveC_(root_ / "drive_c") {
+  FileSystemObjectTest() : root_(prefix_.path()), driveC_(root_ / "drive_c") {
     fs::create_directories(driveC_ / "app" / "Sub1");
     fs::create_directories(driveC_ / "app" / "sub2");
     write("app/b.txt", "bb");
@@ -37,21 +28,9 @@ class FileSystemObjectTest : public ::testing::Test {
     write("app/c.SQL", "select 1");
     write("app/Sub1/x.txt", "xyz");
   }
-  ~FileSystemObjectTest() override { fs::remove_all(root_); }
 
-  static fs::path makeRoot() {
-    std::string tmpl = (fs::temp_directory_path() / "qd-fso-XXXXXX").string();
-    return fs::path(mkdtemp(tmpl.data()));
-  }
-  void write(const std::string& relative, const std::string& bytes) {
-    std::ofstream(driveC_ / relative, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& relative) {
-    std::ifstream in(driveC_ / relative, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  void write(const std::string& relative, const std::string& bytes) { testing::WriteFileText(driveC_ / relative, bytes); }
+  std::string read(const std::string& relative) { return testing::ReadFileText(driveC_ / relative); }
   static std::vector<std::string> names(Object& collection) {
     std::vector<std::string> out;
     Ref<Enumerator> e = collection.NewEnum();
@@ -60,8 +39,8 @@ class FileSystemObjectTest : public ::testing::Test {
     return out;
   }
 
+  testing::TempPrefix prefix_{"qd-fso"};
   fs::path root_;
-  os::ScopedMachinePrefix prefix_;
   fs::path driveC_;
   FileSystemObject fso_;
 };
@@ -122,7 +101,7 @@ TEST_F(FileSystemObjectTest, FailuresRaiseTheRuntimeNumbers) {
       {"Write on a reading stream", [&] { fso_.OpenTextFile("C:\\app\\A.txt")->Write("x"); }, 54},
       {"MoveFile onto existing", [&] { fso_.MoveFile("C:\\app\\A.txt", "C:\\app\\b.txt"); }, 58},
   };
-  for (const Case& c : cases) EXPECT_EQ(errorNumberOf(c.call), c.number) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(ErrorNumberOf(c.call), c.number) << c.what;
   EXPECT_EQ(read("app/b.txt"), "bb");
   EXPECT_TRUE(fs::exists(driveC_ / "app/ro.txt"));
   fso_.DeleteFile("C:\\app\\ro.txt", true);
@@ -171,12 +150,12 @@ TEST_F(FileSystemObjectTest, TextStreamsWriteAndReadTheThreeFormats) {
     EXPECT_FALSE(in->AtEndOfStream());
     EXPECT_EQ(in->ReadLine(), "x");
     EXPECT_TRUE(in->AtEndOfStream());
-    EXPECT_EQ(errorNumberOf([&] { in->ReadLine(); }), 62);
+    EXPECT_EQ(ErrorNumberOf([&] { in->ReadLine(); }), 62);
   }
 
   // A character without an ANSI code refuses the write and leaves the file as it was.
   Ref<TextStream> ansi = fso_.CreateTextFile("C:\\app\\g.txt");
-  EXPECT_EQ(errorNumberOf([&] { ansi->Write("\xCE\xB1"); }), 5);
+  EXPECT_EQ(ErrorNumberOf([&] { ansi->Write("\xCE\xB1"); }), 5);
   ansi->Close();
   EXPECT_EQ(read("app/g.txt"), "");
 

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "../../common/common_fixture.h"
+#include "tests/support/common_fixture.h"
+#include "tests/support/error_number.h"
 #include "platform/automation/create_object.h"
 #include "platform/scripting/dictionary.h"
 #include "platform/vbscript/script_control.h"
@@ -50,15 +51,6 @@ class InterfaceViewsTest : public CommonFixture {
   Ref<CQdExpressionCol> target = MakeRef<CQdExpressionCol>();
   Ref<CQdExpressionCol> source = MakeRef<CQdExpressionCol>();
 };
-
-int32_t ErrorNumber(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const AutomationError& e) {
-    return e.number();
-  }
-  return 0;
-}
 
 TEST_F(InterfaceViewsTest, MemberIdsAreTheInterfaceSlotsInOrder) {
   struct Case {
@@ -224,13 +216,13 @@ TEST_F(InterfaceViewsTest, QueryInterfaceErrors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.progId) + " as " + c.interfaceName);
     Ref<Object> object = CreateObject(c.progId);
-    EXPECT_EQ(ErrorNumber([&] { QueryInterface(object, c.interfaceName); }), c.error);
+    EXPECT_EQ(ErrorNumberOf([&] { QueryInterface(object, c.interfaceName); }), c.error);
   }
-  EXPECT_EQ(ErrorNumber([] { QueryInterface(nullptr, "IQdSerializable"); }), 424);
+  EXPECT_EQ(ErrorNumberOf([] { QueryInterface(nullptr, "IQdSerializable"); }), 424);
   // A view reaches the other interfaces of its object, not only its own.
   Ref<Object> condition = QueryInterface(CreateObject("QdSQL10.CQdExpression"), "IQdCondExpression");
   EXPECT_EQ(QueryInterface(condition, "IQdSerializable")->FindMember("ToString"), 4);
-  EXPECT_EQ(ErrorNumber([&] { QueryInterface(condition, "IQdCondExpressionCol"); }), 13);
+  EXPECT_EQ(ErrorNumberOf([&] { QueryInterface(condition, "IQdCondExpressionCol"); }), 13);
 }
 
 TEST_F(InterfaceViewsTest, ScriptCallsThroughAViewWithByReferenceArgument) {

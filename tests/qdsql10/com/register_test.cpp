@@ -1,4 +1,4 @@
-#include "../../common/common_fixture.h"
+#include "tests/support/common_fixture.h"
 #include "platform/automation/create_object.h"
 #include "qdsql10/com/register.h"
 

@@ -2,7 +2,7 @@
 // and the field IDs a list needs.
 #include <gtest/gtest.h>
 
-#include "../../common/common_fixture.h"
+#include "tests/support/common_fixture.h"
 #include "platform/automation/safe_array.h"
 #include "qdsql10/conditions/expression_col.h"
 #include "qdsql10/conditions/parameter_solver.h"

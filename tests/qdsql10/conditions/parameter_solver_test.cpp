@@ -2,7 +2,7 @@
 // replacement (case-sensitive, literal).
 #include <gtest/gtest.h>
 
-#include "../../common/common_fixture.h"
+#include "tests/support/common_fixture.h"
 #include "host/utilities.h"
 #include "platform/automation/safe_array.h"
 #include "platform/scripting/dictionary.h"

@@ -1,7 +1,7 @@
 // Condition rows in and out of a query-definition recordset, and the text form.
 #include <gtest/gtest.h>
 
-#include "../../common/common_fixture.h"
+#include "tests/support/common_fixture.h"
 #include "platform/ado/provider.h"
 #include "qdsql10/conditions/expression_col.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../../common/common_fixture.h"
+#include "tests/support/common_fixture.h"
 #include "host/data_store.h"
 #include "host/field.h"
 #include "platform/automation/safe_array.h"

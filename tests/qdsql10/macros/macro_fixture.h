@@ -5,7 +5,6 @@
 // application log captured in memory and the clock fixed at 2024-03-07.
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -25,56 +24,19 @@
 #include "platform/scripting/dictionary.h"
 #include "qdsql10/conditions/expression.h"
 #include "qdsql10/macros/macro_collection.h"
+#include "tests/support/common_fixture.h"
+#include "tests/support/file_text.h"
+#include "tests/support/sqlite_file.h"
 
 namespace qd::testing {
 
-// Runs SQL on a SQLite file; fails the test on an error.
-inline void RunSql(const std::filesystem::path& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  char* message = nullptr;
-  int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
-  std::string text = message ? message : "";
-  sqlite3_free(message);
-  sqlite3_close(db);
-  ASSERT_EQ(rc, SQLITE_OK) << text << "\n" << sql;
-}
-
-// The first column of each row of a query, as text ("NULL" for Null).
-inline std::vector<std::string> QuerySql(const std::filesystem::path& file, const std::string& sql) {
-  std::vector<std::string> rows;
-  sqlite3* db = nullptr;
-  sqlite3_open(file.c_str(), &db);
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-    ADD_FAILURE() << sqlite3_errmsg(db) << "\n" << sql;
-  } else {
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      auto* text = sqlite3_column_text(st, 0);
-      rows.push_back(text ? reinterpret_cast<const char*>(text) : "NULL");
-    }
-  }
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return rows;
-}
-
-class MacroFixture : public ::testing::Test {
+class MacroFixture : public CommonFixture {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("qd-macros-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root_);
+    CommonFixture::SetUp();
+    os::setProgramIdentityOverride(os::ProgramIdentity{"C:\\app", "qdsql10"});
     data_ = root_ / "drive_c" / "Data";
     std::filesystem::create_directories(data_);
-    std::filesystem::create_directories(root_ / "drive_c" / "app");
-    prefix_ = std::make_unique<os::ScopedMachinePrefix>(root_);
-    os::setProgramIdentityOverride(os::ProgramIdentity{"C:\\app", "qdsql10"});
-    os::captureApplicationLog(true);
-    os::clearCapturedApplicationEvents();
-    ResetEventLoggerThreadStateForTesting();
-    ClearCurrentError();
     // 2024-03-07 10:30, a Thursday.
     SetClockForTesting([] { return 45358.4375; });
     RunSql(DefFile(), "CREATE TABLE tblMacros (tName TEXT, tFunctionName TEXT, nType INTEGER, nUsageType INTEGER, "
@@ -83,11 +45,7 @@ class MacroFixture : public ::testing::Test {
 
   void TearDown() override {
     SetClockForTesting({});
-    ResetEventLoggerThreadStateForTesting();
-    os::captureApplicationLog(false);
-    os::setProgramIdentityOverride(std::nullopt);
-    prefix_.reset();
-    std::filesystem::remove_all(root_);
+    CommonFixture::TearDown();
   }
 
   std::filesystem::path DefFile() const { return data_ / "Sales02.def"; }
@@ -118,14 +76,10 @@ class MacroFixture : public ::testing::Test {
     return found;
   }
 
-  static std::string Read(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static std::string Read(const std::filesystem::path& file) { return ReadFileText(file); }
 
-  std::filesystem::path root_, data_;
+  std::filesystem::path data_;
   std::string folder_;
-  std::unique_ptr<os::ScopedMachinePrefix> prefix_;
 };
 
 }  // namespace qd::testing

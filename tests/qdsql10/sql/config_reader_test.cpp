@@ -1,6 +1,6 @@
 #include <fstream>
 
-#include "../../common/common_fixture.h"
+#include "tests/support/common_fixture.h"
 #include "common/common_res.h"
 #include "qdsql10/sql/config_reader.h"
 

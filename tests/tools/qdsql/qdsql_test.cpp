@@ -5,8 +5,6 @@
 
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,8 @@
 
 #include "platform/ado/provider.h"
 #include "platform/ado/recordset.h"
+#include "tests/support/file_text.h"
+#include "tests/support/temp_folder.h"
 
 namespace qd::testing {
 namespace {
@@ -25,13 +25,6 @@ struct Result {
   std::string out, err;
 };
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::string Quote(const std::string& text) {
   std::string out = "'";
   for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -40,13 +33,7 @@ std::string Quote(const std::string& text) {
 
 class QdsqlTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("qdsql-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "prefix");
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  void SetUp() override { fs::create_directories(root_ / "prefix"); }
 
   Result Qdsql(const std::vector<std::string>& args) {
     std::string command = "QD_PREFIX=" + Quote((root_ / "prefix").string()) + " " + Quote(QDSQL_PROGRAM);
@@ -55,8 +42,8 @@ class QdsqlTest : public ::testing::Test {
     int raw = std::system(command.c_str());
     Result result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = ReadAll(root_ / "out");
-    result.err = ReadAll(root_ / "err");
+    result.out = ReadFileText(root_ / "out");
+    result.err = ReadFileText(root_ / "err");
     return result;
   }
 
@@ -66,13 +53,13 @@ class QdsqlTest : public ::testing::Test {
   }
   std::string Write(const std::string& name, const std::string& text) {
     fs::path path = root_ / name;
-    std::ofstream(path, std::ios::binary) << text;
+    WriteFileText(path, text);
     return path.string();
   }
   // The example project with every store of the given provider type and the
   // databases of the build reached by absolute paths.
   std::string ProjectWithProvider(int providerType, const std::string& name = "project.json") {
-    nlohmann::json project = nlohmann::json::parse(ReadAll(Project()));
+    nlohmann::json project = nlohmann::json::parse(ReadFileText(Project()));
     for (auto& store : project["DataStores"]) {
       store["ProviderType"] = providerType;
       std::string cs = store["ConnectionString"];
@@ -83,7 +70,8 @@ class QdsqlTest : public ::testing::Test {
     return Write(name, project.dump(2));
   }
 
-  fs::path root_;
+  TempFolder folder_{"qdsql"};
+  fs::path root_ = folder_.path();
 };
 
 
@@ -240,7 +228,7 @@ TEST_F(QdsqlTest, CsvQuotesValuesThatNeedIt) {
 // Rows given as a persisted recordset file give the same statement as the
 // same rows in the query file.
 TEST_F(QdsqlTest, WhereRecordsetFileMatchesInlineRows) {
-  nlohmann::json query = nlohmann::json::parse(ReadAll(Query("nested-groups")));
+  nlohmann::json query = nlohmann::json::parse(ReadFileText(Query("nested-groups")));
   auto rs = MakeRef<ado::Recordset>();
   for (const char* name : {"nRow", "tName", "tTest", "tValue", "tAndOr", "nLevel", "nChild", "nParent", "nBrother",
                            "nDtsFieldID"})
@@ -310,12 +298,12 @@ TEST_F(QdsqlTest, FailuresNameTheFileAndEntry) {
 
 TEST_F(QdsqlTest, BrokenOrMissingDatabaseIsADatabaseError) {
   std::string project = ProjectWithProvider(3);
-  nlohmann::json json = nlohmann::json::parse(ReadAll(project));
+  nlohmann::json json = nlohmann::json::parse(ReadFileText(project));
   // A copy of the project whose data store holds garbage, one whose users store is gone.
   Write("dat.db", std::string(4096, 'x'));
   json["DataStores"][0]["ConnectionString"] = "Provider=SQLite;Data Source=" + (root_ / "dat.db").string();
   std::string broken = Write("broken.json", json.dump());
-  json = nlohmann::json::parse(ReadAll(project));
+  json = nlohmann::json::parse(ReadFileText(project));
   json["DataStores"][1]["ConnectionString"] = "Provider=SQLite;Data Source=" + (root_ / "gone.db").string();
   std::string gone = Write("gone.json", json.dump());
 

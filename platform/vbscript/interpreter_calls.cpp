@@ -1,0 +1,296 @@
+// Calls: frames on the interpreter's value stack, built-in functions, procedures of the
+// script with their by-reference arguments, members of script classes, and late-bound
+// calls into automation objects.
+#include <new>
+
+#include "platform/automation/safe_array.h"
+#include "platform/vbscript/errors.h"
+#include "platform/vbscript/interpreter.h"
+#include "platform/vbscript/interpreter_inline.h"
+
+namespace qd::vbs {
+namespace {
+
+bool isVariableRef(const Expr& e) {
+  return e.kind == ExprKind::Name &&
+         (e.ref.kind == RefKind::Local || e.ref.kind == RefKind::Global || e.ref.kind == RefKind::Field);
+}
+
+}  // namespace
+
+// --- frames ---------------------------------------------------------------------------
+
+Variant* Interpreter::pushFrame(size_t n, Variant**& slots) {
+  if (top_ + n > capacity_) raise(kOutOfStack);
+  Variant* vals = &values_[top_];
+  slots = &refs_[top_];
+  for (size_t i = 0; i < n; ++i) {
+    new (&vals[i]) Variant();
+    slots[i] = &vals[i];
+  }
+  top_ += n;
+  return vals;
+}
+
+void Interpreter::popFrame(size_t base, size_t n) {
+  // Each slot is emptied (an Empty variant holds nothing, so it needs no destructor);
+  // releasing an object can run a Class_Terminate, which pushes its frames above ours.
+  for (size_t i = base; i < base + n; ++i) values_[i].Clear();
+  top_ = base;
+}
+
+// --- calls ----------------------------------------------------------------------------
+
+Variant Interpreter::evalCall(const Expr& e, Frame& f, bool statement) {
+  const Expr& t = *e.a;
+  if (t.kind == ExprKind::Name) {
+    switch (t.ref.kind) {
+      case RefKind::Builtin: return callBuiltin(*t.ref.builtin, e.args, f);
+      case RefKind::Global: {
+        Global& g = *t.ref.global;
+        if (g.proc) return callScript(*g.proc, nullptr, e.args, f);
+        if (!g.declared) {
+          if (module_.optionExplicit) raise(kVariableUndefined, t.name);
+          raise(kTypeMismatch, t.name);
+        }
+        if (g.cls) raise(kTypeMismatch, t.name);
+        Variant v = g.value;
+        return indexOrDefault(v, e, f, statement);
+      }
+      case RefKind::Local: {
+        Variant v = *f.slots[t.ref.index];
+        return indexOrDefault(v, e, f, statement);
+      }
+      case RefKind::Field: {
+        Variant v = f.me->fields()[t.ref.index];
+        return indexOrDefault(v, e, f, statement);
+      }
+      case RefKind::Method:
+        return callClassMember(*f.me, t.ref.index, statement ? InvokeKind::Method : InvokeKind::GetOrMethod,
+                               &e.args, f, nullptr);
+      default:
+        raise(kVariableUndefined, t.name);
+    }
+  }
+  if (t.kind == ExprKind::Member)
+    return callMember(t, &e.args, f, statement ? InvokeKind::Method : InvokeKind::GetOrMethod);
+  Variant v = eval(t, f);
+  return indexOrDefault(v, e, f, statement);
+}
+
+Variant Interpreter::indexOrDefault(const Variant& v, const Expr& call, Frame& f, bool statement) {
+  if (v.IsArray()) {
+    if (call.args.empty()) return v;
+    if (call.args.size() == 1) {
+      int32_t i = subscript(*call.args[0], f);
+      return v.AsArray()->At(std::span<const int32_t>(&i, 1));
+    }
+    std::vector<int32_t> subs;
+    subscripts(call.args, f, subs);
+    return v.AsArray()->At(std::span<const int32_t>(subs));
+  }
+  if (v.IsObject()) {
+    if (!v.AsObject()) raise(kObjectNotSet);
+    if (call.args.empty() && !call.argsInParens && statement) return v;
+    Variant hold = v;
+    return invokeObject(hold.AsObject(), kDispIdValue, statement ? InvokeKind::Method : InvokeKind::GetOrMethod,
+                        &call.args, f);
+  }
+  if (call.args.empty()) return v;
+  raise(kTypeMismatch, call.a->kind == ExprKind::Name ? call.a->name : std::string());
+}
+
+Variant Interpreter::callBuiltin(const Builtin& b, const std::vector<ExprPtr>& args, Frame& f) {
+  size_t n = args.size();
+  if (static_cast<int>(n) < b.minArgs || static_cast<int>(n) > b.maxArgs) raise(kWrongArgCount, b.name);
+  Variant** slots;
+  size_t base = top_;
+  Variant* vals = pushFrame(n, slots);
+  FrameGuard guard{*this, base, n};
+  for (size_t i = 0; i < n; ++i) vals[i] = eval(*args[i], f);
+  return checkedString(b.fn(std::span<Variant>(vals, n), ctx_));
+}
+
+Object* Interpreter::objectOf(const Expr& member, Frame& f, Variant& holder) {
+  if (member.a) {
+    holder = eval(*member.a, f);
+  } else {
+    if (member.ref.kind != RefKind::Local) raise(505);
+    holder = *f.slots[member.ref.index];
+  }
+  if (!holder.IsObject()) raise(kObjectRequired, member.a && member.a->kind == ExprKind::Name ? member.a->name : std::string());
+  if (!holder.AsObject()) raise(kObjectRequired, member.a && member.a->kind == ExprKind::Name ? member.a->name : std::string());
+  return holder.AsObject();
+}
+
+DispId Interpreter::memberId(const Expr& member, Object* obj) {
+  const void* key = obj->MemberCacheKey();
+  Expr& site = const_cast<Expr&>(member);
+  if (key && site.cacheType == key) return site.cacheId;
+  DispId id = obj->FindMember(member.name);
+  if (id == kDispIdUnknown) raise(kNoSuchMember, member.name);
+  if (key) {
+    site.cacheType = key;
+    site.cacheId = id;
+  }
+  return id;
+}
+
+Variant Interpreter::callMember(const Expr& member, const std::vector<ExprPtr>* args, Frame& f, InvokeKind kind) {
+  Variant holder;
+  Object* obj = objectOf(member, f, holder);
+  return invokeObject(obj, memberId(member, obj), kind, args, f);
+}
+
+Variant Interpreter::invokeObject(Object* obj, DispId id, InvokeKind kind, const std::vector<ExprPtr>* args,
+                                  Frame& f, const Variant* extra) {
+  size_t count = args ? args->size() : 0;
+  size_t n = count + (extra ? 1 : 0);
+  Variant** slots;
+  size_t base = top_;
+  Variant* vals = pushFrame(n, slots);
+  FrameGuard guard{*this, base, n};
+  for (size_t i = 0; i < count; ++i) vals[i] = eval(*(*args)[i], f);
+  if (extra) vals[count] = *extra;
+  onStep();
+  Variant result;
+  try {
+    obj->Invoke(id, kind, std::span<Variant>(vals, n), result);
+  } catch (const AutomationError& e) {
+    // obj.Prop(i) where Prop takes no arguments: apply (i) to the value of obj.Prop,
+    // as in WScript.Arguments(0).
+    if (e.number() != kWrongArgCount || count == 0 || extra || id == kDispIdValue) throw;
+    Variant inner;
+    obj->Invoke(id, InvokeKind::GetOrMethod, {}, inner);
+    if (inner.IsArray()) {
+      std::vector<int32_t> subs;
+      for (size_t i = 0; i < count; ++i) subs.push_back(vals[i].ToLong());
+      return inner.AsArray()->At(std::span<const int32_t>(subs));
+    }
+    if (!inner.IsObject() || !inner.AsObject()) throw;
+    inner.AsObject()->Invoke(kDispIdValue, kind, std::span<Variant>(vals, n), result);
+  }
+  // By-reference arguments: variables passed as they are take back what the callee wrote.
+  for (size_t i = 0; i < count; ++i) {
+    const Expr& a = *(*args)[i];
+    if (!isVariableRef(a)) continue;
+    if (Variant* v = lvalue(a, f)) *v = std::move(vals[i]);
+  }
+  return result;
+}
+
+Variant Interpreter::callScript(const ProcDecl& proc, ScriptObject* me, const std::vector<ExprPtr>& args, Frame& caller) {
+  if (args.size() != proc.params.size()) raise(kWrongArgCount, proc.name);
+  if (depth_ >= maxDepth_) raise(kOutOfStack);
+  char here;
+  if (stackBase_ && static_cast<size_t>(stackBase_ - &here) > stackBudget_) raise(kOutOfStack);
+  onStep();
+  Variant** slots;
+  size_t base = top_;
+  size_t n = static_cast<size_t>(proc.frameSize);
+  pushFrame(n, slots);
+  FrameGuard guard{*this, base, n};
+  // Array elements passed by reference are copied in and written back after the call.
+  struct ElementRef {
+    size_t param;
+    Variant* array;
+    std::vector<int32_t> subs;
+  };
+  std::vector<ElementRef> elementRefs;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const Expr& a = *args[i];
+    if (!proc.params[i].byVal) {
+      if (isVariableRef(a)) {
+        if (Variant* v = lvalue(a, caller)) {
+          slots[i] = v;
+          continue;
+        }
+      } else if (a.kind == ExprKind::Call && isVariableRef(*a.a) && !a.args.empty()) {
+        Variant* arr = lvalue(*a.a, caller);
+        if (arr && arr->IsArray()) {
+          ElementRef r{i, arr, {}};
+          subscripts(a.args, caller, r.subs);
+          *slots[i] = arr->AsArray()->At(std::span<const int32_t>(r.subs));
+          elementRefs.push_back(std::move(r));
+          continue;
+        }
+      }
+    }
+    if (a.numeric) {
+      FastNum n = evalNumber(a, caller);
+      if (n.ok()) {
+        *slots[i] = toVariant(n);
+        continue;
+      }
+    }
+    *slots[i] = eval(a, caller);
+  }
+  Frame f;
+  f.slots = slots;
+  f.proc = &proc;
+  f.me = me;
+  Ref<ScriptObject> keepMe(me);
+  ++depth_;
+  struct DepthGuard {
+    int& d;
+    ~DepthGuard() { --d; }
+  } dg{depth_};
+  CurrentFrame current(*this, f);
+  execBlock(proc.body, f);
+  // A procedure that handled its own errors leaves Err clear when it returns.
+  if (f.resumeNext) ClearCurrentError();
+  for (auto& r : elementRefs) {
+    if (r.array->IsArray()) r.array->MutableArray().At(std::span<const int32_t>(r.subs)) = *slots[r.param];
+  }
+  return std::move(*slots[proc.resultSlot]);
+}
+
+Variant Interpreter::callClassMember(ScriptObject& obj, int member, InvokeKind kind, const std::vector<ExprPtr>* args,
+                                     Frame& f, const Variant* value) {
+  static const std::vector<ExprPtr> none;
+  const ClassMember& m = obj.decl().members[member];
+  const std::vector<ExprPtr>& list = args ? *args : none;
+  if (m.field >= 0) {
+    Variant& field = obj.fields()[m.field];
+    if (value) {
+      if (list.empty()) {
+        field = *value;
+        return Variant();
+      }
+      if (!field.IsArray()) raise(kTypeMismatch, m.name);
+      std::vector<int32_t> subs;
+      subscripts(list, f, subs);
+      field.MutableArray().At(std::span<const int32_t>(subs)) = *value;
+      return Variant();
+    }
+    Variant v = field;
+    if (list.empty()) return v;
+    if (v.IsArray()) {
+      std::vector<int32_t> subs;
+      subscripts(list, f, subs);
+      return v.AsArray()->At(std::span<const int32_t>(subs));
+    }
+    if (v.IsObject() && v.AsObject()) return invokeObject(v.AsObject(), kDispIdValue, kind, &list, f);
+    raise(kTypeMismatch, m.name);
+  }
+  if (value) {
+    const ProcDecl* p = (kind == InvokeKind::Set && m.set) ? m.set : (m.let ? m.let : m.set);
+    if (!p) raise(kNoSuchMember, m.name);
+    // The new value is the last parameter of Property Let/Set.
+    if (p->params.size() != list.size() + 1) raise(kWrongArgCount, m.name);
+    size_t n = list.size() + 1;
+    Variant** slots;
+    size_t base = top_;
+    Variant* vals = pushFrame(n, slots);
+    FrameGuard guard{*this, base, n};
+    for (size_t i = 0; i < list.size(); ++i) vals[i] = eval(*list[i], f);
+    vals[n - 1] = *value;
+    callProcedure(*p, &obj, std::span<Variant>(vals, n));
+    return Variant();
+  }
+  const ProcDecl* p = m.method ? m.method : m.get;
+  if (!p) raise(kNoSuchMember, m.name);
+  return callScript(*p, &obj, list, f);
+}
+
+}  // namespace qd::vbs

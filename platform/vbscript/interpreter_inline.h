@@ -1,0 +1,123 @@
+// Inline helpers shared by the interpreter's files: the numeric path's operations on
+// FastNum values, and reading an operand in place. They sit on the hot paths of
+// expressions, assignments and calls, so every file that uses them gets them inline.
+// The number operations are static, as they were when they were local to one file: the
+// compiler then generates the same code for their callers as it did there.
+#pragma once
+
+#include <cmath>
+
+#include "platform/vbscript/interpreter.h"
+
+namespace qd::vbs {
+
+static inline FastNum fastWhole(int64_t r, bool bothInteger) {
+  FastNum n;
+  if (bothInteger && r >= INT16_MIN && r <= INT16_MAX) {
+    n.type = VarType::Integer;
+    n.i = static_cast<int32_t>(r);
+  } else if (r >= INT32_MIN && r <= INT32_MAX) {
+    n.type = VarType::Long;
+    n.i = static_cast<int32_t>(r);
+  } else {
+    n.type = VarType::Double;
+    n.d = static_cast<double>(r);
+  }
+  return n;
+}
+
+static inline FastNum fastDoubleResult(double r) {
+  FastNum n;
+  if (std::isfinite(r)) {
+    n.type = VarType::Double;
+    n.d = r;
+  }
+  return n;
+}
+
+static inline FastNum fastBool(bool b) {
+  FastNum n;
+  n.type = VarType::Boolean;
+  n.i = b;
+  return n;
+}
+
+// A comparison of two numbers of one kind; not applicable for other operators.
+template <class T>
+static inline FastNum compareNumbers(Op op, T x, T y) {
+  switch (op) {
+    case Op::Eq: return fastBool(x == y);
+    case Op::Ne: return fastBool(x != y);
+    case Op::Lt: return fastBool(x < y);
+    case Op::Gt: return fastBool(x > y);
+    case Op::Le: return fastBool(x <= y);
+    case Op::Ge: return fastBool(x >= y);
+    default: return {};
+  }
+}
+
+// An arithmetic or comparison operator on two numbers, with the general operators' result
+// types; not applicable (Empty) for other operands and for what can fail (division by
+// zero, overflow of \), which the general operators then raise.
+[[gnu::always_inline]] static inline FastNum numberOperation(Op op, FastNum a, FastNum b) {
+  if (!a.ok() || !b.ok() || a.type == VarType::Boolean || b.type == VarType::Boolean) return {};
+  if (a.type != VarType::Double && b.type != VarType::Double) {
+    int32_t x = a.i, y = b.i;
+    bool bothInteger = a.type == VarType::Integer && b.type == VarType::Integer;
+    switch (op) {
+      case Op::Add: return fastWhole(int64_t(x) + y, bothInteger);
+      case Op::Sub: return fastWhole(int64_t(x) - y, bothInteger);
+      case Op::Mul: return fastWhole(int64_t(x) * y, bothInteger);
+      case Op::Div: return y == 0 ? FastNum{} : fastDoubleResult(double(x) / y);
+      case Op::Mod: return y == 0 ? FastNum{} : fastWhole(y == -1 ? 0 : x % y, bothInteger);
+      case Op::IntDiv:
+        return y == 0 || (y == -1 && x == INT32_MIN) ? FastNum{} : fastWhole(x / y, bothInteger);
+      default: return compareNumbers(op, x, y);
+    }
+  }
+  double x = a.type == VarType::Double ? a.d : a.i;
+  double y = b.type == VarType::Double ? b.d : b.i;
+  switch (op) {
+    case Op::Add: return fastDoubleResult(x + y);
+    case Op::Sub: return fastDoubleResult(x - y);
+    case Op::Mul: return fastDoubleResult(x * y);
+    case Op::Div: return y == 0 ? FastNum{} : fastDoubleResult(x / y);
+    default: return compareNumbers(op, x, y);  // Mod and \ round Doubles: the general path
+  }
+}
+
+static inline FastNum fastFrom(const Variant& v) {
+  FastNum n;
+  switch (v.Type()) {
+    case VarType::Integer: n.type = VarType::Integer; n.i = v.AsInteger(); break;
+    case VarType::Long: n.type = VarType::Long; n.i = v.AsLong(); break;
+    case VarType::Double: n.type = VarType::Double; n.d = v.AsDouble(); break;
+    default: n.d = 0; break;  // not a number: Empty
+  }
+  return n;
+}
+
+static inline Variant toVariant(FastNum n) {
+  switch (n.type) {
+    case VarType::Integer: return Variant(static_cast<int16_t>(n.i));
+    case VarType::Long: return Variant(n.i);
+    case VarType::Boolean: return Variant(n.i != 0);
+    default: return Variant(n.d);
+  }
+}
+
+// A variable or literal operand is read in place instead of copied.
+inline const Variant& Interpreter::operand(const Expr& e, Frame& f, Variant& tmp) {
+  if (e.kind == ExprKind::Literal) return e.value;
+  if (e.kind == ExprKind::Name) {
+    if (e.ref.kind == RefKind::Local) return *f.slots[e.ref.index];
+    if (e.ref.kind == RefKind::Global) {
+      const Global& g = *e.ref.global;
+      if (!g.proc && (g.declared || !module_.optionExplicit)) return g.value;
+    }
+  }
+  tmp = eval(e, f);
+  return tmp;
+}
+
+}  // namespace qd::vbs
