@@ -3,12 +3,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/text.h"
+#include "base/text_compare.h"
 #include "common/class_id_generator.h"
 #include "common/cqd_string.h"
 #include "common/report.h"
 #include "host/field.h"
 #include "host/utilities.h"
-#include "platform/automation/text_compare.h"
 #include "qdsql10/conditions/config_reader.h"
 #include "qdsql10/conditions/sql_literals.h"
 #include "qdsql10/engine/query_engine_module.h"
@@ -29,12 +30,6 @@ void Trace(const std::string& message) {
 void LogError(const std::string& message) {
   int32_t level = QdLogNormal;
   SharedApplicationLogger().LogEvent(message, nullptr, QdEventWarning, level);
-}
-
-std::string TrimBlanks(const std::string& text) {
-  size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 std::string DoubleQuotes(const std::string& text) {
@@ -73,8 +68,8 @@ bool SplitBetween(const std::string& text, std::string& low, std::string& high) 
     if (text[i] == '\'') quoted = !quoted;
     if (quoted || text[i] != ' ') continue;
     if (EqualsNoCase(std::string_view(text).substr(i, 5), " and ")) {
-      low = TrimBlanks(text.substr(0, i));
-      high = TrimBlanks(text.substr(i + 5));
+      low = Trim(std::string_view(text).substr(0, i), " ");
+      high = Trim(std::string_view(text).substr(i + 5), " ");
       return !low.empty() && !high.empty();
     }
   }
@@ -155,7 +150,7 @@ void CQdExpressionSolver::SolveField(CQdExpression& e, bool byValue, const Varia
   report.Form(Report::LineForm::None);
   GuardOr(report, 0, [&] {
     if (!e.ModifiedFieldName.empty()) return;
-    std::string name = TrimBlanks(e.FieldName);
+    std::string name(Trim(e.FieldName, " "));
     std::string side;
     if (IsMacro(name)) {
       side = ExpandMacro(name, arguments);
@@ -315,11 +310,11 @@ std::string CQdExpressionSolver::SafeConstant(const CQdExpression& e, const std:
     return {};
   }
   if (op == "IS" || op == "IS NOT") {
-    if (EqualsNoCase(TrimBlanks(raw), "NULL")) return "NULL";
+    if (EqualsNoCase(Trim(raw, " "), "NULL")) return "NULL";
     Reject(e, "value of " + op + " is not Null");
     return {};
   }
-  if (IsSingleLiteral(formatted) || IsSingleLiteral(TrimBlanks(formatted))) return formatted;
+  if (IsSingleLiteral(formatted) || IsSingleLiteral(std::string(Trim(formatted, " ")))) return formatted;
   return EscapedTextLiteral(raw);
 }
 

@@ -11,9 +11,9 @@
 
 #include <vector>
 
+#include "base/text_compare.h"
 #include "common/report.h"
 #include "host/utilities.h"
-#include "platform/automation/text_compare.h"
 #include "platform/scripting/dictionary.h"
 #include "qdsql10/conditions/expression_col.h"
 #include "qdsql10/conditions/expression_solver.h"
