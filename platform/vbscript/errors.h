@@ -95,7 +95,7 @@ inline constexpr const char* kRuntimeSource = kVBScriptRuntimeSource.data();
 // A compilation error: number, 1-based line and column, and the text of the line.
 struct SyntaxError : std::runtime_error {
   SyntaxError(int number, int line, int col)
-      : std::runtime_error(errorText(number)), number(number), line(line), col(col) {}
+      : std::runtime_error(ErrorTextOrUnknown(number).data()), number(number), line(line), col(col) {}
   int number;
   int line;
   int col;
