@@ -3,10 +3,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/text_compare.h"
 #include "common/cqd_string.h"
 #include "common/string_manipulation.h"
 #include "platform/automation/safe_array.h"
-#include "platform/automation/text_compare.h"
 
 namespace qd::array_core {
 namespace {

@@ -1,8 +1,8 @@
 #include "common/cqd_string.h"
 
+#include "base/text_compare.h"
 #include "common/string_manipulation.h"
 #include "platform/automation/safe_array.h"
-#include "platform/automation/text_compare.h"
 
 namespace qd {
 namespace {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/number_text.h"
 #include "common/common_res.h"
 #include "common/log_file_mgr.h"
 #include "common/error_handling.h"
@@ -34,12 +35,6 @@ struct ThreadState {
 };
 
 thread_local ThreadState t_state;
-
-std::string TwoDigits(int v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02d", v);
-  return buf;
-}
 
 // Reads a level value the way a 4-byte buffer read does: missing values and
 // data longer than 4 bytes fail (-1); shorter data fills the low bytes.

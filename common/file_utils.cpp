@@ -14,24 +14,18 @@
 namespace qd::basFileUtils {
 namespace {
 
-constexpr int32_t kFileNotFound = 53;
-constexpr int32_t kDeviceIOError = 57;
-constexpr int32_t kInputPastEndOfFile = 62;
-constexpr int32_t kPermissionDenied = 70;
-constexpr int32_t kPathNotFound = 76;
-
 // The UTF-8 byte-order mark as it reads in ANSI: the characters 239, 187, 191.
 constexpr std::string_view kUtf8MarkAsAnsi = "\xC3\xAF\xC2\xBB\xC2\xBF";
 
 // The text-stream error of a file-system failure.
 [[noreturn]] void RaiseFileError(uint32_t win32Code) {
-  int32_t number = kDeviceIOError;
+  int32_t number = err::DeviceIOError;
   switch (win32Code) {
-    case os::ERROR_FILE_NOT_FOUND: number = kFileNotFound; break;
-    case os::ERROR_PATH_NOT_FOUND: number = kPathNotFound; break;
+    case os::ERROR_FILE_NOT_FOUND: number = err::FileNotFound; break;
+    case os::ERROR_PATH_NOT_FOUND: number = err::PathNotFound; break;
     case os::ERROR_ACCESS_DENIED:
     case os::ERROR_SHARING_VIOLATION:
-    case os::ERROR_WRITE_PROTECT: number = kPermissionDenied; break;
+    case os::ERROR_WRITE_PROTECT: number = err::PermissionDenied; break;
     default: break;
   }
   RaiseError(MakeRuntimeError(number));
@@ -39,7 +33,7 @@ constexpr std::string_view kUtf8MarkAsAnsi = "\xC3\xAF\xC2\xBB\xC2\xBF";
 
 std::string HostPath(const std::string& file) {
   std::string host = os::toHostPath(file);
-  if (host.empty()) RaiseError(MakeRuntimeError(kFileNotFound));
+  if (host.empty()) RaiseError(MakeRuntimeError(err::FileNotFound));
   return host;
 }
 
@@ -115,7 +109,7 @@ std::string GetBodyFromTextFile(const std::string& strFilePath, int32_t lngEncod
       RaiseFileError(rc);
     }
     // Reading an empty stream is reading past its end.
-    if (bytes.empty()) RaiseError(MakeRuntimeError(kInputPastEndOfFile));
+    if (bytes.empty()) RaiseError(MakeRuntimeError(err::InputPastEndOfFile));
     return QdStrMan_GetNullTerminatedString(Decode(bytes, lngEncoding));
   });
   if (notFound) report.Log(".GetBodyFromTextFile, File not found. File:" + strFilePath);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/number_text.h"
+#include "base/text_compare.h"
 #include "common/common_res.h"
 #include "common/cqd_string.h"
 #include "common/error_handling.h"
@@ -12,17 +14,10 @@
 #include "common/this_program.h"
 #include "platform/automation/error.h"
 #include "platform/automation/ole_date.h"
-#include "platform/automation/text_compare.h"
 
 namespace qd {
 
 namespace {
-
-std::string TwoDigits(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d", value);
-  return text;
-}
 
 // The date part of the slot: yyyy, yy, mm, dd, hh, nn and ss of the format
 // text are replaced, everything else is kept.
@@ -47,10 +42,6 @@ std::string FormatDateText(double date, const std::string& format) {
 }
 
 std::string Text(const char* identifier) { return basCommonRes::LoadCommonResString(identifier); }
-
-bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() && EqualsNoCase(std::string_view(text).substr(text.size() - suffix.size()), suffix);
-}
 
 }  // namespace
 

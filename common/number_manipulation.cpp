@@ -3,14 +3,13 @@
 #include <cmath>
 #include <memory>
 
+#include "base/text.h"
 #include "common/report.h"
 #include "common/string_manipulation.h"
 
 namespace qd {
 namespace {
 constexpr std::string_view kClass = "CQdNumberManipulation";
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 CQdNumberManipulation::CQdNumberManipulation() {
@@ -55,13 +54,13 @@ double CQdNumberManipulation::GetFirstNumericValue(const Variant& vValue) {
   return GuardOr(report, 0.0, [&] {
     std::string text = QdStrMan_NullToEmpty(vValue);
     size_t start = 0;
-    while (start < text.size() && !IsDigit(text[start])) ++start;
+    while (start < text.size() && !IsAsciiDigit(text[start])) ++start;
     if (start == text.size()) return 0.0;
     size_t end = start;
-    while (end < text.size() && IsDigit(text[end])) ++end;
+    while (end < text.size() && IsAsciiDigit(text[end])) ++end;
     if (end < text.size() && text[end] == '.') {
       ++end;
-      while (end < text.size() && IsDigit(text[end])) ++end;
+      while (end < text.size() && IsAsciiDigit(text[end])) ++end;
     }
     double value = 0;
     if (!TryParseNumber(std::string_view(text).substr(start, end - start), value) || !std::isfinite(value))

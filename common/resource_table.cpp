@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/text.h"
 #include "common/file_system_path.h"
 #include "common/file_utils.h"
 #include "common/this_program.h"
@@ -68,12 +69,6 @@ std::string Unescape(std::string_view text) {
   return out;
 }
 
-std::string_view TrimBlanks(std::string_view s) {
-  size_t first = s.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
-
 // The culture file's text, or nothing when it does not exist.
 bool ReadCultureFile(const std::string& culture, std::string& text) {
   std::string path = basFileSystem::ConcatenatePath(ThisProgram().folder, "resources\\" + culture + ".txt");
@@ -99,11 +94,11 @@ std::map<std::string, std::string, std::less<>> CQdResourceTable::ParseCultureFi
     std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     start = end == std::string_view::npos ? text.size() : end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    std::string_view trimmed = TrimBlanks(line);
+    std::string_view trimmed = Trim(line, kSpacesAndTabs);
     if (trimmed.empty() || trimmed.front() == '#' || trimmed.front() == ';') continue;
     size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
-    std::string_view id = TrimBlanks(line.substr(0, eq));
+    std::string_view id = Trim(line.substr(0, eq), kSpacesAndTabs);
     std::string_view text = line.substr(eq + 1);
     text.remove_prefix(std::min(text.size(), text.find_first_not_of(" \t")));
     if (!id.empty()) entries.emplace(std::string(id), Unescape(text));

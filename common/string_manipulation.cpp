@@ -1,9 +1,10 @@
 #include "common/string_manipulation.h"
 
+#include "base/text.h"
+#include "base/text_compare.h"
 #include "common/array_manager.h"
 #include "common/report.h"
 #include "platform/automation/safe_array.h"
-#include "platform/automation/text_compare.h"
 #include "platform/automation/utf8.h"
 #include "platform/os/encoding.h"
 
@@ -53,12 +54,7 @@ std::string UrlEncodeOne(std::string_view c) { return URLEncodeChar(c, -1); }
 
 }  // namespace
 
-std::string QdStrMan_Trim(std::string_view text) {
-  size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  size_t last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
-}
+std::string QdStrMan_Trim(std::string_view text) { return std::string(Trim(text, " ")); }
 
 std::string QdStrMan_GetField(const std::string& text, int32_t n, const std::string& delimiter) {
   if (n < 1) return {};
@@ -229,19 +225,9 @@ std::string QdStrMan_SurroundString(const std::string& text, const std::string& 
   });
 }
 
-bool QdStrMan_StartsWith(std::string_view text, std::string_view affix) {
-  // Folding maps one character to one, so a match covers as many characters as the affix has.
-  size_t affixChars = utf8::CharCount(affix);
-  if (affixChars > utf8::CharCount(text)) return false;
-  return EqualsNoCase(text.substr(0, utf8::ByteOffset(text, affixChars)), affix);
-}
+bool QdStrMan_StartsWith(std::string_view text, std::string_view affix) { return StartsWithNoCase(text, affix); }
 
-bool QdStrMan_EndsWith(std::string_view text, std::string_view affix) {
-  if (affix.empty()) return true;
-  size_t textChars = utf8::CharCount(text), affixChars = utf8::CharCount(affix);
-  if (affixChars > textChars) return false;
-  return EqualsNoCase(text.substr(utf8::ByteOffset(text, textChars - affixChars)), affix);
-}
+bool QdStrMan_EndsWith(std::string_view text, std::string_view affix) { return EndsWithNoCase(text, affix); }
 
 std::string QdStrMan_EnsurePrefix(const std::string& text, const std::string& affix) {
   return QdStrMan_StartsWith(text, affix) ? text : affix + text;

@@ -9,12 +9,12 @@
 #include <cerrno>
 #include <ctime>
 
+#include "base/text_compare.h"
 #include "common/error_handling.h"
 #include "platform/automation/safe_array.h"
 #include "platform/automation/error.h"
 #include "platform/automation/ole_date.h"
 #include "platform/automation/utf8.h"
-#include "platform/os/case_fold.h"
 #include "platform/os/dos_attributes.h"
 #include "platform/os/file_copy.h"
 #include "platform/os/paths.h"
@@ -31,22 +31,22 @@ constexpr size_t kMaxPath = 260;
 
 int32_t RuntimeNumberOf(uint32_t code) {
   switch (code) {
-    case os::ERROR_FILE_NOT_FOUND: return 53;
+    case os::ERROR_FILE_NOT_FOUND: return err::FileNotFound;
     case os::ERROR_PATH_NOT_FOUND:
     case os::ERROR_BAD_NETPATH:
-    case os::ERROR_BAD_NET_NAME: return 76;
+    case os::ERROR_BAD_NET_NAME: return err::PathNotFound;
     case os::ERROR_ACCESS_DENIED:
     case os::ERROR_SHARING_VIOLATION:
     case 33:  // lock violation
-    case os::ERROR_WRITE_PROTECT: return 70;
+    case os::ERROR_WRITE_PROTECT: return err::PermissionDenied;
     case os::ERROR_FILE_EXISTS:
-    case os::ERROR_ALREADY_EXISTS: return 58;
+    case os::ERROR_ALREADY_EXISTS: return err::FileAlreadyExists;
     case os::ERROR_DISK_FULL:
-    case 39: return 61;
+    case 39: return err::DiskFull;
     case os::ERROR_INVALID_NAME:
-    case os::ERROR_FILENAME_EXCED_RANGE: return 52;
-    case os::ERROR_NOT_SAME_DEVICE: return 74;
-    default: return 75;
+    case os::ERROR_FILENAME_EXCED_RANGE: return err::BadFileName;
+    case os::ERROR_NOT_SAME_DEVICE: return err::DifferentDrive;
+    default: return err::PathFileAccessError;
   }
 }
 
@@ -78,7 +78,7 @@ std::vector<FileEntry> List(const std::string& folder, bool folders) {
     entry.name = it->path().filename().string();
     entry.path = JoinWindows(folder, entry.name);
     entry.modified = OleDateOf(st.st_mtim);
-    found.emplace_back(os::foldCase(entry.name), std::move(entry));
+    found.emplace_back(FoldCase(entry.name), std::move(entry));
   }
   if (ec) RaiseFileError(os::win32ErrorFromErrno(ec.value(), host));
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "base/number_text.h"
+#include "base/text_compare.h"
 #include "common/array_manager.h"
 #include "common/error_handling.h"
 #include "common/error_object.h"
@@ -15,7 +17,6 @@
 #include "fs/file_system.h"
 #include "platform/automation/ole_date.h"
 #include "platform/automation/safe_array.h"
-#include "platform/automation/text_compare.h"
 #include "platform/os/dos_attributes.h"
 #include "platform/os/open_files.h"
 #include "platform/os/paths.h"
@@ -27,29 +28,7 @@ namespace qd {
 
 namespace {
 
-std::string TwoDigits(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d", value);
-  return text;
-}
-
 std::string DoubleNulTerminated(const std::string& path) { return path + std::string(2, '\0'); }
-
-// Replaces the first occurrence of `find` (without regard to case) and every later one.
-std::string ReplaceNoCase(const std::string& text, const std::string& find, const std::string& replacement) {
-  if (find.empty()) return text;
-  std::string result;
-  size_t i = 0;
-  while (i < text.size()) {
-    if (i + find.size() <= text.size() && EqualsNoCase(std::string_view(text).substr(i, find.size()), find)) {
-      result += replacement;
-      i += find.size();
-    } else {
-      result += text[i++];
-    }
-  }
-  return result;
-}
 
 }  // namespace
 
@@ -71,13 +50,13 @@ bool CQdFileSystem::CheckFileExists(const std::string& strFileName, bool fSilent
     return fileaccess::FileExists(strFileName);
   } catch (const AutomationError& e) {
     switch (e.number()) {
-      case 52:
-      case 76:
-      case 53:
+      case err::BadFileName:
+      case err::PathNotFound:
+      case err::FileNotFound:
         if (fSilent) return false;
         fileaccess::RaiseLibraryError(kFileNotFoundError, "brnFileNotFoundError3", {Variant(strFileName)});
-      case 70:
-      case 55: return true;
+      case err::PermissionDenied:
+      case err::FileAlreadyOpen: return true;
       default:
         if (fSilent) return false;
         return Guard(r, [&]() -> bool { throw; });
@@ -128,7 +107,7 @@ bool CQdFileSystem::CopyFolder(const std::string& strSourceFolder, const std::st
       ClearCurrentError();
       return false;
     }
-    if (error.number == 70) {
+    if (error.number == err::PermissionDenied) {
       CQdErrorObject saved;
       saved.Push(error);
       std::string readOnly;

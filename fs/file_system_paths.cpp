@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "base/text.h"
+#include "base/text_compare.h"
 #include "common/file_system_path.h"
 #include "common/registry_access.h"
 #include "common/report.h"
@@ -11,7 +13,6 @@
 #include "net/computer.h"
 #include "net/network.h"
 #include "platform/automation/safe_array.h"
-#include "platform/automation/text_compare.h"
 #include "platform/automation/utf8.h"
 #include "platform/os/disk_space.h"
 #include "platform/os/environment.h"
@@ -24,25 +25,6 @@ namespace {
 
 constexpr int32_t kGenericComFailure = static_cast<int32_t>(0x80004005u);
 constexpr const char* kDefaultInvalidCharSet = "\\ / : * ? \" < > |";
-
-bool IsBlank(const std::string& text) { return QdStrMan_Trim(text).empty(); }
-
-bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() && EqualsNoCase(std::string_view(text).substr(text.size() - suffix.size()), suffix);
-}
-
-// Split as the platform's Split does: an empty delimiter gives the whole text.
-std::vector<std::string> SplitText(const std::string& text, const std::string& delimiter) {
-  if (delimiter.empty()) return {text};
-  std::vector<std::string> parts;
-  size_t start = 0, at;
-  while ((at = text.find(delimiter, start)) != std::string::npos) {
-    parts.push_back(text.substr(start, at - start));
-    start = at + delimiter.size();
-  }
-  parts.push_back(text.substr(start));
-  return parts;
-}
 
 // Runs the steps of a conversion the way "continue with the next step" does for
 // the generic COM failure: that failure empties the result and the next step
@@ -92,10 +74,10 @@ void CQdFileSystem::SplitFilePath(const std::string& strFullFileName, std::strin
                                   std::string& strExt) {
   Report r(kClassName, "SplitFilePath", logger_.get());
   Guard(r, [&] {
-    if (IsBlank(strFullFileName)) return;
+    if (IsBlank(strFullFileName, " ")) return;
     size_t slash = strFullFileName.rfind('\\');
     strFileName = slash == std::string::npos ? strFullFileName : strFullFileName.substr(slash + 1);
-    if (IsBlank(strFileName)) {
+    if (IsBlank(strFileName, " ")) {
       strPath = strFullFileName;
       return;
     }
@@ -106,7 +88,9 @@ void CQdFileSystem::SplitFilePath(const std::string& strFullFileName, std::strin
     }
     std::string trimmed = QdStrMan_Trim(strFullFileName);
     std::string name = EndsWithNoCase(trimmed, strFileName) ? strFileName : QdStrMan_Trim(strFileName);
-    strPath = EndsWithNoCase(trimmed, name) ? trimmed.substr(0, trimmed.size() - name.size()) : trimmed;
+    // The match without case covers as many characters as the name has (not always as many bytes).
+    if (!EndsWithNoCase(trimmed, name)) strPath = trimmed;
+    else strPath = trimmed.substr(0, utf8::ByteOffset(trimmed, utf8::CharCount(trimmed) - utf8::CharCount(name)));
   });
 }
 
@@ -303,7 +287,7 @@ bool CQdFileSystem::IsValidFileName(const std::string& strFileName, std::string&
     std::string set = strInvalidCharSet;
     if (!strCharDelimiter.empty()) {
       std::string stripped;
-      for (const std::string& piece : SplitText(set, strCharDelimiter)) stripped += piece;
+      for (const std::string& piece : Split(set, strCharDelimiter)) stripped += piece;
       set = stripped;
     }
     for (size_t i = 0; i < set.size();) {
@@ -330,7 +314,7 @@ std::string CQdFileSystem::EscapeFileName(const std::string& strFileName, std::s
     if (strInvalidCharSet.empty()) strInvalidCharSet = kDefaultInvalidCharSet;
     r.At(2);
     std::vector<Variant> finds, replacements;
-    for (const std::string& element : SplitText(strInvalidCharSet, strCharDelimiter)) {
+    for (const std::string& element : Split(strInvalidCharSet, strCharDelimiter)) {
       if (element.empty()) continue;  // an empty find changes nothing
       finds.emplace_back(element);
       replacements.emplace_back(QdStrMan_UrlEncode(element));

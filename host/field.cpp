@@ -1,9 +1,9 @@
 #include "host/field.h"
 
+#include "base/text_compare.h"
 #include "host/utilities.h"
 #include "platform/automation/error.h"
 #include "platform/automation/safe_array.h"
-#include "platform/automation/text_compare.h"
 
 namespace qd {
 

@@ -6,10 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/text_compare.h"
 #include "host/utilities.h"
 #include "platform/ado/connection_string.h"
 #include "platform/automation/error.h"
-#include "platform/automation/text_compare.h"
 #include "platform/os/paths.h"
 
 namespace qd {

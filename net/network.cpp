@@ -1,9 +1,9 @@
 #include "net/network.h"
 
+#include "base/text_compare.h"
 #include "common/report.h"
 #include "common/string_manipulation.h"
 #include "net/computer.h"
-#include "platform/automation/text_compare.h"
 #include "platform/os/name_resolution.h"
 #include "platform/os/win32_errors.h"
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/error_numbers.h"
 #include "platform/ado/provider.h"
 
 namespace qd::ado {
@@ -19,8 +20,8 @@ inline constexpr int32_t ObjectClosed = 3704;
 inline constexpr int32_t ObjectOpen = 3705;
 inline constexpr int32_t ConnectionNotUsable = 3709;
 inline constexpr int32_t WrongValueType = 3421;
-inline constexpr int32_t FileAlreadyExists = 58;
-inline constexpr int32_t FileNotFound = 53;
+inline constexpr int32_t FileAlreadyExists = err::FileAlreadyExists;  // raised with ADO's own texts
+inline constexpr int32_t FileNotFound = err::FileNotFound;
 inline constexpr int32_t ProviderFailure = -2147467259;  // 0x80004005
 }  // namespace adoerr
 

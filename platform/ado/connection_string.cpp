@@ -3,27 +3,10 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "base/text.h"
+#include "base/text_compare.h"
+
 namespace qd::ado {
-
-namespace {
-
-std::string trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return s.substr(b, e - b);
-}
-
-}  // namespace
-
-bool equalsNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
 
 ConnectionString ConnectionString::parse(const std::string& text) {
   ConnectionString cs;
@@ -38,7 +21,7 @@ ConnectionString ConnectionString::parse(const std::string& text) {
       i = semi + 1;
       continue;
     }
-    std::string key = trim(text.substr(i, eq - i));
+    std::string key(Trim(text.substr(i, eq - i)));
     i = eq + 1;
     while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
     std::string value;
@@ -65,7 +48,7 @@ ConnectionString ConnectionString::parse(const std::string& text) {
       i = next == std::string::npos ? n : next + 1;
     } else {
       size_t next = text.find(';', i);
-      value = trim(text.substr(i, next == std::string::npos ? std::string::npos : next - i));
+      value = std::string(Trim(text.substr(i, next == std::string::npos ? std::string::npos : next - i)));
       i = next == std::string::npos ? n : next + 1;
     }
     if (!key.empty()) cs.set(key, value);
@@ -75,7 +58,7 @@ ConnectionString ConnectionString::parse(const std::string& text) {
 
 std::optional<std::string> ConnectionString::get(const std::string& key) const {
   for (const auto& [k, v] : entries_)
-    if (equalsNoCase(k, key)) return v;
+    if (EqualsNoCase(k, key)) return v;
   return std::nullopt;
 }
 
@@ -86,7 +69,7 @@ std::string ConnectionString::getOr(const std::string& key, const std::string& f
 
 void ConnectionString::set(const std::string& key, const std::string& value) {
   for (auto& [k, v] : entries_) {
-    if (equalsNoCase(k, key)) {
+    if (EqualsNoCase(k, key)) {
       v = value;
       return;
     }
@@ -96,7 +79,7 @@ void ConnectionString::set(const std::string& key, const std::string& value) {
 
 void ConnectionString::remove(const std::string& key) {
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if (equalsNoCase(it->first, key)) {
+    if (EqualsNoCase(it->first, key)) {
       entries_.erase(it);
       return;
     }

@@ -30,6 +30,4 @@ class ConnectionString {
   std::vector<std::pair<std::string, std::string>> entries_;
 };
 
-bool equalsNoCase(const std::string& a, const std::string& b);
-
 }  // namespace qd::ado

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "platform/os/case_fold.h"
+#include "base/text_compare.h"
 
 namespace qd::ado {
 
@@ -202,7 +202,7 @@ bool likeFolded(const std::string& v, const std::string& p) {
 std::unique_ptr<FilterNode> parseFilterCriteria(const std::string& text) { return Parser(text).parse(); }
 
 bool matchesLikePattern(const std::string& value, const std::string& pattern) {
-  return likeFolded(os::foldCase(value), os::foldCase(pattern));
+  return likeFolded(FoldCase(value), FoldCase(pattern));
 }
 
 }  // namespace qd::ado

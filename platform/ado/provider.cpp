@@ -1,8 +1,9 @@
 #include "platform/ado/provider.h"
 
-#include <cctype>
 #include <cstdlib>
 
+#include "base/text.h"
+#include "base/text_compare.h"
 #include "platform/ado/data_source_path.h"
 #include "platform/ado/odbc_session.h"
 #include "platform/ado/sqlite_session.h"
@@ -11,11 +12,6 @@ namespace qd::ado {
 
 namespace {
 
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string envOr(const std::string& name, const std::string& fallback) {
   const char* v = std::getenv(name.c_str());
   return v && *v ? std::string(v) : fallback;
@@ -23,7 +19,7 @@ std::string envOr(const std::string& name, const std::string& fallback) {
 
 // Provider name without a version suffix: "SQLOLEDB.1" -> "SQLOLEDB".
 std::string baseProviderName(const std::string& provider) {
-  std::string p = upper(provider);
+  std::string p = AsciiUpper(provider);
   size_t dot = p.find('.');
   if (dot != std::string::npos) p.erase(dot);
   std::string out;
@@ -47,7 +43,7 @@ long ProviderError::number() const {
 
 ColumnInfo columnTypeFromDeclared(const std::string& declared) {
   ColumnInfo info;
-  std::string d = upper(declared);
+  std::string d = AsciiUpper(declared);
   long size = 0;
   size_t paren = d.find('(');
   if (paren != std::string::npos) {
@@ -126,8 +122,8 @@ std::string odbcConnectionStringFor(const ConnectionString& cs, const std::strin
     // Another OLE DB provider (SQL Server's): reached through the configured ODBC driver.
     out.set("Driver", envOr("QD_ADO_ODBC_DRIVER_" + provider, envOr("QD_ADO_ODBC_DRIVER", "FreeTDS")));
     for (const auto& [key, value] : cs.entries()) {
-      if (equalsNoCase(key, "Provider") || equalsNoCase(key, "Persist Security Info")) continue;
-      if (equalsNoCase(key, "Data Source") || equalsNoCase(key, "Server") || equalsNoCase(key, "Address")) {
+      if (EqualsNoCase(key, "Provider") || EqualsNoCase(key, "Persist Security Info")) continue;
+      if (EqualsNoCase(key, "Data Source") || EqualsNoCase(key, "Server") || EqualsNoCase(key, "Address")) {
         // "host,port" is SQL Server's way of naming a port.
         size_t comma = value.find(',');
         if (comma != std::string::npos) {
@@ -136,17 +132,17 @@ std::string odbcConnectionStringFor(const ConnectionString& cs, const std::strin
         } else {
           out.set("Server", value);
         }
-      } else if (equalsNoCase(key, "Initial Catalog") || equalsNoCase(key, "Database")) {
+      } else if (EqualsNoCase(key, "Initial Catalog") || EqualsNoCase(key, "Database")) {
         out.set("Database", value);
-      } else if (equalsNoCase(key, "User ID") || equalsNoCase(key, "UID")) {
+      } else if (EqualsNoCase(key, "User ID") || EqualsNoCase(key, "UID")) {
         out.set("UID", value);
-      } else if (equalsNoCase(key, "Password") || equalsNoCase(key, "PWD")) {
+      } else if (EqualsNoCase(key, "Password") || EqualsNoCase(key, "PWD")) {
         out.set("PWD", value);
-      } else if (equalsNoCase(key, "Integrated Security") || equalsNoCase(key, "Trusted_Connection")) {
-        if (equalsNoCase(value, "SSPI") || equalsNoCase(value, "true") || equalsNoCase(value, "yes"))
+      } else if (EqualsNoCase(key, "Integrated Security") || EqualsNoCase(key, "Trusted_Connection")) {
+        if (EqualsNoCase(value, "SSPI") || EqualsNoCase(value, "true") || EqualsNoCase(value, "yes"))
           out.set("Trusted_Connection", "Yes");
-      } else if (equalsNoCase(key, "Connect Timeout") || equalsNoCase(key, "Application Name") ||
-                 equalsNoCase(key, "Workstation ID")) {
+      } else if (EqualsNoCase(key, "Connect Timeout") || EqualsNoCase(key, "Application Name") ||
+                 EqualsNoCase(key, "Workstation ID")) {
         // Kept by the ADO layer or not meaningful to the driver.
       } else {
         out.set(key, value);

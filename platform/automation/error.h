@@ -1,12 +1,14 @@
 #pragma once
 // Automation errors: the five properties of the error object, the exception
-// that carries them, the thread's current error (VBScript's Err, the pending
-// error of the reporting frame) and the standard runtime error texts.
+// that carries them and the thread's current error (VBScript's Err, the pending
+// error of the reporting frame). The numbers and their standard texts are base's.
 
 #include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
+
+#include "base/error_numbers.h"
 
 namespace qd {
 
@@ -15,39 +17,6 @@ inline constexpr std::string_view kVBScriptRuntimeSource = "Microsoft VBScript r
 
 // HRESULT of an omitted optional argument (the value of a Missing variant).
 inline constexpr int32_t kDispParamNotFound = static_cast<int32_t>(0x80020004u);
-
-// Runtime error numbers used across the platform.
-namespace err {
-inline constexpr int32_t InvalidProcedureCall = 5;
-inline constexpr int32_t Overflow = 6;
-inline constexpr int32_t OutOfMemory = 7;
-inline constexpr int32_t SubscriptOutOfRange = 9;
-inline constexpr int32_t ArrayFixedOrLocked = 10;
-inline constexpr int32_t DivisionByZero = 11;
-inline constexpr int32_t TypeMismatch = 13;
-inline constexpr int32_t OutOfStackSpace = 28;
-inline constexpr int32_t SubNotDefined = 35;
-inline constexpr int32_t ObjectVariableNotSet = 91;
-inline constexpr int32_t ForLoopNotInitialized = 92;
-inline constexpr int32_t InvalidUseOfNull = 94;
-inline constexpr int32_t ObjectRequired = 424;
-inline constexpr int32_t CannotCreateObject = 429;
-inline constexpr int32_t NotSupported = 438;  // Object doesn't support this property or method
-inline constexpr int32_t AutomationError = 440;
-inline constexpr int32_t ActionNotSupported = 445;
-inline constexpr int32_t ArgumentNotOptional = 449;
-inline constexpr int32_t WrongArgumentCount = 450;
-inline constexpr int32_t PropertyLetNotDefined = 451;
-inline constexpr int32_t KeyAlreadyExists = 457;
-inline constexpr int32_t UnsupportedVariableType = 458;
-inline constexpr int32_t VariableUndefined = 500;
-inline constexpr int32_t IllegalAssignment = 501;
-inline constexpr int32_t RegExpSyntax = 5017;
-inline constexpr int32_t RegExpUnexpectedQuantifier = 5018;
-inline constexpr int32_t RegExpExpectedBracket = 5019;
-inline constexpr int32_t RegExpExpectedParen = 5020;
-inline constexpr int32_t RegExpInvalidRange = 5021;
-}  // namespace err
 
 // The five properties of the error object. number == 0 means "no error".
 struct ErrorInfo {
@@ -71,10 +40,6 @@ class AutomationError : public std::exception {
  private:
   ErrorInfo info_;
 };
-
-// Standard text of a runtime error number ("Type mismatch" for 13), or an
-// empty view when the number has none.
-std::string_view StandardErrorText(int32_t number) noexcept;
 
 // Builds the ErrorInfo of a standard runtime error: source kVBScriptRuntimeSource,
 // description the standard text or "Unknown runtime error".

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/text_compare.h"
 #include "platform/automation/safe_array.h"
-#include "platform/automation/text_compare.h"
 
 namespace qd {
 namespace {

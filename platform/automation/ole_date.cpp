@@ -6,8 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "base/text_compare.h"
 #include "platform/automation/error.h"
-#include "platform/automation/text_compare.h"
 
 namespace qd {
 namespace {

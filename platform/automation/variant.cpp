@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/text.h"
 #include "platform/automation/error.h"
 #include "platform/automation/object.h"
 #include "platform/automation/ole_date.h"
@@ -25,14 +26,6 @@ namespace {
 Variant::StringData* EmptyStringData() {
   static auto* data = new Variant::StringData{{1 << 30}, std::string()};
   return data;
-}
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
 }
 
 template <class I>
@@ -195,7 +188,7 @@ bool Variant::ToBool() const {
     case VarType::Date: return u_.d != 0;
     case VarType::Currency: return u_.i64 != 0;
     case VarType::String: {
-      std::string_view s = TrimBlanks(AsString());
+      std::string_view s = Trim(AsString());
       if (EqualsAsciiNoCase(s, "True")) return true;
       if (EqualsAsciiNoCase(s, "False")) return false;
       double d;
@@ -342,7 +335,7 @@ bool Variant::IsTrue() const {
 // --- value helpers ---------------------------------------------------------------
 
 bool TryParseNumber(std::string_view text, double& out) noexcept {
-  std::string_view s = TrimBlanks(text);
+  std::string_view s = Trim(text);
   if (s.empty()) return false;
   if (s[0] == '&') {
     if (s.size() < 3) return false;

@@ -20,8 +20,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "base/text_compare.h"
 #include "platform/automation/ref.h"
-#include "platform/automation/text_compare.h"
 
 namespace qd {
 

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "platform/os/case_fold.h"
+#include "base/text_compare.h"
 #include "platform/os/paths.h"
 
 extern char** environ;
@@ -66,11 +66,11 @@ std::optional<std::string> getEnvironmentVariable(std::string_view name) {
     if (name.empty()) return std::nullopt;
     std::string wanted(name);
     if (const char* exact = std::getenv(wanted.c_str())) return std::string(exact);
-    std::string folded = foldCase(name);
+    std::string folded = FoldCase(name);
     for (char** entry = environ; entry && *entry; ++entry) {
         std::string_view item(*entry);
         std::size_t eq = item.find('=');
-        if (eq != std::string_view::npos && foldCase(item.substr(0, eq)) == folded)
+        if (eq != std::string_view::npos && FoldCase(item.substr(0, eq)) == folded)
             return std::string(item.substr(eq + 1));
     }
     return windowsDefault(folded);

@@ -5,15 +5,9 @@
 
 #include <cstdlib>
 
-namespace qd::os {
+#include "base/text.h"
 
-namespace {
-std::string upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-}  // namespace
+namespace qd::os {
 
 std::string netBiosComputerName() {
     char host[256] = {};
@@ -21,7 +15,7 @@ std::string netBiosComputerName() {
     std::string name(host);
     name = name.substr(0, name.find('.'));
     if (name.size() > 15) name.resize(15);
-    return upper(name);
+    return AsciiUpper(name);
 }
 
 std::string currentAccountName() {
@@ -32,10 +26,10 @@ std::string currentAccountName() {
 
 std::string domainOfAccount(const std::string& account) {
     if (size_t slash = account.find('\\'); slash != std::string::npos && slash > 0)
-        return upper(account.substr(0, slash));
+        return AsciiUpper(account.substr(0, slash));
     if (size_t at = account.find('@'); at != std::string::npos && at + 1 < account.size()) {
         std::string domain = account.substr(at + 1);
-        return upper(domain.substr(0, domain.find('.')));
+        return AsciiUpper(domain.substr(0, domain.find('.')));
     }
     return {};
 }

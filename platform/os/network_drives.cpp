@@ -1,5 +1,6 @@
 #include "platform/os/network_drives.h"
 
+#include "base/text.h"
 #include "platform/os/registry.h"
 #include "platform/os/win32_errors.h"
 
@@ -7,7 +8,6 @@ namespace qd::os {
 
 namespace {
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 }  // namespace
 
 std::uint32_t getNetworkConnection(std::string_view localName, std::string& remoteName) {
@@ -16,7 +16,7 @@ std::uint32_t getNetworkConnection(std::string_view localName, std::string& remo
     auto registry = Registry::machine();
     RegistryKey key;
     if (!registry ||
-        registry->openKey(RegistryRoot::CurrentUser, std::string("Network\\") + upper(localName[0]), key) != 0)
+        registry->openKey(RegistryRoot::CurrentUser, std::string("Network\\") + AsciiUpper(localName[0]), key) != 0)
         return ERROR_NOT_CONNECTED;
     RegistryValue value;
     if (key.queryValue("RemotePath", value) != 0) return ERROR_NOT_CONNECTED;
@@ -32,7 +32,7 @@ std::uint32_t addNetworkConnection(char driveLetter, std::string_view remoteName
     if (!registry) return ERROR_GEN_FAILURE;
     RegistryKey key;
     std::uint32_t code = registry->rootKey(RegistryRoot::CurrentUser)
-                             .createSubKey(std::string("Network\\") + upper(driveLetter), key);
+                             .createSubKey(std::string("Network\\") + AsciiUpper(driveLetter), key);
     if (code != 0) return code;
     code = key.setValue("RemotePath", RegistryValue::fromString(remoteName));
     if (code == 0) code = key.setValue("ConnectionType", RegistryValue::fromDWord(1));

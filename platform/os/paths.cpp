@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/os/case_fold.h"
+#include "base/text_compare.h"
 #include "platform/os/prefix.h"
 #include "platform/os/win32_errors.h"
 
@@ -67,11 +67,11 @@ std::string findEntryNoCase(const fs::path& folder, const std::string& name, boo
         return name;
     }
     if (fs::exists(fs::symlink_status(folder / name, ec))) return name;
-    std::string folded = foldCase(name);
+    std::string folded = FoldCase(name);
     std::string best;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::string entry = it->path().filename().string();
-        if (foldCase(entry) == folded && (best.empty() || entry < best)) best = entry;
+        if (FoldCase(entry) == folded && (best.empty() || entry < best)) best = entry;
     }
     if (best.empty()) {
         folderExists = false;  // later components cannot exist either
@@ -94,7 +94,7 @@ std::string stripDevicePrefix(std::string path) {
     if (path.size() >= 4 && path[0] == '\\' && path[1] == '\\' && (path[2] == '?' || path[2] == '.') &&
         path[3] == '\\') {
         std::string rest = path.substr(4);
-        if (rest.size() >= 4 && equalsNoCase(rest.substr(0, 4), "UNC\\")) return "\\\\" + rest.substr(4);
+        if (rest.size() >= 4 && EqualsNoCase(rest.substr(0, 4), "UNC\\")) return "\\\\" + rest.substr(4);
         return rest;
     }
     return path;

@@ -1,6 +1,7 @@
 #include "platform/os/profile.h"
 
-#include "platform/os/case_fold.h"
+#include "base/text.h"
+#include "base/text_compare.h"
 #include "platform/os/encoding.h"
 #include "platform/os/file_io.h"
 #include "platform/os/paths.h"
@@ -9,12 +10,6 @@
 namespace qd::os {
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
 
 enum class LineKind { Blank, Comment, Section, Entry };
 
@@ -25,17 +20,17 @@ struct ParsedLine {
 };
 
 ParsedLine parseLine(std::string_view raw) {
-    std::string_view line = trim(raw);
+    std::string_view line = TrimLine(raw);
     if (line.empty()) return {};
     if (line.front() == ';') return {LineKind::Comment, {}, {}};
     if (line.front() == '[') {
         std::size_t close = line.find(']');
         std::string_view name = line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
-        return {LineKind::Section, trim(name), {}};
+        return {LineKind::Section, TrimLine(name), {}};
     }
     std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) return {LineKind::Entry, line, {}};
-    return {LineKind::Entry, trim(line.substr(0, eq)), trim(line.substr(eq + 1))};
+    return {LineKind::Entry, TrimLine(line.substr(0, eq)), TrimLine(line.substr(eq + 1))};
 }
 
 // An ini file as lines, remembering its encoding and line ending for writing.
@@ -47,10 +42,10 @@ struct IniFile {
 
     // First line of the section's header, or lines.size().
     std::size_t findSection(std::string_view section) const {
-        std::string folded = foldCase(trim(section));
+        std::string folded = FoldCase(TrimLine(section));
         for (std::size_t i = 0; i < lines.size(); ++i) {
             ParsedLine p = parseLine(lines[i]);
-            if (p.kind == LineKind::Section && foldCase(p.name) == folded) return i;
+            if (p.kind == LineKind::Section && FoldCase(p.name) == folded) return i;
         }
         return lines.size();
     }
@@ -63,11 +58,11 @@ struct IniFile {
     }
 
     std::size_t findKey(std::size_t header, std::string_view key) const {
-        std::string folded = foldCase(trim(key));
+        std::string folded = FoldCase(TrimLine(key));
         std::size_t end = sectionEnd(header);
         for (std::size_t i = header + 1; i < end; ++i) {
             ParsedLine p = parseLine(lines[i]);
-            if (p.kind == LineKind::Entry && foldCase(p.name) == folded) return i;
+            if (p.kind == LineKind::Entry && FoldCase(p.name) == folded) return i;
         }
         return lines.size();
     }
@@ -155,11 +150,11 @@ std::uint32_t writePrivateProfileString(std::string_view section, std::optional<
                         ini.lines.begin() + static_cast<std::ptrdiff_t>(end));
         return saveIni(file, ini);
     }
-    std::string entry = std::string(trim(*key)) + "=" + std::string(value ? *value : std::string_view());
+    std::string entry = std::string(TrimLine(*key)) + "=" + std::string(value ? *value : std::string_view());
     if (!sectionFound) {
         if (!value) return ERROR_SUCCESS;
-        if (!ini.lines.empty() && !trim(ini.lines.back()).empty()) ini.lines.emplace_back();
-        ini.lines.push_back("[" + std::string(trim(section)) + "]");
+        if (!ini.lines.empty() && !TrimLine(ini.lines.back()).empty()) ini.lines.emplace_back();
+        ini.lines.push_back("[" + std::string(TrimLine(section)) + "]");
         ini.lines.push_back(entry);
         return saveIni(file, ini);
     }
@@ -171,7 +166,7 @@ std::uint32_t writePrivateProfileString(std::string_view section, std::optional<
     }
     if (!value) return ERROR_SUCCESS;
     std::size_t insertAt = ini.sectionEnd(header);
-    while (insertAt > header + 1 && trim(ini.lines[insertAt - 1]).empty()) --insertAt;  // after the last entry
+    while (insertAt > header + 1 && TrimLine(ini.lines[insertAt - 1]).empty()) --insertAt;  // after the last entry
     ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(insertAt), entry);
     return saveIni(file, ini);
 }
@@ -198,7 +193,7 @@ std::vector<std::string> getPrivateProfileKeyNames(std::string_view section, std
         ParsedLine p = parseLine(ini.lines[i]);
         if (p.kind != LineKind::Entry) continue;
         bool seen = false;
-        for (const std::string& n : names) seen = seen || equalsNoCase(n, p.name);
+        for (const std::string& n : names) seen = seen || EqualsNoCase(n, p.name);
         if (!seen) names.emplace_back(p.name);
     }
     return names;

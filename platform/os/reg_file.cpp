@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/os/case_fold.h"
+#include "base/text.h"
+#include "base/text_compare.h"
 
 namespace qd::os {
 
@@ -24,12 +25,6 @@ constexpr RootName kRoots[] = {
     {RegistryRoot::Users, "HKEY_USERS", "HKU"},
     {RegistryRoot::CurrentConfig, "HKEY_CURRENT_CONFIG", "HKCC"},
 };
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -69,15 +64,15 @@ std::optional<std::string> parseQuoted(std::string_view s, std::size_t& pos) {
 // "01,ff, 0a" (a trailing comma allowed) to bytes.
 std::optional<std::string> parseHexBytes(std::string_view s) {
     std::string bytes;
-    s = trim(s);
+    s = TrimLine(s);
     while (!s.empty()) {
         std::size_t comma = s.find(',');
-        std::string_view item = trim(s.substr(0, comma));
+        std::string_view item = TrimLine(s.substr(0, comma));
         auto byte = parseHexNumber(item, 2);
         if (!byte) return std::nullopt;
         bytes += static_cast<char>(*byte);
         if (comma == std::string_view::npos) break;
-        s = trim(s.substr(comma + 1));
+        s = TrimLine(s.substr(comma + 1));
     }
     return bytes;
 }
@@ -128,7 +123,7 @@ public:
             while (pos < text.size()) {
                 std::size_t end = text.find('\n', pos);
                 if (end == std::string::npos) end = text.size();
-                std::string_view physical = trim(std::string_view(text).substr(pos, end - pos));
+                std::string_view physical = TrimLine(std::string_view(text).substr(pos, end - pos));
                 pos = end + 1;
                 ++lineNumber;
                 bool continues = !physical.empty() && physical.back() == '\\' && physical.front() != ';' &&
@@ -137,7 +132,7 @@ public:
                 logical += physical;
                 if (!continues) break;
             }
-            std::string_view line = trim(logical);
+            std::string_view line = TrimLine(logical);
             if (line.empty() || line.front() == ';') continue;
             if (!headerSeen) {
                 headerSeen = true;
@@ -175,7 +170,7 @@ private:
         currentKey_.reset();
         inSkippedKey_ = true;
         std::size_t close = line.rfind(']');
-        if (close == std::string_view::npos || !trim(line.substr(close + 1)).empty()) {
+        if (close == std::string_view::npos || !TrimLine(line.substr(close + 1)).empty()) {
             skip(lineNumber, line, "a key name must be enclosed in [ ]");
             return;
         }
@@ -215,13 +210,13 @@ private:
             }
             name = *quoted;
         }
-        std::string_view rest = trim(line.substr(pos));
+        std::string_view rest = TrimLine(line.substr(pos));
         if (rest.empty() || rest.front() != '=') {
             skip(lineNumber, line, "'=' expected after the value name");
             return;
         }
-        rest = trim(rest.substr(1));
-        RegistryKeyData& key = keys_.at(foldCase(*currentKey_));
+        rest = TrimLine(rest.substr(1));
+        RegistryKeyData& key = keys_.at(FoldCase(*currentKey_));
         if (rest == "-") {
             eraseValue(key, name);
             return;
@@ -238,14 +233,14 @@ private:
         if (data.front() == '"') {
             std::size_t pos = 0;
             auto text = parseQuoted(data, pos);
-            if (!text || !trim(data.substr(pos)).empty()) {
+            if (!text || !TrimLine(data.substr(pos)).empty()) {
                 why = "a string value must be one quoted text";
                 return std::nullopt;
             }
             return RegistryValue::fromString(*text);
         }
         if (data.rfind("dword:", 0) == 0) {
-            auto number = parseHexNumber(trim(data.substr(6)), 8);
+            auto number = parseHexNumber(TrimLine(data.substr(6)), 8);
             if (!number) {
                 why = "dword: needs 1 to 8 hexadecimal digits";
                 return std::nullopt;
@@ -343,7 +338,7 @@ std::string formatValue(const std::string& name, const RegistryValue& value, boo
 
 std::optional<RegistryRoot> parseRegistryRoot(std::string_view name) {
     for (const RootName& r : kRoots)
-        if (equalsNoCase(name, r.name) || equalsNoCase(name, r.alias)) return r.root;
+        if (EqualsNoCase(name, r.name) || EqualsNoCase(name, r.alias)) return r.root;
     return std::nullopt;
 }
 
@@ -368,13 +363,13 @@ std::optional<std::string> canonicalKeyPath(std::string_view fullPath) {
 RegistryKeyData& ensureKey(RegistryKeyMap& keys, const std::string& path) {
     for (std::size_t slash = path.find('\\'); slash != std::string::npos; slash = path.find('\\', slash + 1)) {
         std::string parent = path.substr(0, slash);
-        keys.try_emplace(foldCase(parent), RegistryKeyData{parent, {}});
+        keys.try_emplace(FoldCase(parent), RegistryKeyData{parent, {}});
     }
-    return keys.try_emplace(foldCase(path), RegistryKeyData{path, {}}).first->second;
+    return keys.try_emplace(FoldCase(path), RegistryKeyData{path, {}}).first->second;
 }
 
 bool eraseKeyTree(RegistryKeyMap& keys, const std::string& path) {
-    std::string folded = foldCase(path);
+    std::string folded = FoldCase(path);
     bool found = keys.erase(folded) > 0;
     std::string below = folded + "\\";
     auto it = keys.lower_bound(below);
@@ -386,16 +381,16 @@ bool eraseKeyTree(RegistryKeyMap& keys, const std::string& path) {
 }
 
 const RegistryValue* findValue(const RegistryKeyData& key, std::string_view name) {
-    std::string folded = foldCase(name);
+    std::string folded = FoldCase(name);
     for (const auto& [valueName, value] : key.values)
-        if (foldCase(valueName) == folded) return &value;
+        if (FoldCase(valueName) == folded) return &value;
     return nullptr;
 }
 
 void setValue(RegistryKeyData& key, std::string_view name, RegistryValue value) {
-    std::string folded = foldCase(name);
+    std::string folded = FoldCase(name);
     for (auto& [valueName, existing] : key.values) {
-        if (foldCase(valueName) == folded) {
+        if (FoldCase(valueName) == folded) {
             existing = std::move(value);
             return;
         }
@@ -404,9 +399,9 @@ void setValue(RegistryKeyData& key, std::string_view name, RegistryValue value) 
 }
 
 bool eraseValue(RegistryKeyData& key, std::string_view name) {
-    std::string folded = foldCase(name);
+    std::string folded = FoldCase(name);
     for (auto it = key.values.begin(); it != key.values.end(); ++it) {
-        if (foldCase(it->first) == folded) {
+        if (FoldCase(it->first) == folded) {
             key.values.erase(it);
             return true;
         }

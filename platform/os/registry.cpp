@@ -5,7 +5,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "platform/os/case_fold.h"
+#include "base/text_compare.h"
 #include "platform/os/file_io.h"
 #include "platform/os/prefix.h"
 #include "platform/os/win32_errors.h"
@@ -36,7 +36,7 @@ void dispatch(const std::vector<RegistryDiagnostic>& diagnostics) {
 bool isRootPath(const std::string& path) { return path.find('\\') == std::string::npos; }
 
 RegistryKeyData* findKey(RegistryKeyMap& keys, const std::string& path) {
-    auto it = keys.find(foldCase(path));
+    auto it = keys.find(FoldCase(path));
     return it == keys.end() ? nullptr : &it->second;
 }
 
@@ -296,7 +296,7 @@ std::uint32_t RegistryKey::subKeyNames(std::vector<std::string>& names) const {
     if (!store_) return ERROR_INVALID_HANDLE;
     return store_->run(false, [&](RegistryKeyMap& keys) {
         if (!keyExists(keys, path_)) return ERROR_KEY_DELETED;
-        std::string below = foldCase(path_) + "\\";
+        std::string below = FoldCase(path_) + "\\";
         for (auto it = keys.lower_bound(below); it != keys.end() && it->first.compare(0, below.size(), below) == 0;
              ++it) {
             if (it->first.find('\\', below.size()) == std::string::npos)

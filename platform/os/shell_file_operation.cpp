@@ -1,13 +1,12 @@
 #include "platform/os/shell_file_operation.h"
 
-#include <fnmatch.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
-#include "platform/os/case_fold.h"
+#include "base/wildcard.h"
 #include "platform/os/file_copy.h"
 #include "platform/os/paths.h"
 #include "platform/os/win32_errors.h"
@@ -18,14 +17,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool hasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
-
 // The host paths a source names: itself, or the entries of its folder that
 // match the wildcard of its last component (without regard to case).
 std::uint32_t expandSource(const std::string& windowsPath, bool filesOnly, std::vector<fs::path>& items) {
     size_t cut = windowsPath.find_last_of("\\/");
     std::string last = cut == std::string::npos ? windowsPath : windowsPath.substr(cut + 1);
-    if (!hasWildcard(last)) {
+    if (!HasWildcard(last)) {
         fs::path host = toHostPath(windowsPath);
         std::error_code ec;
         if (!fs::exists(fs::symlink_status(host, ec))) return win32ErrorFromErrno(ENOENT, host);
@@ -35,12 +32,11 @@ std::uint32_t expandSource(const std::string& windowsPath, bool filesOnly, std::
     fs::path folder = toHostPath(cut == std::string::npos ? std::string(".") : windowsPath.substr(0, cut + 1));
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) return ERROR_PATH_NOT_FOUND;
-    std::string pattern = foldCase(last == "*.*" ? "*" : last);
     std::vector<fs::path> found;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code typeError;
         if (filesOnly && it->is_directory(typeError)) continue;
-        if (::fnmatch(pattern.c_str(), foldCase(it->path().filename().string()).c_str(), 0) == 0)
+        if (MatchesWildcard(it->path().filename().string(), last))
             found.push_back(it->path());
     }
     if (ec) return win32ErrorFromErrno(ec.value(), folder);

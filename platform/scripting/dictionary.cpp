@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "base/text_compare.h"
 #include "platform/automation/safe_array.h"
-#include "platform/os/case_fold.h"
 
 namespace qd::scripting {
 
@@ -25,7 +25,7 @@ std::string Dictionary::Normalize(const Variant& key) const {
     case VarType::Empty: return "E";
     case VarType::Null: return "N";
     case VarType::String:
-      return compareMode_ == 0 ? "S" + key.AsString() : "S" + os::foldCase(key.AsString());
+      return compareMode_ == 0 ? "S" + key.AsString() : "S" + FoldCase(key.AsString());
     case VarType::Object: {
       const Object* p = key.AsObject();
       std::string s = "O";

@@ -1,5 +1,6 @@
 #include "platform/scripting/file_objects.h"
 
+#include "base/wildcard.h"
 #include "platform/os/dos_attributes.h"
 #include "platform/os/file_copy.h"
 #include "platform/scripting/file_system_object.h"
@@ -40,7 +41,7 @@ double folderSize(const fs::path& host) {
 
 File::File(std::string path) : path_(normalizePath(path)) {
   std::error_code ec;
-  if (!fs::is_regular_file(Host(), ec)) raiseFs(fserr::FileNotFound);
+  if (!fs::is_regular_file(Host(), ec)) raiseFs(err::FileNotFound);
 }
 
 fs::path File::Host() const { return hostPathOf(path_); }
@@ -50,14 +51,14 @@ std::string File::Name() const { return Host().filename().string(); }
 double File::Size() const {
   std::error_code ec;
   auto size = fs::file_size(Host(), ec);
-  if (ec) raiseFs(fserr::FileNotFound);
+  if (ec) raiseFs(err::FileNotFound);
   return static_cast<double>(size);
 }
 
 double File::DateLastModified() const {
   std::error_code ec;
   auto t = fs::last_write_time(Host(), ec);
-  if (ec) raiseFs(fserr::FileNotFound);
+  if (ec) raiseFs(err::FileNotFound);
   return oleDateOfFileTime(t);
 }
 
@@ -80,7 +81,7 @@ void File::Move(const std::string& destination) {
 }
 
 void File::Delete(bool force) {
-  if (!force && (Attributes() & os::FILE_ATTRIBUTE_READONLY)) raiseFs(fserr::PermissionDenied);
+  if (!force && (Attributes() & os::FILE_ATTRIBUTE_READONLY)) raiseFs(err::PermissionDenied);
   if (uint32_t rc = os::removeTree(Host())) raiseForWin32(rc);
 }
 
@@ -120,8 +121,8 @@ const ClassInfo* File::Class() const {
 
 Ref<File> Files::Item(const std::string& name) const {
   for (const std::string& n : names_)
-    if (matchesWildcard(n, name) && !hasWildcards(name)) return MakeRef<File>(joinPath(folder_, n));
-  raiseFs(fserr::FileNotFound);
+    if (MatchesWildcard(n, name) && !HasWildcard(name)) return MakeRef<File>(joinPath(folder_, n));
+  raiseFs(err::FileNotFound);
 }
 
 Ref<Enumerator> Files::NewEnum() {
@@ -146,8 +147,8 @@ const ClassInfo* Files::Class() const {
 
 Ref<Folder> Folders::Item(const std::string& name) const {
   for (const std::string& n : names_)
-    if (matchesWildcard(n, name) && !hasWildcards(name)) return MakeRef<Folder>(joinPath(folder_, n));
-  raiseFs(fserr::PathNotFound);
+    if (MatchesWildcard(n, name) && !HasWildcard(name)) return MakeRef<Folder>(joinPath(folder_, n));
+  raiseFs(err::PathNotFound);
 }
 
 Ref<Folder> Folders::Add(const std::string& name) {
@@ -181,7 +182,7 @@ const ClassInfo* Folders::Class() const {
 
 Folder::Folder(std::string path, bool mustExist) : path_(normalizePath(path)) {
   std::error_code ec;
-  if (mustExist && !fs::is_directory(Host(), ec)) raiseFs(fserr::PathNotFound);
+  if (mustExist && !fs::is_directory(Host(), ec)) raiseFs(err::PathNotFound);
 }
 
 fs::path Folder::Host() const { return hostPathOf(path_); }
@@ -198,7 +199,7 @@ double Folder::Size() const { return folderSize(Host()); }
 double Folder::DateLastModified() const {
   std::error_code ec;
   auto t = fs::last_write_time(Host(), ec);
-  if (ec) raiseFs(fserr::PathNotFound);
+  if (ec) raiseFs(err::PathNotFound);
   return oleDateOfFileTime(t);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "base/wildcard.h"
 #include "platform/os/dos_attributes.h"
 #include "platform/os/file_copy.h"
 #include "platform/os/paths.h"
@@ -34,7 +35,7 @@ std::vector<std::string> matchSources(const std::string& pathPattern, bool folde
   const std::string name = lastComponent(pathPattern);
   const std::string parent = parentPath(pathPattern);
   std::vector<std::string> out;
-  if (!hasWildcards(name)) {
+  if (!HasWildcard(name)) {
     // The name as the file system spells it, so that a copy or move keeps it.
     if (folders ? isFolder(pathPattern) : isFile(pathPattern))
       out.push_back(parent.empty() ? normalizePath(pathPattern) : joinPath(parent, hostPathOf(pathPattern).filename().string()));
@@ -42,7 +43,7 @@ std::vector<std::string> matchSources(const std::string& pathPattern, bool folde
   }
   std::string folder = parent.empty() ? "." : parent;
   for (const std::string& entry : listEntries(hostPathOf(folder), folders))
-    if (matchesWildcard(entry, name)) out.push_back(joinPath(folder, entry));
+    if (MatchesWildcard(entry, name)) out.push_back(joinPath(folder, entry));
   return out;
 }
 
@@ -58,8 +59,8 @@ bool treeHasReadOnlyFile(const fs::path& host) {
 }  // namespace
 
 void copyOneFile(const std::string& from, const std::string& to, bool overwrite) {
-  if (isFolder(to)) raiseFs(fserr::PermissionDenied);
-  if (!isFolder(parentPath(to)) && !parentPath(to).empty()) raiseFs(fserr::PathNotFound);
+  if (isFolder(to)) raiseFs(err::PermissionDenied);
+  if (!isFolder(parentPath(to)) && !parentPath(to).empty()) raiseFs(err::PathNotFound);
   if (uint32_t rc = os::copyFile(hostPathOf(from), hostPathOf(to), !overwrite, false)) raiseForWin32(rc);
 }
 
@@ -67,8 +68,8 @@ void copyFolderTree(const std::string& from, const std::string& to, bool overwri
   const fs::path target = hostPathOf(to);
   std::error_code ec;
   if (!fs::is_directory(target, ec)) {
-    if (fs::exists(target, ec)) raiseFs(fserr::FileAlreadyExists);
-    if (!fs::create_directory(target, ec)) raiseFs(fserr::PathNotFound);
+    if (fs::exists(target, ec)) raiseFs(err::FileAlreadyExists);
+    if (!fs::create_directory(target, ec)) raiseFs(err::PathNotFound);
     os::copyDosAttributeValue(hostPathOf(from), target);
   }
   const fs::path source = hostPathOf(from);
@@ -80,8 +81,8 @@ void moveOne(const std::string& from, const std::string& to, bool isFolderMove) 
   const fs::path src = hostPathOf(from);
   const fs::path dst = hostPathOf(to);
   std::error_code ec;
-  if (fs::exists(dst, ec)) raiseFs(fserr::FileAlreadyExists);
-  if (!fs::is_directory(dst.parent_path(), ec)) raiseFs(fserr::PathNotFound);
+  if (fs::exists(dst, ec)) raiseFs(err::FileAlreadyExists);
+  if (!fs::is_directory(dst.parent_path(), ec)) raiseFs(err::PathNotFound);
   fs::rename(src, dst, ec);
   if (!ec) return;
   if (ec.value() != EXDEV) raiseForWin32(os::win32ErrorFromErrno(ec.value(), dst));
@@ -94,45 +95,45 @@ void moveOne(const std::string& from, const std::string& to, bool isFolderMove) 
   if (uint32_t rc = os::removeTree(src)) raiseForWin32(rc);
 }
 
-bool FileSystemObject::FileExists(const std::string& path) const { return !hasWildcards(path) && isFile(path); }
+bool FileSystemObject::FileExists(const std::string& path) const { return !HasWildcard(path) && isFile(path); }
 
 bool FileSystemObject::FolderExists(const std::string& path) const {
-  return !hasWildcards(path) && isFolder(path);
+  return !HasWildcard(path) && isFolder(path);
 }
 
 Ref<File> FileSystemObject::GetFile(const std::string& path) const {
-  if (path.empty()) raiseFs(fserr::InvalidProcedureCall);
+  if (path.empty()) raiseFs(err::InvalidProcedureCall);
   return MakeRef<File>(path);
 }
 
 Ref<Folder> FileSystemObject::GetFolder(const std::string& path) const {
-  if (path.empty()) raiseFs(fserr::InvalidProcedureCall);
+  if (path.empty()) raiseFs(err::InvalidProcedureCall);
   return MakeRef<Folder>(path);
 }
 
 Ref<Folder> FileSystemObject::CreateFolder(const std::string& path) const {
   const fs::path host = hostPathOf(path);
   std::error_code ec;
-  if (fs::exists(host, ec)) raiseFs(fserr::FileAlreadyExists);
-  if (!fs::is_directory(host.parent_path(), ec)) raiseFs(fserr::PathNotFound);
+  if (fs::exists(host, ec)) raiseFs(err::FileAlreadyExists);
+  if (!fs::is_directory(host.parent_path(), ec)) raiseFs(err::PathNotFound);
   if (!fs::create_directory(host, ec)) raiseForWin32(os::win32ErrorFromErrno(ec.value(), host));
   return MakeRef<Folder>(path);
 }
 
 void FileSystemObject::CopyFile(const std::string& source, const std::string& destination, bool overwrite) const {
   std::vector<std::string> sources = matchSources(source, false);
-  if (sources.empty()) raiseFs(fserr::FileNotFound);
-  const bool intoFolder = endsWithSeparator(destination) || hasWildcards(lastComponent(source));
-  if (intoFolder && !isFolder(destination)) raiseFs(fserr::PathNotFound);
+  if (sources.empty()) raiseFs(err::FileNotFound);
+  const bool intoFolder = endsWithSeparator(destination) || HasWildcard(lastComponent(source));
+  if (intoFolder && !isFolder(destination)) raiseFs(err::PathNotFound);
   for (const std::string& from : sources)
     copyOneFile(from, intoFolder ? joinPath(destination, lastComponent(from)) : destination, overwrite);
 }
 
 void FileSystemObject::CopyFolder(const std::string& source, const std::string& destination, bool overwrite) const {
   std::vector<std::string> sources = matchSources(source, true);
-  if (sources.empty()) raiseFs(fserr::PathNotFound);
-  if (hasWildcards(lastComponent(source))) {
-    if (!isFolder(destination)) raiseFs(fserr::PathNotFound);
+  if (sources.empty()) raiseFs(err::PathNotFound);
+  if (HasWildcard(lastComponent(source))) {
+    if (!isFolder(destination)) raiseFs(err::PathNotFound);
     for (const std::string& from : sources) copyFolderTree(from, joinPath(destination, lastComponent(from)), overwrite);
     return;
   }
@@ -141,39 +142,39 @@ void FileSystemObject::CopyFolder(const std::string& source, const std::string& 
 
 void FileSystemObject::MoveFile(const std::string& source, const std::string& destination) const {
   std::vector<std::string> sources = matchSources(source, false);
-  if (sources.empty()) raiseFs(fserr::FileNotFound);
-  const bool intoFolder = endsWithSeparator(destination) || hasWildcards(lastComponent(source));
-  if (intoFolder && !isFolder(destination)) raiseFs(fserr::PathNotFound);
+  if (sources.empty()) raiseFs(err::FileNotFound);
+  const bool intoFolder = endsWithSeparator(destination) || HasWildcard(lastComponent(source));
+  if (intoFolder && !isFolder(destination)) raiseFs(err::PathNotFound);
   for (const std::string& from : sources)
     moveOne(from, intoFolder ? joinPath(destination, lastComponent(from)) : destination, false);
 }
 
 void FileSystemObject::MoveFolder(const std::string& source, const std::string& destination) const {
   std::vector<std::string> sources = matchSources(source, true);
-  if (sources.empty()) raiseFs(fserr::PathNotFound);
-  const bool intoFolder = endsWithSeparator(destination) || hasWildcards(lastComponent(source));
-  if (intoFolder && !isFolder(destination)) raiseFs(fserr::PathNotFound);
+  if (sources.empty()) raiseFs(err::PathNotFound);
+  const bool intoFolder = endsWithSeparator(destination) || HasWildcard(lastComponent(source));
+  if (intoFolder && !isFolder(destination)) raiseFs(err::PathNotFound);
   for (const std::string& from : sources)
     moveOne(from, intoFolder ? joinPath(destination, lastComponent(from)) : destination, true);
 }
 
 void FileSystemObject::DeleteFile(const std::string& pathPattern, bool force) const {
   std::vector<std::string> targets = matchSources(pathPattern, false);
-  if (targets.empty()) raiseFs(fserr::FileNotFound);
+  if (targets.empty()) raiseFs(err::FileNotFound);
   for (const std::string& path : targets) {
     uint32_t a = 0;
     if (!force && os::getDosAttributes(hostPathOf(path), a) == 0 && (a & os::FILE_ATTRIBUTE_READONLY))
-      raiseFs(fserr::PermissionDenied);
+      raiseFs(err::PermissionDenied);
     if (uint32_t rc = os::removeTree(hostPathOf(path))) raiseForWin32(rc);
   }
 }
 
 void FileSystemObject::DeleteFolder(const std::string& pathPattern, bool force) const {
   std::vector<std::string> targets = matchSources(pathPattern, true);
-  if (targets.empty()) raiseFs(fserr::PathNotFound);
+  if (targets.empty()) raiseFs(err::PathNotFound);
   for (const std::string& path : targets) {
     const fs::path host = hostPathOf(path);
-    if (!force && treeHasReadOnlyFile(host)) raiseFs(fserr::PermissionDenied);
+    if (!force && treeHasReadOnlyFile(host)) raiseFs(err::PermissionDenied);
     if (uint32_t rc = os::removeTree(host)) raiseForWin32(rc);
   }
 }
@@ -185,7 +186,7 @@ Ref<TextStream> FileSystemObject::OpenTextFile(const std::string& path, int ioMo
 Ref<TextStream> FileSystemObject::CreateTextFile(const std::string& path, bool overwrite, bool unicode) const {
   const fs::path host = hostPathOf(path);
   std::error_code ec;
-  if (!overwrite && fs::exists(host, ec)) raiseFs(fserr::FileAlreadyExists);
+  if (!overwrite && fs::exists(host, ec)) raiseFs(err::FileAlreadyExists);
   return MakeRef<TextStream>(host, ForWriting, true, unicode ? TristateTrue : TristateFalse);
 }
 
@@ -199,7 +200,7 @@ Ref<Folder> FileSystemObject::GetSpecialFolder(int which) const {
       std::string path = temp && *temp ? std::string(temp) : os::toSystemPath(fs::temp_directory_path().string());
       return MakeRef<Folder>(path, false);
     }
-    default: raiseFs(fserr::InvalidProcedureCall);
+    default: raiseFs(err::InvalidProcedureCall);
   }
 }
 

@@ -4,9 +4,9 @@
 #include <chrono>
 #include <ctime>
 
+#include "base/text_compare.h"
 #include "platform/automation/error.h"
 #include "platform/automation/ole_date.h"
-#include "platform/os/case_fold.h"
 #include "platform/os/paths.h"
 #include "platform/os/win32_errors.h"
 
@@ -18,16 +18,16 @@ void raiseFs(int32_t number) { RaiseError(number); }
 
 void raiseForWin32(uint32_t code) {
   switch (code) {
-    case os::ERROR_FILE_NOT_FOUND: raiseFs(fserr::FileNotFound);
+    case os::ERROR_FILE_NOT_FOUND: raiseFs(err::FileNotFound);
     case os::ERROR_PATH_NOT_FOUND: case os::ERROR_BAD_NETPATH: case os::ERROR_BAD_NET_NAME:
-      raiseFs(fserr::PathNotFound);
+      raiseFs(err::PathNotFound);
     case os::ERROR_ACCESS_DENIED: case os::ERROR_SHARING_VIOLATION: case os::ERROR_WRITE_PROTECT:
     case os::ERROR_DIR_NOT_EMPTY:
-      raiseFs(fserr::PermissionDenied);
-    case os::ERROR_FILE_EXISTS: case os::ERROR_ALREADY_EXISTS: raiseFs(fserr::FileAlreadyExists);
-    case os::ERROR_INVALID_NAME: case os::ERROR_FILENAME_EXCED_RANGE: raiseFs(fserr::BadFileName);
-    case os::ERROR_DISK_FULL: raiseFs(fserr::DiskFull);
-    default: raiseFs(fserr::InvalidProcedureCall);
+      raiseFs(err::PermissionDenied);
+    case os::ERROR_FILE_EXISTS: case os::ERROR_ALREADY_EXISTS: raiseFs(err::FileAlreadyExists);
+    case os::ERROR_INVALID_NAME: case os::ERROR_FILENAME_EXCED_RANGE: raiseFs(err::BadFileName);
+    case os::ERROR_DISK_FULL: raiseFs(err::DiskFull);
+    default: raiseFs(err::InvalidProcedureCall);
   }
 }
 
@@ -71,38 +71,6 @@ std::string parentPath(std::string_view path) {
   return p.substr(0, cut);
 }
 
-bool hasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
-
-namespace {
-
-bool wildcardFolded(const std::string& v, const std::string& p) {
-  size_t vi = 0, pi = 0, starP = std::string::npos, starV = 0;
-  while (vi < v.size()) {
-    if (pi < p.size() && p[pi] == '*') {
-      starP = pi++;
-      starV = vi;
-    } else if (pi < p.size() && (p[pi] == '?' || p[pi] == v[vi])) {
-      ++pi;
-      ++vi;
-    } else if (starP != std::string::npos) {
-      pi = starP + 1;
-      vi = ++starV;
-    } else {
-      return false;
-    }
-  }
-  while (pi < p.size() && p[pi] == '*') ++pi;
-  // "*.*" also matches names without a dot, as on Windows.
-  if (pi + 2 == p.size() && p[pi] == '.' && p[pi + 1] == '*') return true;
-  return pi == p.size();
-}
-
-}  // namespace
-
-bool matchesWildcard(std::string_view name, std::string_view pattern) {
-  return wildcardFolded(os::foldCase(name), os::foldCase(pattern));
-}
-
 fs::path hostPathOf(std::string_view windowsPath) { return fs::path(os::toHostPath(windowsPath)); }
 
 std::vector<std::string> listEntries(const fs::path& folder, bool folders) {
@@ -113,7 +81,7 @@ std::vector<std::string> listEntries(const fs::path& folder, bool folders) {
     bool isDir = it->is_directory(sec);
     if (isDir != folders) continue;
     std::string name = it->path().filename().string();
-    found.emplace_back(os::foldCase(name), name);
+    found.emplace_back(FoldCase(name), name);
   }
   std::sort(found.begin(), found.end());
   std::vector<std::string> out;

@@ -1,6 +1,5 @@
-// Helpers shared by the FileSystemObject classes: Windows-path text handling, wildcard
-// matching, listing in the order the file system shows it, and runtime errors for
-// failed file operations.
+// Helpers shared by the FileSystemObject classes: Windows-path text handling, listing
+// in the order the file system shows it, and runtime errors for failed file operations.
 #pragma once
 
 #include <cstdint>
@@ -9,20 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace qd::scripting {
+#include "base/error_numbers.h"
 
-// Runtime error numbers of file operations.
-namespace fserr {
-inline constexpr int32_t InvalidProcedureCall = 5;
-inline constexpr int32_t BadFileName = 52;
-inline constexpr int32_t FileNotFound = 53;
-inline constexpr int32_t BadFileMode = 54;
-inline constexpr int32_t FileAlreadyExists = 58;
-inline constexpr int32_t DiskFull = 61;
-inline constexpr int32_t InputPastEnd = 62;
-inline constexpr int32_t PermissionDenied = 70;
-inline constexpr int32_t PathNotFound = 76;
-}  // namespace fserr
+namespace qd::scripting {
 
 // Raises the runtime error that stands for a Win32 error code (2 -> 53, 3 -> 76, 5 -> 70, ...).
 [[noreturn]] void raiseForWin32(uint32_t code);
@@ -37,10 +25,6 @@ std::string joinPath(std::string_view folder, std::string_view name);
 // Last component, and everything before it (no trailing separator).
 std::string lastComponent(std::string_view path);
 std::string parentPath(std::string_view path);
-
-bool hasWildcards(std::string_view name);
-// '*' any run, '?' one character; without regard to case.
-bool matchesWildcard(std::string_view name, std::string_view pattern);
 
 std::filesystem::path hostPathOf(std::string_view windowsPath);
 

@@ -25,17 +25,17 @@ size_t utf8Length(unsigned char lead) {
 
 TextStream::TextStream(const fs::path& hostPath, int ioMode, bool create, int format)
     : mode_(ioMode), format_(format) {
-  if (ioMode != ForReading && ioMode != ForWriting && ioMode != ForAppending) raiseFs(fserr::InvalidProcedureCall);
+  if (ioMode != ForReading && ioMode != ForWriting && ioMode != ForAppending) raiseFs(err::InvalidProcedureCall);
   if (format != TristateFalse && format != TristateTrue && format != TristateUseDefault)
-    raiseFs(fserr::InvalidProcedureCall);
+    raiseFs(err::InvalidProcedureCall);
   std::error_code ec;
   const bool exists = fs::exists(hostPath, ec);
-  if (exists && fs::is_directory(hostPath, ec)) raiseFs(fserr::PermissionDenied);
-  if (!exists && !fs::is_directory(hostPath.parent_path(), ec)) raiseFs(fserr::PathNotFound);
+  if (exists && fs::is_directory(hostPath, ec)) raiseFs(err::PermissionDenied);
+  if (!exists && !fs::is_directory(hostPath.parent_path(), ec)) raiseFs(err::PathNotFound);
 
   if (ioMode == ForReading) {
     if (!exists) {
-      if (!create) raiseFs(fserr::FileNotFound);
+      if (!create) raiseFs(err::FileNotFound);
       std::FILE* f = std::fopen(hostPath.c_str(), "wb");
       if (!f) raiseForWin32(os::win32ErrorFromErrno(errno, hostPath));
       std::fclose(f);
@@ -47,8 +47,8 @@ TextStream::TextStream(const fs::path& hostPath, int ioMode, bool create, int fo
     else text_ = os::decodeTextFile(bytes);
     return;
   }
-  if (!exists && !create && ioMode == ForAppending) raiseFs(fserr::FileNotFound);
-  if (!exists && !create && ioMode == ForWriting) raiseFs(fserr::FileNotFound);
+  if (!exists && !create && ioMode == ForAppending) raiseFs(err::FileNotFound);
+  if (!exists && !create && ioMode == ForWriting) raiseFs(err::FileNotFound);
   const bool emptyBefore = !exists || ioMode == ForWriting || fs::file_size(hostPath, ec) == 0;
   file_ = std::fopen(hostPath.c_str(), ioMode == ForWriting ? "wb" : "ab");
   if (!file_) raiseForWin32(os::win32ErrorFromErrno(errno, hostPath));
@@ -69,11 +69,11 @@ void TextStream::Close() {
 }
 
 void TextStream::CheckReading() const {
-  if (mode_ != ForReading) raiseFs(fserr::BadFileMode);
+  if (mode_ != ForReading) raiseFs(err::BadFileMode);
 }
 
 void TextStream::CheckWriting() const {
-  if (mode_ != ForWriting && mode_ != ForAppending) raiseFs(fserr::BadFileMode);
+  if (mode_ != ForWriting && mode_ != ForAppending) raiseFs(err::BadFileMode);
 }
 
 void TextStream::Advance(size_t bytes) {
@@ -104,8 +104,8 @@ bool TextStream::AtEndOfLine() const {
 
 std::string TextStream::Read(long characters) {
   CheckReading();
-  if (characters < 0) raiseFs(fserr::InvalidProcedureCall);
-  if (position_ >= text_.size()) raiseFs(fserr::InputPastEnd);
+  if (characters < 0) raiseFs(err::InvalidProcedureCall);
+  if (position_ >= text_.size()) raiseFs(err::InputPastEndOfFile);
   size_t p = position_;
   for (long i = 0; i < characters && p < text_.size(); ++i) p += utf8Length(static_cast<unsigned char>(text_[p]));
   if (p > text_.size()) p = text_.size();
@@ -116,7 +116,7 @@ std::string TextStream::Read(long characters) {
 
 std::string TextStream::ReadLine() {
   CheckReading();
-  if (position_ >= text_.size()) raiseFs(fserr::InputPastEnd);
+  if (position_ >= text_.size()) raiseFs(err::InputPastEndOfFile);
   size_t end = text_.find_first_of("\r\n", position_);
   if (end == std::string::npos) end = text_.size();
   std::string out = text_.substr(position_, end - position_);
@@ -135,7 +135,7 @@ std::string TextStream::ReadLine() {
 std::string TextStream::ReadAll() {
   CheckReading();
   // An empty file or a stream already at its end reports reading past the end.
-  if (position_ >= text_.size()) raiseFs(fserr::InputPastEnd);
+  if (position_ >= text_.size()) raiseFs(err::InputPastEndOfFile);
   std::string out = text_.substr(position_);
   Advance(text_.size() - position_);
   return out;
@@ -153,11 +153,11 @@ void TextStream::Write(const std::string& text) {
   } else if (format_ == TristateFalse) {
     bool allMapped = true;
     bytes = os::utf8ToAnsi(text, &allMapped);
-    if (!allMapped) raiseFs(fserr::InvalidProcedureCall);
+    if (!allMapped) raiseFs(err::InvalidProcedureCall);
   } else {
     bytes = text;
   }
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) raiseFs(fserr::DiskFull);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) raiseFs(err::DiskFull);
   std::fflush(file_);
   for (char c : text) {
     if (c == '\n') {

@@ -6,6 +6,8 @@
 #include <iostream>
 #include <mutex>
 
+#include "base/text.h"
+
 namespace qd::ui {
 
 namespace {
@@ -13,13 +15,6 @@ namespace {
 std::mutex g_mutex;
 PathDialogHandler g_handler;
 std::optional<std::string> g_unattended;
-
-std::string Trim(const std::string& text) {
-  size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  size_t last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
 
 std::optional<std::string> PromptOnTerminal(const PathDialogRequest& request) {
   if (!::isatty(STDIN_FILENO)) return std::nullopt;
@@ -30,7 +25,7 @@ std::optional<std::string> PromptOnTerminal(const PathDialogRequest& request) {
   std::fflush(stderr);
   std::string line;
   if (!std::getline(std::cin, line)) return std::nullopt;
-  line = Trim(line);
+  line = std::string(Trim(line, " \t\r\n"));
   if (line.empty()) return std::nullopt;
   return line;
 }
@@ -50,7 +45,7 @@ std::string AskForPath(const PathDialogRequest& request) {
   else if (unattended) answer = unattended;
   else answer = PromptOnTerminal(request);
   if (!answer) return {};
-  std::string path = Trim(*answer);
+  std::string path(Trim(*answer, " \t\r\n"));
   if (request.kind != PathDialogKind::Folder && !request.defaultExtension.empty() && !path.empty()) {
     size_t slash = path.find_last_of("\\/");
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

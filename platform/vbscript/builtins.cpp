@@ -17,7 +17,7 @@ namespace qd::vbs {
 double BuiltinContext::now() const { return clock ? clock() : qd::Now(); }
 
 void BuiltinContext::checkStringLength(size_t bytes) const {
-  if (maxStringLength && bytes > maxStringLength) RaiseError(kOutOfStringSpace);
+  if (maxStringLength && bytes > maxStringLength) RaiseError(err::OutOfStringSpace);
 }
 
 namespace {
@@ -44,7 +44,7 @@ class ErrObject : public Object {
                       [](ErrObject&, const Variant& v) {
                         ErrorInfo& e = CurrentError();
                         e.number = v.ToLong();
-                        if (e.description.empty()) e.description = errorText(e.number);
+                        if (e.description.empty()) e.description = ErrorTextOrUnknown(e.number);
                       })
             .Default()
             .Build();
@@ -55,10 +55,8 @@ class ErrObject : public Object {
     ErrorInfo info;
     info.number = a[0].ToLong();
     if (info.number == 0) RaiseError(err::InvalidProcedureCall);
-    std::string standard = errorText(info.number);
-    bool known = standard != "Unknown runtime error";
-    info.source = a.Has(1) ? a[1].ToString() : std::string(kRuntimeSource);
-    info.description = a.Has(2) ? a[2].ToString() : (known ? standard : std::string("Unknown runtime error"));
+    info.source = a.Has(1) ? a[1].ToString() : std::string(kVBScriptRuntimeSource);
+    info.description = a.Has(2) ? a[2].ToString() : std::string(ErrorTextOrUnknown(info.number));
     if (a.Has(3)) info.helpFile = a[3].ToString();
     if (a.Has(4)) info.helpContext = a[4].ToLong();
     RaiseError(std::move(info));

@@ -1,11 +1,11 @@
 // String functions. Positions and lengths count characters of the UTF-8 text.
-#include <unicode/uchar.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "base/text_compare.h"
 #include "platform/automation/safe_array.h"
 #include "platform/automation/utf8.h"
 #include "platform/vbscript/builtin_args.h"
@@ -29,7 +29,7 @@ std::string encode(std::u32string_view s) {
 }
 
 std::u32string fold(std::u32string s) {
-  for (auto& c : s) c = static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
+  for (auto& c : s) c = FoldCodePoint(c);
   return s;
 }
 

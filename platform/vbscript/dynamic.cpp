@@ -14,7 +14,7 @@ auto asRuntimeError(F&& f) -> decltype(f()) {
   try {
     return f();
   } catch (const SyntaxError& e) {
-    RaiseError(e.number, kCompilationSource, errorText(e.number));
+    RaiseError(e.number, kCompilationSource, std::string(ErrorTextOrUnknown(e.number)));
   }
 }
 
@@ -81,7 +81,7 @@ void Interpreter::executeDynamic(std::string_view statements, bool global) {
 
 Variant Interpreter::procedureRef(std::string_view name) {
   int g = module_.find(name);
-  if (g < 0 || !module_.globals[g].proc) RaiseError(kInvalidCall);
+  if (g < 0 || !module_.globals[g].proc) RaiseError(err::InvalidProcedureCall);
   const ProcDecl& proc = *module_.globals[g].proc;
   std::shared_ptr<const Unit> code;
   for (const auto& u : module_.units)

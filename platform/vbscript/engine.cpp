@@ -83,18 +83,18 @@ void Engine::rethrow(std::string_view source) {
     ErrorInfo info;
     info.number = e.number;
     info.source = kCompilationSource;
-    info.description = errorText(e.number);
+    info.description = std::string(ErrorTextOrUnknown(e.number));
     throw ScriptError(std::move(info), e.line, e.col, lineText(source, e.line), true);
   } catch (const AutomationError& e) {
     throw ScriptError(e.info(), interpreter_->errorLine(), interpreter_->errorColumn(), {}, false);
   } catch (const ScriptAborted&) {
     ErrorInfo info;
-    info.number = kScriptTimeoutError;
-    info.source = kRuntimeSource;
-    info.description = errorText(kScriptTimeout);
+    info.number = err::ScriptTimeout;
+    info.source = kVBScriptRuntimeSource;
+    info.description = StandardErrorText(err::ScriptTimeout);
     throw ScriptError(std::move(info), interpreter_->errorLine(), interpreter_->errorColumn(), {}, false);
   } catch (const std::bad_alloc&) {
-    throw ScriptError(MakeRuntimeError(kOutOfMemory), interpreter_->errorLine(), interpreter_->errorColumn(), {},
+    throw ScriptError(MakeRuntimeError(err::OutOfMemory), interpreter_->errorLine(), interpreter_->errorColumn(), {},
                       false);
   }
 }
@@ -137,8 +137,8 @@ Variant Engine::run(std::string_view name, std::span<Variant> args) {
   try {
     int g = module_->find(name);
     if (g < 0 || !module_->globals[g].proc) {
-      ErrorInfo info = MakeRuntimeError(kSubNotDefined);
-      info.description = std::string(errorText(kSubNotDefined)) + ": '" + std::string(name) + "'";
+      ErrorInfo info = MakeRuntimeError(err::SubNotDefined);
+      info.description += ": '" + std::string(name) + "'";
       throw ScriptError(std::move(info), 0, 0, {}, false);
     }
     return interpreter_->callProcedure(*module_->globals[g].proc, nullptr, args);

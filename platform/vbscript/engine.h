@@ -40,7 +40,7 @@ class ScriptError : public AutomationError {
 };
 
 // Number of a script stopped by the host's step or time limit.
-inline constexpr int32_t kScriptTimeoutError = 6000;
+inline constexpr int32_t kScriptTimeoutError = err::ScriptTimeout;
 
 class Engine {
  public:

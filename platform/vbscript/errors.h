@@ -1,9 +1,12 @@
-// Error numbers and texts of the script engine: compilation (syntax) errors thrown by
-// the lexer and parser, and the texts of the runtime errors the interpreter raises.
+// Errors of the script engine: the compilation (syntax) error numbers thrown by the lexer
+// and parser, and the exception that carries them.
 #pragma once
 
 #include <stdexcept>
 #include <string>
+
+#include "base/error_numbers.h"
+#include "platform/automation/error.h"
 
 namespace qd::vbs {
 
@@ -55,43 +58,44 @@ enum SyntaxCode : int {
   kUnexpectedNext = 1055,
 };
 
-// Runtime error numbers raised by the engine itself.
+// The runtime error numbers under the names the interpreter spells them with; the numbers
+// and their texts are base's (base/error_numbers.h).
 enum RuntimeCode : int {
-  kInvalidCall = 5,
-  kOverflow = 6,
-  kOutOfMemory = 7,
-  kOutOfStringSpace = 14,
-  kSubscriptOutOfRange = 9,
-  kArrayLocked = 10,
-  kDivisionByZero = 11,
-  kTypeMismatch = 13,
-  kOutOfStack = 28,
-  kSubNotDefined = 35,
-  kObjectNotSet = 91,
-  kForNotInitialized = 92,
-  kInvalidNull = 94,
-  kObjectRequired = 424,
-  kCannotCreateObject = 429,
-  kNoSuchMember = 438,
-  kWrongArgCount = 450,
-  kNotCollection = 451,
-  kVariableUndefined = 500,
-  kIllegalAssignment = 501,
-  kClassNotDefined = 506,
-  kScriptTimeout = 6000,  // engine-specific: the host's step or time budget ran out
+  kInvalidCall = err::InvalidProcedureCall,
+  kOverflow = err::Overflow,
+  kOutOfMemory = err::OutOfMemory,
+  kOutOfStringSpace = err::OutOfStringSpace,
+  kSubscriptOutOfRange = err::SubscriptOutOfRange,
+  kArrayLocked = err::ArrayFixedOrLocked,
+  kDivisionByZero = err::DivisionByZero,
+  kTypeMismatch = err::TypeMismatch,
+  kOutOfStack = err::OutOfStackSpace,
+  kSubNotDefined = err::SubNotDefined,
+  kObjectNotSet = err::ObjectVariableNotSet,
+  kForNotInitialized = err::ForLoopNotInitialized,
+  kInvalidNull = err::InvalidUseOfNull,
+  kObjectRequired = err::ObjectRequired,
+  kCannotCreateObject = err::CannotCreateObject,
+  kNoSuchMember = err::NotSupported,
+  kWrongArgCount = err::WrongArgumentCount,
+  kNotCollection = err::ObjectNotCollection,
+  kVariableUndefined = err::VariableUndefined,
+  kIllegalAssignment = err::IllegalAssignment,
+  kClassNotDefined = err::ClassNotDefined,
+  kScriptTimeout = err::ScriptTimeout,
 };
 
 // Text of a compilation or runtime error number ("Syntax error", "Type mismatch", ...);
-// "Unknown runtime error" for a number the engine does not know.
-const char* errorText(int number);
+// "Unknown runtime error" for a number without a standard text.
+inline const char* errorText(int number) { return ErrorTextOrUnknown(number).data(); }
 
 inline constexpr const char* kCompilationSource = "Microsoft VBScript compilation error";
-inline constexpr const char* kRuntimeSource = "Microsoft VBScript runtime error";
+inline constexpr const char* kRuntimeSource = kVBScriptRuntimeSource.data();
 
 // A compilation error: number, 1-based line and column, and the text of the line.
 struct SyntaxError : std::runtime_error {
   SyntaxError(int number, int line, int col)
-      : std::runtime_error(errorText(number)), number(number), line(line), col(col) {}
+      : std::runtime_error(ErrorTextOrUnknown(number).data()), number(number), line(line), col(col) {}
   int number;
   int line;
   int col;

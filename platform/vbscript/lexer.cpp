@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/text_compare.h"
 #include "platform/vbscript/errors.h"
 
 namespace qd::vbs {
@@ -65,7 +66,7 @@ class Lexer {
       }
       if (isNameStart(static_cast<unsigned char>(c)) || c == '[') {
         lexName(t);
-        if (t.kw == Kw::None && equalsNoCase(t.text, "rem") && atStatementStart()) {
+        if (t.kw == Kw::None && EqualsNoCase(t.text, "rem") && atStatementStart()) {
           skipToLineEnd();
           continue;
         }
@@ -112,15 +113,6 @@ class Lexer {
   }
 
  private:
-  static bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(a[i])) !=
-          std::tolower(static_cast<unsigned char>(b[i])))
-        return false;
-    return true;
-  }
-
   int col() const { return static_cast<int>(charsSinceLineStart_) + 1; }
 
   void step() {

@@ -1,10 +1,11 @@
 #include "qdsql10/com/register.h"
 
+#include "base/text_compare.h"
 #include "common/serializable.h"
 #include "host/utilities.h"
 #include "platform/automation/create_object.h"
 #include "platform/automation/error.h"
-#include "platform/automation/text_compare.h"
+#include "base/text_compare.h"
 #include "qdsql10/sql/qd_brn_int.h"
 #include "qdsql10/conditions/cond_interfaces.h"
 #include "qdsql10/conditions/expression.h"

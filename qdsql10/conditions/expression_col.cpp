@@ -5,13 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/text_compare.h"
 #include "common/class_id_generator.h"
 #include "common/dictionary_helpers.h"
 #include "common/event_logger.h"
 #include "common/report.h"
 #include "host/utilities.h"
 #include "platform/automation/safe_array.h"
-#include "platform/automation/text_compare.h"
 #include "qdsql10/conditions/parameter_solver.h"
 
 namespace qd {

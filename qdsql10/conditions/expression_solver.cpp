@@ -3,16 +3,18 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/text.h"
+#include "base/text_compare.h"
 #include "common/class_id_generator.h"
 #include "common/cqd_string.h"
 #include "common/event_logger.h"
 #include "common/report.h"
 #include "host/field.h"
 #include "host/utilities.h"
-#include "platform/automation/text_compare.h"
+#include "base/text_compare.h"
 #include "qdsql10/sql/config_reader.h"
-#include "qdsql10/sql/sql_literals.h"
 #include "qdsql10/sql/query_engine_module.h"
+#include "qdsql10/sql/sql_literals.h"
 #include "qdsql10/sql/where_helper.h"
 
 namespace qd {
@@ -22,12 +24,6 @@ namespace {
 constexpr std::string_view kClass = "CQdExpressionSolver";
 using namespace basSqlLiterals;
 
-
-std::string TrimBlanks(const std::string& text) {
-  size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 std::string DoubleQuotes(const std::string& text) {
   std::string out;
@@ -65,8 +61,8 @@ bool SplitBetween(const std::string& text, std::string& low, std::string& high) 
     if (text[i] == '\'') quoted = !quoted;
     if (quoted || text[i] != ' ') continue;
     if (EqualsNoCase(std::string_view(text).substr(i, 5), " and ")) {
-      low = TrimBlanks(text.substr(0, i));
-      high = TrimBlanks(text.substr(i + 5));
+      low = Trim(std::string_view(text).substr(0, i), " ");
+      high = Trim(std::string_view(text).substr(i + 5), " ");
       return !low.empty() && !high.empty();
     }
   }
@@ -145,7 +141,7 @@ void CQdExpressionSolver::SolveField(CQdExpression& e, bool byValue, const Varia
   Report report(kClass, "SolveField", &SharedApplicationLogger());
   GuardOr(report, 0, [&] {
     if (!e.ModifiedFieldName.empty()) return;
-    std::string name = TrimBlanks(e.FieldName);
+    std::string name(Trim(e.FieldName, " "));
     std::string side;
     if (IsMacro(name)) {
       side = ExpandMacro(name, arguments);
@@ -304,11 +300,11 @@ std::string CQdExpressionSolver::SafeConstant(const CQdExpression& e, const std:
     return {};
   }
   if (op == "IS" || op == "IS NOT") {
-    if (EqualsNoCase(TrimBlanks(raw), "NULL")) return "NULL";
+    if (EqualsNoCase(Trim(raw, " "), "NULL")) return "NULL";
     Reject(e, "value of " + op + " is not Null");
     return {};
   }
-  if (IsSingleLiteral(formatted) || IsSingleLiteral(TrimBlanks(formatted))) return formatted;
+  if (IsSingleLiteral(formatted) || IsSingleLiteral(std::string(Trim(formatted, " ")))) return formatted;
   return EscapedTextLiteral(raw);
 }
 

@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
+#include "base/text_compare.h"
 #include "common/event_logger.h"
 #include "common/report.h"
 #include "host/utilities.h"
 #include "platform/automation/safe_array.h"
-#include "platform/automation/text_compare.h"
 #include "qdsql10/sql/library_strings.h"
 #include "qdsql10/sql/query_engine_module.h"
 #include "qdsql10/engine/sql_engine.h"
@@ -21,29 +22,9 @@ namespace {
 constexpr std::string_view kClass = "CQdSQLEngine";
 constexpr const char* kJoinWord = "LEFT JOIN";
 
-// Splits at a separator found without regard to case.
-std::vector<std::string> SplitNoCase(const std::string& text, const std::string& separator) {
-  std::vector<std::string> parts;
-  if (separator.empty()) return {text};
-  size_t start = 0;
-  for (size_t i = 0; i + separator.size() <= text.size();) {
-    if (EqualsNoCase(std::string_view(text).substr(i, separator.size()), separator)) {
-      parts.push_back(text.substr(start, i - start));
-      i += separator.size();
-      start = i;
-    } else {
-      ++i;
-    }
-  }
-  parts.push_back(text.substr(start));
-  return parts;
-}
-
 std::string Element(const std::vector<std::string>& parts, size_t index) {
   return index < parts.size() ? parts[index] : std::string();
 }
-
-bool IsBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
 }  // namespace
 
@@ -212,8 +193,8 @@ bool CQdSQLEngine::SetJoinConditionFields(CQdJoinCondition& condition, const std
     }
     report.At(40);
     condition.Field_Right = rightPart;
-    if (IsBlank(condition.Field_Left)) condition.Field_Left = "nID";
-    if (IsBlank(condition.Field_Right)) condition.Field_Right = "nID";
+    if (IsBlank(condition.Field_Left, " ")) condition.Field_Left = "nID";
+    if (IsBlank(condition.Field_Right, " ")) condition.Field_Right = "nID";
     condition.Field_Left = Bracket(condition.Field_Left);
     condition.Field_Right = Bracket(condition.Field_Right);
     return true;

@@ -1,9 +1,8 @@
 #include "qdsql10/engine/joins.h"
 
+#include "base/text_compare.h"
 #include "common/report.h"
 #include "host/utilities.h"
-#include "platform/automation/text_compare.h"
-#include "platform/os/case_fold.h"
 
 namespace qd {
 
@@ -62,7 +61,7 @@ void CQdJoinedTableCol::Store(const Ref<CQdJoinedTable>& joined, const std::stri
     for (const auto& k : keys_)
       if (!k.empty() && EqualsNoCase(k, key)) RaiseError(err::KeyAlreadyExists);
   }
-  byTable_[os::foldCase(joined->TableSource_2->DerivedTableName)].push_back(joins_.size());
+  byTable_[FoldCase(joined->TableSource_2->DerivedTableName)].push_back(joins_.size());
   joins_.push_back(joined);
   keys_.push_back(key);
 }
@@ -70,7 +69,7 @@ void CQdJoinedTableCol::Store(const Ref<CQdJoinedTable>& joined, const std::stri
 void CQdJoinedTableCol::RebuildIndex() {
   byTable_.clear();
   for (size_t i = 0; i < joins_.size(); ++i)
-    byTable_[os::foldCase(joins_[i]->TableSource_2->DerivedTableName)].push_back(i);
+    byTable_[FoldCase(joins_[i]->TableSource_2->DerivedTableName)].push_back(i);
 }
 
 Ref<CQdJoinedTable> CQdJoinedTableCol::Add(const std::string& Join, const CQdJoinCondition* JoinCondition,
@@ -135,7 +134,7 @@ bool CQdJoinedTableCol::IsTableJoined(const CQdJoinedTable& oJoinedTable, int32_
   Report report(kColClass, "IsTableJoined", &SharedApplicationLogger());
   return Guard(report, [&] {
     // Joins of other tables neither match nor count, so only this table's joins are visited.
-    auto it = byTable_.find(os::foldCase(oJoinedTable.TableSource_2->DerivedTableName));
+    auto it = byTable_.find(FoldCase(oJoinedTable.TableSource_2->DerivedTableName));
     if (it == byTable_.end()) return false;
     for (size_t position : it->second) {
       const CQdJoinedTable& stored = *joins_[position];

@@ -4,11 +4,12 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/text_compare.h"
 #include "common/report.h"
 #include "common/string_manipulation.h"
 #include "host/utilities.h"
 #include "platform/automation/safe_array.h"
-#include "platform/os/case_fold.h"
+#include "base/text_compare.h"
 #include "qdsql10/sql/query_engine_module.h"
 #include "qdsql10/engine/sql_engine.h"
 #include "qdsql10/sql/where_helper.h"
@@ -40,7 +41,7 @@ std::string CQdSQLEngine::GetSelect(const Variant& varSelectFieldIDs) {
         if (!field) continue;
         report.At(30);
         std::string element = GetSelectElement(*field);
-        if (elements.insert(os::foldCase(element)).second) {
+        if (elements.insert(FoldCase(element)).second) {
           list += "\r\n";
           list += element;
           list += ',';

@@ -5,12 +5,13 @@
 
 #include <atomic>
 
+#include "base/text_compare.h"
 #include "common/class_id_generator.h"
 #include "common/event_logger.h"
 #include "common/report.h"
 #include "host/utilities.h"
 #include "platform/automation/safe_array.h"
-#include "platform/automation/text_compare.h"
+#include "base/text_compare.h"
 #include "qdsql10/sql/config_reader.h"
 #include "qdsql10/sql/query_engine_module.h"
 #include "qdsql10/engine/where_clause.h"

@@ -11,10 +11,10 @@
 
 #include <vector>
 
+#include "base/text_compare.h"
 #include "common/event_logger.h"
 #include "common/report.h"
 #include "host/utilities.h"
-#include "platform/automation/text_compare.h"
 #include "platform/scripting/dictionary.h"
 #include "qdsql10/conditions/expression_col.h"
 #include "qdsql10/conditions/expression_solver.h"

@@ -1,10 +1,10 @@
 #include "qdsql10/sql/sql_field.h"
 
+#include "base/text_compare.h"
 #include "common/class_id_generator.h"
 #include "common/report.h"
 #include "host/utilities.h"
 #include "platform/automation/safe_array.h"
-#include "platform/automation/text_compare.h"
 
 namespace qd {
 

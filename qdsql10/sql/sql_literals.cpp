@@ -1,5 +1,6 @@
 #include "qdsql10/sql/sql_literals.h"
 
+#include "base/text.h"
 #include "platform/automation/variant.h"
 
 #include <cstdlib>
@@ -10,14 +11,8 @@ namespace qd::basSqlLiterals {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
+// The blanks around and inside SQL literals and operators.
+constexpr std::string_view kBlanks = " \t\r\n";
 
 // Length of the quoted text starting at text[0] == '\'', or 0 when it does not close.
 size_t QuotedLength(std::string_view text) {
@@ -39,17 +34,17 @@ bool IsNumericLiteral(std::string_view text) {
   size_t i = 0;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
   size_t digits = 0;
-  while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+  while (i < text.size() && IsAsciiDigit(text[i])) ++i, ++digits;
   if (i < text.size() && text[i] == '.') {
     ++i;
-    while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+    while (i < text.size() && IsAsciiDigit(text[i])) ++i, ++digits;
   }
   if (digits == 0) return false;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     ++i;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
     size_t exponent = 0;
-    while (i < text.size() && IsDigit(text[i])) ++i, ++exponent;
+    while (i < text.size() && IsAsciiDigit(text[i])) ++i, ++exponent;
     if (exponent == 0) return false;
   }
   return i == text.size();
@@ -69,7 +64,7 @@ bool IsDateLiteral(std::string_view text) {
     if (text.substr(0, head.size()) != head) continue;
     std::string_view rest = text.substr(head.size());
     size_t length = QuotedLength(rest);
-    return length != 0 && Trim(rest.substr(length)) == "}";
+    return length != 0 && Trim(rest.substr(length), kBlanks) == "}";
   }
   return false;
 }
@@ -79,11 +74,11 @@ bool IsSingleLiteral(std::string_view text) {
 }
 
 bool IsLiteralList(std::string_view text) {
-  text = Trim(text);
+  text = Trim(text, kBlanks);
   if (text.size() < 2 || text.front() != '(' || text.back() != ')') return false;
   std::string_view inner = text.substr(1, text.size() - 2);
   while (true) {
-    inner = Trim(inner);
+    inner = Trim(inner, kBlanks);
     size_t length = 0;
     std::string_view rest = inner;
     if (!rest.empty() && (rest[0] == 'N' || rest[0] == 'n') && rest.size() > 1 && rest[1] == '\'') {
@@ -96,11 +91,11 @@ bool IsLiteralList(std::string_view text) {
       length += quoted;
     } else {
       size_t end = inner.find(',');
-      std::string_view item = Trim(inner.substr(0, end));
+      std::string_view item = Trim(inner.substr(0, end), kBlanks);
       if (!IsNumericLiteral(item)) return false;
       length = end == std::string_view::npos ? inner.size() : end;
     }
-    inner = Trim(inner.substr(length));
+    inner = Trim(inner.substr(length), kBlanks);
     if (inner.empty()) return true;
     if (inner[0] != ',') return false;
     inner.remove_prefix(1);
@@ -119,8 +114,8 @@ std::string EscapedTextLiteral(std::string_view text) {
 std::string NormalizeOperator(std::string_view op) {
   std::string out;
   bool blank = false;
-  for (char c : Trim(op)) {
-    if (IsBlank(c)) {
+  for (char c : Trim(op, kBlanks)) {
+    if (kBlanks.find(c) != std::string_view::npos) {
       blank = true;
       continue;
     }

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "base/number_text.h"
+#include "base/text_compare.h"
 #include "common/cqd_string.h"
 #include "common/event_logger.h"
 #include "common/report.h"
@@ -37,17 +39,12 @@ std::string FormatColumn_SQLServer(const std::string& column, int32_t dataType) 
   });
 }
 
-std::string Two(int n) {
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "%02d", n % 100);
-  return buffer;
-}
+std::string Two(int n) { return TwoDigits(n % 100); }
 
-bool StartsWithNoCase(const std::string& text, size_t at, std::string_view token) {
-  if (text.size() - at < token.size()) return false;
-  for (size_t i = 0; i < token.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[at + i])) != token[i]) return false;
-  return true;
+// Whether the pattern holds `token` at byte offset `at`, without case (and so in as many
+// bytes as the token has: the pattern is read by bytes).
+bool TokenAt(const std::string& text, size_t at, std::string_view token) {
+  return EqualsNoCase(std::string_view(text).substr(at, token.size()), token);
 }
 
 }  // namespace
@@ -63,24 +60,24 @@ std::string FormatDateText(const std::string& value, const std::string& pattern)
       while (from < pattern.size() && !std::isalpha(static_cast<unsigned char>(pattern[from]))) ++from;
       return from < pattern.size() && (pattern[from] == 's' || pattern[from] == 'S');
     };
-    if (StartsWithNoCase(pattern, i, "yyyy")) { out += std::to_string(p.year); i += 4; afterHour = false; }
-    else if (StartsWithNoCase(pattern, i, "yy")) { out += Two(p.year); i += 2; afterHour = false; }
-    else if (StartsWithNoCase(pattern, i, "mm") || StartsWithNoCase(pattern, i, "m")) {
-      size_t len = StartsWithNoCase(pattern, i, "mm") ? 2 : 1;
+    if (TokenAt(pattern, i, "yyyy")) { out += std::to_string(p.year); i += 4; afterHour = false; }
+    else if (TokenAt(pattern, i, "yy")) { out += Two(p.year); i += 2; afterHour = false; }
+    else if (TokenAt(pattern, i, "mm") || TokenAt(pattern, i, "m")) {
+      size_t len = TokenAt(pattern, i, "mm") ? 2 : 1;
       bool minutes = afterHour || next_is_seconds(i + len);
       int n = minutes ? p.minute : p.month;
       out += len == 2 ? Two(n) : std::to_string(n);
       i += len;
       afterHour = false;
     }
-    else if (StartsWithNoCase(pattern, i, "dd")) { out += Two(p.day); i += 2; afterHour = false; }
-    else if (StartsWithNoCase(pattern, i, "d")) { out += std::to_string(p.day); i += 1; afterHour = false; }
-    else if (StartsWithNoCase(pattern, i, "hh")) { out += Two(p.hour); i += 2; afterHour = true; }
-    else if (StartsWithNoCase(pattern, i, "h")) { out += std::to_string(p.hour); i += 1; afterHour = true; }
-    else if (StartsWithNoCase(pattern, i, "nn")) { out += Two(p.minute); i += 2; afterHour = false; }
-    else if (StartsWithNoCase(pattern, i, "n")) { out += std::to_string(p.minute); i += 1; afterHour = false; }
-    else if (StartsWithNoCase(pattern, i, "ss")) { out += Two(p.second); i += 2; afterHour = false; }
-    else if (StartsWithNoCase(pattern, i, "s")) { out += std::to_string(p.second); i += 1; afterHour = false; }
+    else if (TokenAt(pattern, i, "dd")) { out += Two(p.day); i += 2; afterHour = false; }
+    else if (TokenAt(pattern, i, "d")) { out += std::to_string(p.day); i += 1; afterHour = false; }
+    else if (TokenAt(pattern, i, "hh")) { out += Two(p.hour); i += 2; afterHour = true; }
+    else if (TokenAt(pattern, i, "h")) { out += std::to_string(p.hour); i += 1; afterHour = true; }
+    else if (TokenAt(pattern, i, "nn")) { out += Two(p.minute); i += 2; afterHour = false; }
+    else if (TokenAt(pattern, i, "n")) { out += std::to_string(p.minute); i += 1; afterHour = false; }
+    else if (TokenAt(pattern, i, "ss")) { out += Two(p.second); i += 2; afterHour = false; }
+    else if (TokenAt(pattern, i, "s")) { out += std::to_string(p.second); i += 1; afterHour = false; }
     else { out += pattern[i]; ++i; }
   }
   return out;

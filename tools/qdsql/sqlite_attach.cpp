@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "base/text_compare.h"
 #include "platform/ado/connection_string.h"
 #include "platform/ado/data_source_path.h"
 #include "platform/automation/error.h"
@@ -53,7 +54,7 @@ void RequireDatabaseFiles(CQdProject& project) {
     if (!store) continue;
     bool sqlite = store->ProviderType == kProviderSQLite;
     try {
-      sqlite = sqlite || ado::equalsNoCase(ado::ConnectionString::parse(store->ConnectionString).getOr("Provider", ""),
+      sqlite = sqlite || EqualsNoCase(ado::ConnectionString::parse(store->ConnectionString).getOr("Provider", ""),
                                            "SQLite");
     } catch (const std::invalid_argument&) {
       // Reported when the store is opened.

@@ -99,6 +99,16 @@ TEST(ShellFileOperationTest, CopiesAndDeletesLikeTheShell) {
   EXPECT_EQ(shellFileOperation(FO_DELETE, List({"C:\\src"}), {}, FOF_NOCONFIRMATION, aborted), ERROR_FILE_NOT_FOUND);
 }
 
+TEST(ShellFileOperationTest, BracketsInAWildcardAreLiteral) {
+  testing::TempPrefix prefix;
+  prefix.write("drive_c/logs/run[1].log", "bracketed");
+  prefix.write("drive_c/logs/run1.log", "plain");
+  bool aborted = true;
+  EXPECT_EQ(shellFileOperation(FO_DELETE, List({"C:\\logs\\*[1].LOG"}), {}, FOF_NOCONFIRMATION, aborted), 0u);
+  EXPECT_FALSE(std::filesystem::exists(prefix.path() / "drive_c/logs/run[1].log"));
+  EXPECT_EQ(prefix.read("drive_c/logs/run1.log"), "plain");
+}
+
 TEST(NetworkDrivesTest, PersistentMappingsOfTheRegistry) {
   testing::TempPrefix prefix;
   std::string remote = "unchanged";

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/text_compare.h"
 #include "host/components/dynamic_macro_provider.h"
-#include "platform/automation/text_compare.h"
 #include "qdsql10/macros/embedded_scripts.h"
 #include "tests/qdsql10/macros/macro_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "platform/automation/text_compare.h"
+#include "base/text_compare.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -12,6 +12,16 @@ inline unsigned char AsciiLower(unsigned char c) noexcept {
   return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
 }
 
+// The case rule for one code point. Ill-formed bytes come back from U8_NEXT negative;
+// they stay as they are, ordered but distinct from every character.
+inline UChar32 Fold(UChar32 c) noexcept { return c >= 0 ? u_foldCase(c, U_FOLD_CASE_DEFAULT) : c; }
+
+bool IsAscii(std::string_view s) noexcept {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
 // Compare the remaining text code point by code point after simple case folding.
 int CompareFoldedFrom(std::string_view a, std::string_view b, int32_t i, int32_t j) noexcept {
   const auto* sa = reinterpret_cast<const uint8_t*>(a.data());
@@ -22,9 +32,8 @@ int CompareFoldedFrom(std::string_view a, std::string_view b, int32_t i, int32_t
     UChar32 ca, cb;
     U8_NEXT(sa, i, la, ca);
     U8_NEXT(sb, j, lb, cb);
-    // Ill-formed bytes come back negative; keep them ordered but distinct.
-    if (ca >= 0) ca = u_foldCase(ca, U_FOLD_CASE_DEFAULT);
-    if (cb >= 0) cb = u_foldCase(cb, U_FOLD_CASE_DEFAULT);
+    ca = Fold(ca);
+    cb = Fold(cb);
     if (ca != cb) return ca < cb ? -1 : 1;
   }
   if (i < la) return 1;
@@ -85,9 +94,7 @@ size_t MatchFoldedAt(std::string_view text, size_t at, std::string_view needle) 
     UChar32 ct, cn;
     U8_NEXT(st, i, lt, ct);
     U8_NEXT(sn, j, ln, cn);
-    if (ct >= 0) ct = u_foldCase(ct, U_FOLD_CASE_DEFAULT);
-    if (cn >= 0) cn = u_foldCase(cn, U_FOLD_CASE_DEFAULT);
-    if (ct != cn) return std::string_view::npos;
+    if (Fold(ct) != Fold(cn)) return std::string_view::npos;
   }
   return static_cast<size_t>(i) - at;
 }
@@ -126,6 +133,31 @@ size_t FindFolded(std::string_view text, std::string_view needle, size_t from, s
   return std::string_view::npos;
 }
 
+size_t CodePointCount(std::string_view text) noexcept {
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  size_t count = 0;
+  for (int32_t i = 0; i < length; ++count) {
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    (void)c;
+  }
+  return count;
+}
+
+// Byte offset of the code point with index `chars`.
+size_t CodePointOffset(std::string_view text, size_t chars) noexcept {
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  int32_t i = 0;
+  for (; chars > 0 && i < length; --chars) {
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    (void)c;
+  }
+  return static_cast<size_t>(i);
+}
+
 }  // namespace
 
 size_t FindNoCase(std::string_view text, std::string_view needle, size_t from) noexcept {
@@ -143,6 +175,56 @@ std::string ReplaceNoCase(std::string_view text, std::string_view find, std::str
   }
   out.append(text, pos, std::string_view::npos);
   return out;
+}
+
+char32_t FoldCodePoint(char32_t c) noexcept { return static_cast<char32_t>(Fold(static_cast<UChar32>(c))); }
+
+std::string FoldCase(std::string_view text) {
+  std::string out(text);
+  if (IsAscii(text)) {  // the common case, folded in place
+    for (char& c : out) c = static_cast<char>(AsciiLower(static_cast<unsigned char>(c)));
+    return out;
+  }
+  out.clear();
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  for (int32_t i = 0; i < length;) {
+    const int32_t start = i;
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    if (c < 0) {
+      out.append(text.substr(start, i - start));
+      continue;
+    }
+    char buffer[U8_MAX_LENGTH];
+    int32_t n = 0;
+    U8_APPEND_UNSAFE(buffer, n, Fold(c));
+    out.append(buffer, n);
+  }
+  return out;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view affix) noexcept {
+  return MatchFoldedAt(text, 0, affix) != std::string_view::npos;
+}
+
+bool EndsWithNoCase(std::string_view text, std::string_view affix) noexcept {
+  if (affix.empty()) return true;
+  // Folding keeps the number of characters: the match is the last as many characters
+  // of the text as the affix has.
+  const size_t affixChars = CodePointCount(affix), textChars = CodePointCount(text);
+  if (affixChars > textChars) return false;
+  return EqualsNoCase(text.substr(CodePointOffset(text, textChars - affixChars)), affix);
+}
+
+std::vector<std::string> SplitNoCase(std::string_view text, std::string_view separator) {
+  if (separator.empty()) return {std::string(text)};
+  std::vector<std::string> parts;
+  size_t pos = 0, length = 0;
+  for (size_t hit; (hit = FindFolded(text, separator, pos, &length)) != std::string_view::npos; pos = hit + length)
+    parts.emplace_back(text.substr(pos, hit - pos));
+  parts.emplace_back(text.substr(pos));
+  return parts;
 }
 
 bool EqualsAsciiNoCase(std::string_view a, std::string_view b) noexcept {
