@@ -58,39 +58,7 @@ enum SyntaxCode : int {
   kUnexpectedNext = 1055,
 };
 
-// The runtime error numbers under the names the interpreter spells them with; the numbers
-// and their texts are base's (base/error_numbers.h).
-enum RuntimeCode : int {
-  kInvalidCall = err::InvalidProcedureCall,
-  kOverflow = err::Overflow,
-  kOutOfMemory = err::OutOfMemory,
-  kOutOfStringSpace = err::OutOfStringSpace,
-  kSubscriptOutOfRange = err::SubscriptOutOfRange,
-  kArrayLocked = err::ArrayFixedOrLocked,
-  kDivisionByZero = err::DivisionByZero,
-  kTypeMismatch = err::TypeMismatch,
-  kOutOfStack = err::OutOfStackSpace,
-  kSubNotDefined = err::SubNotDefined,
-  kObjectNotSet = err::ObjectVariableNotSet,
-  kForNotInitialized = err::ForLoopNotInitialized,
-  kInvalidNull = err::InvalidUseOfNull,
-  kObjectRequired = err::ObjectRequired,
-  kCannotCreateObject = err::CannotCreateObject,
-  kNoSuchMember = err::NotSupported,
-  kWrongArgCount = err::WrongArgumentCount,
-  kNotCollection = err::ObjectNotCollection,
-  kVariableUndefined = err::VariableUndefined,
-  kIllegalAssignment = err::IllegalAssignment,
-  kClassNotDefined = err::ClassNotDefined,
-  kScriptTimeout = err::ScriptTimeout,
-};
-
-// Text of a compilation or runtime error number ("Syntax error", "Type mismatch", ...);
-// "Unknown runtime error" for a number without a standard text.
-inline const char* errorText(int number) { return ErrorTextOrUnknown(number).data(); }
-
 inline constexpr const char* kCompilationSource = "Microsoft VBScript compilation error";
-inline constexpr const char* kRuntimeSource = kVBScriptRuntimeSource.data();
 
 // A compilation error: number, 1-based line and column, and the text of the line.
 struct SyntaxError : std::runtime_error {

@@ -38,7 +38,7 @@ ErrorInfo currentErrorInfo() {
   } catch (const AutomationError& e) {
     return e.info();
   } catch (const std::bad_alloc&) {
-    return MakeRuntimeError(kOutOfMemory);
+    return MakeRuntimeError(err::OutOfMemory);
   }
 }
 
@@ -78,9 +78,9 @@ Interpreter::Entry::Entry(Interpreter& in) : in(in), outer(in.entries_ == 0) {
 Interpreter::Entry::~Entry() { --in.entries_; }
 
 void Interpreter::raise(int number, const std::string& name) {
-  std::string text = errorText(number);
+  std::string text(ErrorTextOrUnknown(number));
   if (!name.empty()) text += ": '" + name + "'";
-  RaiseError(number, kRuntimeSource, std::move(text));
+  RaiseError(number, std::string(kVBScriptRuntimeSource), std::move(text));
 }
 
 void Interpreter::checkLimits() {
@@ -132,8 +132,8 @@ Variant Interpreter::evalGlobal(const Expr& expr) {
 
 Variant Interpreter::callProcedure(const ProcDecl& proc, ScriptObject* me, std::span<Variant> args) {
   Entry entry(*this);
-  if (args.size() != proc.params.size()) raise(kWrongArgCount, proc.name);
-  if (depth_ >= maxDepth_) raise(kOutOfStack);
+  if (args.size() != proc.params.size()) raise(err::WrongArgumentCount, proc.name);
+  if (depth_ >= maxDepth_) raise(err::OutOfStackSpace);
   Variant** slots;
   size_t base = top_;
   size_t n = static_cast<size_t>(proc.frameSize);
@@ -366,7 +366,7 @@ Flow Interpreter::execFor(const Stmt& s, Frame& f) {
   if (start.IsObject()) start = start.ValueOf();
   if (limit.IsObject()) limit = limit.ValueOf();
   if (step.IsObject()) step = step.ValueOf();
-  if (start.IsNull() || limit.IsNull() || step.IsNull()) raise(kInvalidNull);
+  if (start.IsNull() || limit.IsNull() || step.IsNull()) raise(err::InvalidUseOfNull);
   // The counter takes the widest type of the three (Integer for 1 To 10).
   Variant counter = OpAdd(start, OpSub(OpMul(limit, Variant(int16_t(0))), OpMul(step, Variant(int16_t(0)))));
   if (counter.IsString()) counter = Variant(counter.ToDouble());
@@ -409,13 +409,13 @@ Flow Interpreter::execFor(const Stmt& s, Frame& f) {
 
 Flow Interpreter::execForEach(const Stmt& s, Frame& f) {
   Variant collection = eval(*s.value, f);
-  if (!collection.IsArray() && !collection.IsObject()) raise(kNotCollection);
+  if (!collection.IsArray() && !collection.IsObject()) raise(err::ObjectNotCollection);
   Ref<Enumerator> en;
   if (collection.IsObject() && collection.AsObject()) {
     try {
       en = collection.AsObject()->NewEnum();
     } catch (const AutomationError& e) {
-      if (e.number() == kNoSuchMember) raise(kNotCollection);
+      if (e.number() == err::NotSupported) raise(err::ObjectNotCollection);
       throw;
     }
   } else {
@@ -456,13 +456,13 @@ std::vector<ArrayBound> Interpreter::arrayBounds(const std::vector<ExprPtr>& upp
   uint64_t elements = 1;
   for (const auto& u : uppers) {
     int32_t upper = eval(*u, f).ToLong();
-    if (upper < -1) RaiseError(kSubscriptOutOfRange);
-    if (upper == INT32_MAX) raise(kOutOfMemory);
+    if (upper < -1) RaiseError(err::SubscriptOutOfRange);
+    if (upper == INT32_MAX) raise(err::OutOfMemory);
     uint64_t count = static_cast<uint64_t>(upper) + 1;
     bounds.push_back({0, upper + 1});
     elements = count && elements > (uint64_t(1) << 62) / count ? uint64_t(1) << 62 : elements * count;
   }
-  if (maxArrayElements_ && elements > maxArrayElements_) raise(kOutOfMemory);
+  if (maxArrayElements_ && elements > maxArrayElements_) raise(err::OutOfMemory);
   return bounds;
 }
 
@@ -480,7 +480,7 @@ void Interpreter::execReDim(const Stmt& s, Frame& f) {
     std::vector<ArrayBound> bounds = arrayBounds(item.bounds, f);
     Variant* var = writableVariable(*item.target, f);
     if (var->IsArray()) {
-      if (var->AsArray()->IsFixed() || var->AsArray()->IsLocked()) raise(kArrayLocked);
+      if (var->AsArray()->IsFixed() || var->AsArray()->IsLocked()) raise(err::ArrayFixedOrLocked);
       if (s.preserve) {
         var->MutableArray().Redim(bounds, true);
         continue;
@@ -493,7 +493,7 @@ void Interpreter::execReDim(const Stmt& s, Frame& f) {
 void Interpreter::execErase(const Stmt& s, Frame& f) {
   for (const auto& item : s.items) {
     Variant* var = writableVariable(*item.target, f);
-    if (!var->IsArray()) raise(kTypeMismatch, item.name);
+    if (!var->IsArray()) raise(err::TypeMismatch, item.name);
     var->MutableArray().Erase();
   }
 }

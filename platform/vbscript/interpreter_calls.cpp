@@ -21,7 +21,7 @@ bool isVariableRef(const Expr& e) {
 // --- frames ---------------------------------------------------------------------------
 
 Variant* Interpreter::pushFrame(size_t n, Variant**& slots) {
-  if (top_ + n > capacity_) raise(kOutOfStack);
+  if (top_ + n > capacity_) raise(err::OutOfStackSpace);
   Variant* vals = &values_[top_];
   slots = &refs_[top_];
   for (size_t i = 0; i < n; ++i) {
@@ -50,10 +50,10 @@ Variant Interpreter::evalCall(const Expr& e, Frame& f, bool statement) {
         Global& g = *t.ref.global;
         if (g.proc) return callScript(*g.proc, nullptr, e.args, f);
         if (!g.declared) {
-          if (module_.optionExplicit) raise(kVariableUndefined, t.name);
-          raise(kTypeMismatch, t.name);
+          if (module_.optionExplicit) raise(err::VariableUndefined, t.name);
+          raise(err::TypeMismatch, t.name);
         }
-        if (g.cls) raise(kTypeMismatch, t.name);
+        if (g.cls) raise(err::TypeMismatch, t.name);
         Variant v = g.value;
         return indexOrDefault(v, e, f, statement);
       }
@@ -69,7 +69,7 @@ Variant Interpreter::evalCall(const Expr& e, Frame& f, bool statement) {
         return callClassMember(*f.me, t.ref.index, statement ? InvokeKind::Method : InvokeKind::GetOrMethod,
                                &e.args, f, nullptr);
       default:
-        raise(kVariableUndefined, t.name);
+        raise(err::VariableUndefined, t.name);
     }
   }
   if (t.kind == ExprKind::Member)
@@ -90,19 +90,19 @@ Variant Interpreter::indexOrDefault(const Variant& v, const Expr& call, Frame& f
     return v.AsArray()->At(std::span<const int32_t>(subs));
   }
   if (v.IsObject()) {
-    if (!v.AsObject()) raise(kObjectNotSet);
+    if (!v.AsObject()) raise(err::ObjectVariableNotSet);
     if (call.args.empty() && !call.argsInParens && statement) return v;
     Variant hold = v;
     return invokeObject(hold.AsObject(), kDispIdValue, statement ? InvokeKind::Method : InvokeKind::GetOrMethod,
                         &call.args, f);
   }
   if (call.args.empty()) return v;
-  raise(kTypeMismatch, call.a->kind == ExprKind::Name ? call.a->name : std::string());
+  raise(err::TypeMismatch, call.a->kind == ExprKind::Name ? call.a->name : std::string());
 }
 
 Variant Interpreter::callBuiltin(const Builtin& b, const std::vector<ExprPtr>& args, Frame& f) {
   size_t n = args.size();
-  if (static_cast<int>(n) < b.minArgs || static_cast<int>(n) > b.maxArgs) raise(kWrongArgCount, b.name);
+  if (static_cast<int>(n) < b.minArgs || static_cast<int>(n) > b.maxArgs) raise(err::WrongArgumentCount, b.name);
   Variant** slots;
   size_t base = top_;
   Variant* vals = pushFrame(n, slots);
@@ -118,8 +118,8 @@ Object* Interpreter::objectOf(const Expr& member, Frame& f, Variant& holder) {
     if (member.ref.kind != RefKind::Local) raise(505);
     holder = *f.slots[member.ref.index];
   }
-  if (!holder.IsObject()) raise(kObjectRequired, member.a && member.a->kind == ExprKind::Name ? member.a->name : std::string());
-  if (!holder.AsObject()) raise(kObjectRequired, member.a && member.a->kind == ExprKind::Name ? member.a->name : std::string());
+  if (!holder.IsObject()) raise(err::ObjectRequired, member.a && member.a->kind == ExprKind::Name ? member.a->name : std::string());
+  if (!holder.AsObject()) raise(err::ObjectRequired, member.a && member.a->kind == ExprKind::Name ? member.a->name : std::string());
   return holder.AsObject();
 }
 
@@ -128,7 +128,7 @@ DispId Interpreter::memberId(const Expr& member, Object* obj) {
   Expr& site = const_cast<Expr&>(member);
   if (key && site.cacheType == key) return site.cacheId;
   DispId id = obj->FindMember(member.name);
-  if (id == kDispIdUnknown) raise(kNoSuchMember, member.name);
+  if (id == kDispIdUnknown) raise(err::NotSupported, member.name);
   if (key) {
     site.cacheType = key;
     site.cacheId = id;
@@ -159,7 +159,7 @@ Variant Interpreter::invokeObject(Object* obj, DispId id, InvokeKind kind, const
   } catch (const AutomationError& e) {
     // obj.Prop(i) where Prop takes no arguments: apply (i) to the value of obj.Prop,
     // as in WScript.Arguments(0).
-    if (e.number() != kWrongArgCount || count == 0 || extra || id == kDispIdValue) throw;
+    if (e.number() != err::WrongArgumentCount || count == 0 || extra || id == kDispIdValue) throw;
     Variant inner;
     obj->Invoke(id, InvokeKind::GetOrMethod, {}, inner);
     if (inner.IsArray()) {
@@ -180,10 +180,10 @@ Variant Interpreter::invokeObject(Object* obj, DispId id, InvokeKind kind, const
 }
 
 Variant Interpreter::callScript(const ProcDecl& proc, ScriptObject* me, const std::vector<ExprPtr>& args, Frame& caller) {
-  if (args.size() != proc.params.size()) raise(kWrongArgCount, proc.name);
-  if (depth_ >= maxDepth_) raise(kOutOfStack);
+  if (args.size() != proc.params.size()) raise(err::WrongArgumentCount, proc.name);
+  if (depth_ >= maxDepth_) raise(err::OutOfStackSpace);
   char here;
-  if (stackBase_ && static_cast<size_t>(stackBase_ - &here) > stackBudget_) raise(kOutOfStack);
+  if (stackBase_ && static_cast<size_t>(stackBase_ - &here) > stackBudget_) raise(err::OutOfStackSpace);
   onStep();
   Variant** slots;
   size_t base = top_;
@@ -257,7 +257,7 @@ Variant Interpreter::callClassMember(ScriptObject& obj, int member, InvokeKind k
         field = *value;
         return Variant();
       }
-      if (!field.IsArray()) raise(kTypeMismatch, m.name);
+      if (!field.IsArray()) raise(err::TypeMismatch, m.name);
       std::vector<int32_t> subs;
       subscripts(list, f, subs);
       field.MutableArray().At(std::span<const int32_t>(subs)) = *value;
@@ -271,13 +271,13 @@ Variant Interpreter::callClassMember(ScriptObject& obj, int member, InvokeKind k
       return v.AsArray()->At(std::span<const int32_t>(subs));
     }
     if (v.IsObject() && v.AsObject()) return invokeObject(v.AsObject(), kDispIdValue, kind, &list, f);
-    raise(kTypeMismatch, m.name);
+    raise(err::TypeMismatch, m.name);
   }
   if (value) {
     const ProcDecl* p = (kind == InvokeKind::Set && m.set) ? m.set : (m.let ? m.let : m.set);
-    if (!p) raise(kNoSuchMember, m.name);
+    if (!p) raise(err::NotSupported, m.name);
     // The new value is the last parameter of Property Let/Set.
-    if (p->params.size() != list.size() + 1) raise(kWrongArgCount, m.name);
+    if (p->params.size() != list.size() + 1) raise(err::WrongArgumentCount, m.name);
     size_t n = list.size() + 1;
     Variant** slots;
     size_t base = top_;
@@ -289,7 +289,7 @@ Variant Interpreter::callClassMember(ScriptObject& obj, int member, InvokeKind k
     return Variant();
   }
   const ProcDecl* p = m.method ? m.method : m.get;
-  if (!p) raise(kNoSuchMember, m.name);
+  if (!p) raise(err::NotSupported, m.name);
   return callScript(*p, &obj, list, f);
 }
 

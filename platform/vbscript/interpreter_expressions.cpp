@@ -30,7 +30,7 @@ Variant Interpreter::eval(const Expr& e, Frame& f) {
       if (g.cls) return Variant(newInstance(*g.cls));
       // The language's own class.
       if (EqualsAsciiNoCase(e.name, "RegExp")) return Variant(Ref<Object>(new qd::RegExp));
-      raise(kClassNotDefined, e.name);
+      raise(err::ClassNotDefined, e.name);
     }
   }
   return Variant();
@@ -45,7 +45,7 @@ Variant Interpreter::evalName(const Expr& e, Frame& f) {
         static const std::vector<ExprPtr> none;
         return callScript(*g.proc, nullptr, none, f);
       }
-      if (!g.declared && module_.optionExplicit) raise(kVariableUndefined, e.name);
+      if (!g.declared && module_.optionExplicit) raise(err::VariableUndefined, e.name);
       return g.value;
     }
     case RefKind::Field: return f.me->fields()[e.ref.index];
@@ -54,7 +54,7 @@ Variant Interpreter::evalName(const Expr& e, Frame& f) {
       static const std::vector<ExprPtr> none;
       return callBuiltin(*e.ref.builtin, none, f);
     }
-    default: raise(kVariableUndefined, e.name);
+    default: raise(err::VariableUndefined, e.name);
   }
 }
 

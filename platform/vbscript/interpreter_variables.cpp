@@ -14,7 +14,7 @@ Variant* Interpreter::lvalue(const Expr& e, Frame& f) {
       Global& g = *e.ref.global;
       if (g.proc || g.cls) return nullptr;
       if (!g.declared) {
-        if (module_.optionExplicit) raise(kVariableUndefined, e.name);
+        if (module_.optionExplicit) raise(err::VariableUndefined, e.name);
         g.declared = true;
       }
       return &g.value;
@@ -25,9 +25,9 @@ Variant* Interpreter::lvalue(const Expr& e, Frame& f) {
 }
 
 Variant* Interpreter::writableVariable(const Expr& e, Frame& f) {
-  if (e.kind != ExprKind::Name) raise(kIllegalAssignment);
+  if (e.kind != ExprKind::Name) raise(err::IllegalAssignment);
   Variant* v = lvalue(e, f);
-  if (!v) raise(kIllegalAssignment, e.name);
+  if (!v) raise(err::IllegalAssignment, e.name);
   return v;
 }
 
@@ -46,12 +46,12 @@ Variant* Interpreter::variableValue(const Expr& e, Frame& f) {
 }
 
 int32_t Interpreter::subscript(const Expr& e, Frame& f) {
-  if (e.kind == ExprKind::Missing) raise(kSubscriptOutOfRange);
+  if (e.kind == ExprKind::Missing) raise(err::SubscriptOutOfRange);
   Variant tmp;
   const Variant& v = operand(e, f, tmp);
   if (v.Type() == VarType::Long) return v.AsLong();
   if (v.Type() == VarType::Integer) return v.AsInteger();
-  if (v.IsNull()) raise(kInvalidNull);
+  if (v.IsNull()) raise(err::InvalidUseOfNull);
   return v.ToLong();
 }
 
@@ -62,7 +62,7 @@ void Interpreter::subscripts(const std::vector<ExprPtr>& args, Frame& f, std::ve
 
 void Interpreter::assign(const Expr& target, Variant value, Frame& f, bool isSet) {
   if (isSet) {
-    if (!value.IsObject()) raise(kObjectRequired);
+    if (!value.IsObject()) raise(err::ObjectRequired);
   } else if (value.IsObject()) {
     value = value.ValueOf();
   }
@@ -73,7 +73,7 @@ void Interpreter::assign(const Expr& target, Variant value, Frame& f, bool isSet
         return;
       }
       Variant* v = lvalue(target, f);
-      if (!v) raise(kIllegalAssignment, target.name);
+      if (!v) raise(err::IllegalAssignment, target.name);
       *v = std::move(value);
       return;
     }
@@ -99,7 +99,7 @@ void Interpreter::assign(const Expr& target, Variant value, Frame& f, bool isSet
       Variant* var = t.kind == ExprKind::Name ? lvalue(t, f) : nullptr;
       Variant holder;
       if (!var) {
-        if (t.kind == ExprKind::Name) raise(kIllegalAssignment, t.name);
+        if (t.kind == ExprKind::Name) raise(err::IllegalAssignment, t.name);
         holder = eval(t, f);
         var = &holder;
       }
@@ -115,15 +115,15 @@ void Interpreter::assign(const Expr& target, Variant value, Frame& f, bool isSet
         return;
       }
       if (var->IsObject()) {
-        if (!var->AsObject()) raise(kObjectNotSet);
+        if (!var->AsObject()) raise(err::ObjectVariableNotSet);
         Variant obj = *var;
         invokeObject(obj.AsObject(), kDispIdValue, kind, &target.args, f, &value);
         return;
       }
-      raise(kTypeMismatch, t.kind == ExprKind::Name ? t.name : std::string());
+      raise(err::TypeMismatch, t.kind == ExprKind::Name ? t.name : std::string());
     }
     default:
-      raise(kIllegalAssignment);
+      raise(err::IllegalAssignment);
   }
 }
 

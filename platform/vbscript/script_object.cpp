@@ -40,9 +40,9 @@ DispId ScriptObject::FindMember(std::string_view name) const {
 
 void ScriptObject::Invoke(DispId id, InvokeKind kind, std::span<Variant> args, Variant& result) {
   Interpreter* in = interpreter();
-  if (!in) RaiseError(kObjectRequired);
+  if (!in) RaiseError(err::ObjectRequired);
   int member = id == kDispIdValue ? cls_.defaultMember : id - 1;
-  if (member < 0 || member >= static_cast<int>(cls_.members.size())) RaiseError(kNoSuchMember);
+  if (member < 0 || member >= static_cast<int>(cls_.members.size())) RaiseError(err::NotSupported);
   const ClassMember& m = cls_.members[member];
   Ref<ScriptObject> keep(this);
   bool put = HasFlag(kind, InvokeKind::Let) || HasFlag(kind, InvokeKind::Set);
@@ -55,7 +55,7 @@ void ScriptObject::Invoke(DispId id, InvokeKind kind, std::span<Variant> args, V
         for (size_t i = 0; i + 1 < args.size(); ++i) subs.push_back(args[i].ToLong());
         field.MutableArray().At(std::span<const int32_t>(subs)) = args.back();
       } else {
-        RaiseError(kWrongArgCount);
+        RaiseError(err::WrongArgumentCount);
       }
       return;
     }
@@ -69,21 +69,21 @@ void ScriptObject::Invoke(DispId id, InvokeKind kind, std::span<Variant> args, V
       result = field.AsArray()->At(std::span<const int32_t>(subs));
       return;
     }
-    RaiseError(kTypeMismatch);
+    RaiseError(err::TypeMismatch);
   }
   if (put) {
     const ProcDecl* p = (HasFlag(kind, InvokeKind::Set) && m.set) ? m.set : (m.let ? m.let : m.set);
-    if (!p) RaiseError(kNoSuchMember);
+    if (!p) RaiseError(err::NotSupported);
     in->callProcedure(*p, this, args);
     return;
   }
   const ProcDecl* p = m.method ? m.method : m.get;
-  if (!p) RaiseError(kNoSuchMember);
+  if (!p) RaiseError(err::NotSupported);
   result = in->callProcedure(*p, this, args);
 }
 
 Ref<Enumerator> ScriptObject::NewEnum() {
-  RaiseError(kNotCollection);
+  RaiseError(err::ObjectNotCollection);
 }
 
 }  // namespace qd::vbs
