@@ -116,7 +116,9 @@ std::string odbcConnectionStringFor(const ConnectionString& cs, const std::strin
     out.remove("Provider");
     if (auto ext = cs.get("Extended Properties")) {
       out.remove("Extended Properties");
-      for (const auto& [k, v] : ConnectionString::parse(*ext).entries()) out.set(k, v);
+      // Named, so that the entries outlive the loop (a temporary's member would not).
+      const ConnectionString extended = ConnectionString::parse(*ext);
+      for (const auto& [k, v] : extended.entries()) out.set(k, v);
     }
   } else {
     // Another OLE DB provider (SQL Server's): reached through the configured ODBC driver.
@@ -148,8 +150,10 @@ std::string odbcConnectionStringFor(const ConnectionString& cs, const std::strin
         out.set(key, value);
       }
     }
-    if (auto extra = std::getenv("QD_ADO_ODBC_EXTRA"))
-      for (const auto& [k, v] : ConnectionString::parse(extra).entries()) out.set(k, v);
+    if (auto extra = std::getenv("QD_ADO_ODBC_EXTRA")) {
+      const ConnectionString extraEntries = ConnectionString::parse(extra);
+      for (const auto& [k, v] : extraEntries.entries()) out.set(k, v);
+    }
   }
   if (!user.empty()) out.set("UID", user);
   if (!password.empty()) out.set("PWD", password);

@@ -82,7 +82,7 @@ Variant fnEscape(std::span<Variant> a, BuiltinContext&) {
   Variant v = val(a, 0);
   if (v.IsNull()) return Variant::Null();
   std::string s = v.ToString(), out;
-  char buf[8];
+  char buf[16];
   for (size_t i = 0; i < s.size();) {
     char32_t c = utf8::Next(s, i);
     if (keptByEscape(c)) {

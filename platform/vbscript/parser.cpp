@@ -793,7 +793,7 @@ class Parser {
     if (level == 13) return unary();
     ExprPtr left = binaryLevel(level + 1);
     while (true) {
-      Op op;
+      Op op{};
       int l = levelOf(cur(), op);
       if (l != level) return left;
       auto b = node<Expr>(ExprKind::Binary);

@@ -30,6 +30,17 @@ TEST(ConnectionStringTest, SqlServerProviderMapsToTheConfiguredOdbcDriver) {
   unsetenv("QD_ADO_ODBC_DRIVER_MSOLEDBSQL");
 }
 
+TEST(ConnectionStringTest, ExtendedPropertiesAndExtraEntriesReachTheOdbcString) {
+  // Both lists are parsed into a value of their own before their entries are copied.
+  setenv("QD_ADO_ODBC_EXTRA", "TDS_Version=7.4;ClientCharset=UTF-8", 1);
+  auto sqlServer = ConnectionString::parse("Provider=MSOLEDBSQL;Data Source=db1");
+  EXPECT_EQ(odbcConnectionStringFor(sqlServer, "", ""),
+            "Driver=FreeTDS;Server=db1;TDS_Version=7.4;ClientCharset=UTF-8;");
+  unsetenv("QD_ADO_ODBC_EXTRA");
+  auto odbc = ConnectionString::parse("Provider=MSDASQL;DSN=x;Extended Properties=\"Trace=No;Timeout=30\"");
+  EXPECT_EQ(odbcConnectionStringFor(odbc, "", ""), "DSN=x;Trace=No;Timeout=30;");
+}
+
 TEST(ConnectionStringTest, DeclaredColumnTypesMapToAdoTypes) {
   struct Case {
     const char* declared;

@@ -67,7 +67,9 @@ TEST(VariantConversion, NumericText) {
   for (const auto& c : cases) {
     double d = 0;
     EXPECT_EQ(qd::TryParseNumber(c.text, d), c.numeric) << c.text;
-    if (c.numeric) EXPECT_DOUBLE_EQ(d, c.value) << c.text;
+    if (c.numeric) {
+      EXPECT_DOUBLE_EQ(d, c.value) << c.text;
+    }
     EXPECT_EQ(qd::IsNumeric(Variant(c.text)), c.numeric) << c.text;
   }
   EXPECT_DOUBLE_EQ(Variant("1e3").ToDouble(), 1000);

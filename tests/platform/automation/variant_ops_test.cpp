@@ -147,6 +147,8 @@ TEST(VariantLogic, BitwiseAndNullRules) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     const auto& c = cases[i];
     ASSERT_EQ(c.result.Type(), c.expected.Type()) << "case " << i;
-    if (!c.expected.IsNull()) EXPECT_EQ(c.result.ToLong(), c.expected.ToLong()) << "case " << i;
+    if (!c.expected.IsNull()) {
+      EXPECT_EQ(c.result.ToLong(), c.expected.ToLong()) << "case " << i;
+    }
   }
 }
