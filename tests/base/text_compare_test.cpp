@@ -106,7 +106,7 @@ TEST(TextCompare, FoldCaseIsAMapKeyWithoutCase) {
 TEST(TextCompare, OrderWithoutCase) {
   EXPECT_LT(CompareNoCase("apple", "BANANA"), 0);
   EXPECT_GT(CompareNoCase("Banana", "apple"), 0);
-  EXPECT_LT(CompareNoCase("\xC3\xA9a", "\xC3\x89B"), 0);  // éa < ÉB after folding
+  EXPECT_LT(CompareNoCase("\xC3\xA9" "a", "\xC3\x89" "B"), 0);  // éa < ÉB after folding
   EXPECT_LT(CompareBinary("B", "a"), 0);                    // binary: "B" < "a"
   EXPECT_GT(CompareStrings("B", "a", CompareMode::Text), 0);
   EXPECT_LT(CompareStrings("B", "a", CompareMode::Binary), 0);
