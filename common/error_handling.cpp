@@ -29,7 +29,7 @@ std::string GetResStringFormatted(const std::string& strResourceID, const std::s
 
 std::string GetSystemErrorText(int32_t lngErrorCode) noexcept {
   try {
-    std::string text = os::systemMessageText(static_cast<uint32_t>(lngErrorCode));
+    std::string text = os::SystemMessageText(static_cast<uint32_t>(lngErrorCode));
     return std::string(utf8::Substr(text, 0, 255));
   } catch (...) {
     return {};

@@ -40,7 +40,7 @@ thread_local ThreadState t_state;
 // data longer than 4 bytes fail (-1); shorter data fills the low bytes.
 int32_t ReadLevelValue(const os::RegistryKey& key, const std::string& name) {
   os::RegistryValue value;
-  if (key.queryValue(name, value) != 0 || value.data.size() > 4) return -1;
+  if (key.QueryValue(name, value) != 0 || value.data.size() > 4) return -1;
   uint32_t n = 0;
   for (size_t i = 0; i < value.data.size(); ++i) n |= static_cast<uint32_t>(static_cast<unsigned char>(value.data[i])) << (8 * i);
   return static_cast<int32_t>(n);
@@ -52,11 +52,11 @@ int32_t ReadThreadLevel() {
   for (char& c : path)
     if (c == '/') c = '\\';
   os::RegistryKey key;
-  auto registry = os::Registry::machine();
-  if (!registry || registry->openKey(os::RegistryRoot::LocalMachine, path, key) != 0) return -1;
+  auto registry = os::Registry::Machine();
+  if (!registry || registry->OpenKey(os::RegistryRoot::LocalMachine, path, key) != 0) return -1;
   int32_t result = ReadLevelValue(key, "EventLogLevel_" + ThisProgram().name);
   if (result == -1 || result == 0) result = ReadLevelValue(key, "EventLogLevel");
-  key.close();
+  key.Close();
   return result == 0 ? -1 : result;
 }
 
@@ -108,7 +108,7 @@ CQdEventLogger::CQdEventLogger() : defaultTemplate_("%2\tType: %4\t%3") {
     list->At(0) = Variant(defaultTemplate_);
     list->At(1) = Variant(defaultFile_);
     t_state.properties = Variant(list);
-    os::startApplicationLog(defaultFile_, 0);
+    os::StartApplicationLog(defaultFile_, 0);
   } catch (...) {
     // Construction never fails: a logger without defaults still writes to the log.
   }
@@ -138,7 +138,7 @@ void CQdEventLogger::Initialize(std::string& strLogFileName, std::string& strLog
     if (strLogFilePath.empty()) strLogFilePath = ThisProgram().folder;
     if (strLogFilePath.back() != '\\') strLogFilePath += '\\';
     t_state.logMode |= lngLogMode;
-    os::startApplicationLog(strLogFilePath + strLogFileName, lngLogMode);
+    os::StartApplicationLog(strLogFilePath + strLogFileName, lngLogMode);
   } catch (...) {
   }
 }
@@ -217,7 +217,7 @@ void CQdEventLogger::WriteToApplicationLog(const std::string& text, int32_t even
   std::string_view rest = text;
   while (!rest.empty()) {
     size_t cut = utf8::ByteOffset(rest, kEventChunk);
-    os::logApplicationEvent(rest.substr(0, cut), eventType);
+    os::LogApplicationEvent(rest.substr(0, cut), eventType);
     rest.remove_prefix(cut);
   }
 }

@@ -32,21 +32,21 @@ constexpr std::string_view kUtf8MarkAsAnsi = "\xC3\xAF\xC2\xBB\xC2\xBF";
 }
 
 std::string HostPath(const std::string& file) {
-  std::string host = os::toHostPath(file);
+  std::string host = os::ToHostPath(file);
   if (host.empty()) RaiseError(MakeRuntimeError(err::FileNotFound));
   return host;
 }
 
 std::string Decode(const std::string& bytes, int32_t encoding) {
   switch (GetFSOTxtFileFormat(encoding)) {
-    case -1: return os::utf16leToUtf8(bytes);
-    case -2: return os::decodeTextFile(bytes);
-    default: return os::ansiToUtf8(bytes);
+    case -1: return os::Utf16leToUtf8(bytes);
+    case -2: return os::DecodeTextFile(bytes);
+    default: return os::AnsiToUtf8(bytes);
   }
 }
 
 void WriteBytes(const std::string& file, const std::string& bytes) {
-  if (uint32_t rc = os::writeFileAtomically(HostPath(file), bytes); rc != 0) RaiseFileError(rc);
+  if (uint32_t rc = os::WriteFileAtomically(HostPath(file), bytes); rc != 0) RaiseFileError(rc);
 }
 
 std::string Utf8FallbackBytes(const std::string& text) {
@@ -57,11 +57,11 @@ std::string Utf8FallbackBytes(const std::string& text) {
 // (the text stream's error 5), in which case nothing was written.
 bool WriteEncoded(const std::string& file, const std::string& text, int32_t encoding) {
   switch (GetFSOTxtFileFormat(encoding)) {
-    case -1: WriteBytes(file, os::utf8ToUtf16le(text, true)); return true;
+    case -1: WriteBytes(file, os::Utf8ToUtf16le(text, true)); return true;
     case -2: WriteBytes(file, text); return true;
     default: {
       bool allMapped = true;
-      std::string bytes = os::utf8ToAnsi(text, &allMapped);
+      std::string bytes = os::Utf8ToAnsi(text, &allMapped);
       if (!allMapped) return false;
       WriteBytes(file, bytes);
       return true;
@@ -81,7 +81,7 @@ int32_t GetFSOTxtFileFormat(int32_t lngEncoding) {
 
 std::string ReadTextFile(const std::string& file, int32_t encoding) {
   std::string bytes;
-  if (uint32_t rc = os::readWholeFile(HostPath(file), bytes); rc != 0) RaiseFileError(rc);
+  if (uint32_t rc = os::ReadWholeFile(HostPath(file), bytes); rc != 0) RaiseFileError(rc);
   return QdStrMan_GetNullTerminatedString(Decode(bytes, encoding));
 }
 
@@ -99,10 +99,10 @@ std::string GetBodyFromTextFile(const std::string& strFilePath, int32_t lngEncod
   bool notFound = false;
   std::string body = GuardOr(report, std::string(), [&] {
     std::error_code ec;
-    std::string host = os::toHostPath(strFilePath);
+    std::string host = os::ToHostPath(strFilePath);
     if (host.empty() || !std::filesystem::exists(host, ec)) return std::string();
     std::string bytes;
-    if (uint32_t rc = os::readWholeFile(host, bytes); rc == os::ERROR_FILE_NOT_FOUND) {
+    if (uint32_t rc = os::ReadWholeFile(host, bytes); rc == os::ERROR_FILE_NOT_FOUND) {
       notFound = true;  // removed since the check
       return std::string();
     } else if (rc != 0) {
@@ -143,10 +143,10 @@ std::string UnicodeToMultiByte(const std::string& strText, uint32_t lngCodePage)
   return GuardOr(report, std::string(), [&] {
     report.At(10);
     switch (lngCodePage) {
-      case 65001: return os::isValidUtf8(strText) ? strText : os::utf16leToUtf8(os::utf8ToUtf16le(strText));
+      case 65001: return os::IsValidUtf8(strText) ? strText : os::Utf16leToUtf8(os::Utf8ToUtf16le(strText));
       case 0:
-      case 1252: return os::utf8ToAnsi(strText);
-      default: report.At(20); return os::utf8ToUtf16le(strText);
+      case 1252: return os::Utf8ToAnsi(strText);
+      default: report.At(20); return os::Utf8ToUtf16le(strText);
     }
   });
 }

@@ -18,7 +18,7 @@ std::string CQdGlobalSettings::GetGlobalSetting(const std::string& strSection, c
   return GuardOr(report, std::string(), [&] {
     std::string path = basFileSystem::ConcatenatePath(ThisProgram().folder, "pxglobal.ini");
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(os::toHostPath(path), ec)) return std::string();
+    if (!std::filesystem::is_regular_file(os::ToHostPath(path), ec)) return std::string();
     return basCQdRegistry::ReadIniString(path, strSection, strItem);
   });
 }

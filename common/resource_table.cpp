@@ -73,7 +73,7 @@ std::string Unescape(std::string_view text) {
 bool ReadCultureFile(const std::string& culture, std::string& text) {
   std::string path = basFileSystem::ConcatenatePath(ThisProgram().folder, "resources\\" + culture + ".txt");
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(os::toHostPath(path), ec)) return false;
+  if (!std::filesystem::is_regular_file(os::ToHostPath(path), ec)) return false;
   text = basFileUtils::ReadTextFile(path, 2);
   return true;
 }

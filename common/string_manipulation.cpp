@@ -127,7 +127,7 @@ std::string URLEncodeChar(std::string_view character, int32_t code) {
     report.At(20);
     if (code == -1) {
       if (character.empty()) RaiseError(err::InvalidProcedureCall);  // Asc of an empty text
-      code = static_cast<unsigned char>(os::utf8ToAnsi(character.substr(0, i))[0]);
+      code = static_cast<unsigned char>(os::Utf8ToAnsi(character.substr(0, i))[0]);
     }
     report.At(30);
     return std::string("%") + (code >= 0 && code < 16 ? "0" : "") + Hex(code);
@@ -200,7 +200,7 @@ std::string QdStrMan_UrlDecode(const std::string& text) {
           value = value * 16 + d;
         }
         if (value > 0) {
-          out += os::ansiToUtf8(std::string(1, static_cast<char>(value)));
+          out += os::AnsiToUtf8(std::string(1, static_cast<char>(value)));
           // The escape takes "%" and the next two characters, digits or not.
           utf8::Next(text, i);
           if (i < text.size()) utf8::Next(text, i);

@@ -80,7 +80,7 @@ std::vector<FileEntry> List(const std::string& folder, bool folders) {
     entry.modified = OleDateOf(st.st_mtim);
     found.emplace_back(FoldCase(entry.name), std::move(entry));
   }
-  if (ec) RaiseFileError(os::win32ErrorFromErrno(ec.value(), host));
+  if (ec) RaiseFileError(os::Win32ErrorFromErrno(ec.value(), host));
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<FileEntry> result;
   for (auto& item : found) result.push_back(std::move(item.second));
@@ -111,7 +111,7 @@ uint32_t CheckWindowsName(const std::string& path, bool allowWildcards) {
 fs::path HostPathOf(const std::string& path, bool allowWildcards) {
   if (path.empty()) RaiseFileError(os::ERROR_PATH_NOT_FOUND);
   if (uint32_t code = CheckWindowsName(path, allowWildcards)) RaiseFileError(code);
-  return fs::path(os::toHostPath(path));
+  return fs::path(os::ToHostPath(path));
 }
 
 void RaiseFileError(uint32_t win32Code) { RaiseError(MakeRuntimeError(RuntimeNumberOf(win32Code))); }
@@ -126,20 +126,20 @@ bool FileExists(const std::string& path) {
   struct stat st {};
   if (::stat(host.c_str(), &st) == 0) return !S_ISDIR(st.st_mode);
   if (errno == ENOENT || errno == ENOTDIR) return false;
-  RaiseFileError(os::win32ErrorFromErrno(errno, host));
+  RaiseFileError(os::Win32ErrorFromErrno(errno, host));
 }
 
 bool IsSameExistingFile(const std::string& path1, const std::string& path2) {
   if (CheckWindowsName(path1) != 0 || CheckWindowsName(path2) != 0) return false;
   struct stat a {}, b {};
-  return ::stat(os::toHostPath(path1).c_str(), &a) == 0 && ::stat(os::toHostPath(path2).c_str(), &b) == 0 &&
+  return ::stat(os::ToHostPath(path1).c_str(), &a) == 0 && ::stat(os::ToHostPath(path2).c_str(), &b) == 0 &&
          a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 bool FolderExists(const std::string& path) {
   if (CheckWindowsName(path) != 0) return false;
   struct stat st {};
-  return ::stat(os::toHostPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::stat(os::ToHostPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 namespace {
@@ -150,21 +150,21 @@ void MoveItem(const std::string& source, const std::string& destination, bool fo
   fs::path from = HostPathOf(source);
   fs::path to = HostPathOf(destination);
   struct stat st {};
-  if (::stat(from.c_str(), &st) != 0) RaiseFileError(os::win32ErrorFromErrno(errno, from));
+  if (::stat(from.c_str(), &st) != 0) RaiseFileError(os::Win32ErrorFromErrno(errno, from));
   if (S_ISDIR(st.st_mode) != folder) RaiseFileError(folder ? os::ERROR_PATH_NOT_FOUND : os::ERROR_FILE_NOT_FOUND);
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
   int err = errno;
   if (err == EEXIST) RaiseFileError(os::ERROR_ALREADY_EXISTS);
-  if (err != EXDEV) RaiseFileError(os::win32ErrorFromErrno(err, to));
+  if (err != EXDEV) RaiseFileError(os::Win32ErrorFromErrno(err, to));
   struct stat existing {};
   if (::lstat(to.c_str(), &existing) == 0) RaiseFileError(os::ERROR_ALREADY_EXISTS);
   bool aborted = false;
-  if (uint32_t code = os::shellFileOperation(os::FO_COPY, DoubleNul(source), DoubleNul(destination),
+  if (uint32_t code = os::ShellFileOperation(os::FO_COPY, DoubleNul(source), DoubleNul(destination),
                                              os::FOF_SILENT | os::FOF_NOCONFIRMATION | os::FOF_NOERRORUI, aborted)) {
-    os::removeTree(to);
+    os::RemoveTree(to);
     RaiseFileError(code);
   }
-  if (uint32_t code = os::removeTree(from)) RaiseFileError(code);
+  if (uint32_t code = os::RemoveTree(from)) RaiseFileError(code);
 }
 
 }  // namespace
@@ -175,7 +175,7 @@ void MoveFolder(const std::string& source, const std::string& destination) { Mov
 void RenamePath(const std::string& oldPath, const std::string& newPath) {
   struct stat st {};
   fs::path from = HostPathOf(oldPath);
-  if (::stat(from.c_str(), &st) != 0) RaiseFileError(os::win32ErrorFromErrno(errno, from));
+  if (::stat(from.c_str(), &st) != 0) RaiseFileError(os::Win32ErrorFromErrno(errno, from));
   MoveItem(oldPath, newPath, S_ISDIR(st.st_mode));
 }
 
@@ -184,7 +184,7 @@ void DeleteFile(const std::string& path, bool force) {
   struct stat st {};
   if (::stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) RaiseFileError(os::ERROR_FILE_NOT_FOUND);
   if (!force && (st.st_mode & S_IWUSR) == 0) RaiseFileError(os::ERROR_ACCESS_DENIED);
-  if (::unlink(host.c_str()) != 0) RaiseFileError(os::win32ErrorFromErrno(errno, host));
+  if (::unlink(host.c_str()) != 0) RaiseFileError(os::Win32ErrorFromErrno(errno, host));
 }
 
 void DeleteFolder(const std::string& path, bool force) {
@@ -192,22 +192,22 @@ void DeleteFolder(const std::string& path, bool force) {
   struct stat st {};
   if (::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) RaiseFileError(os::ERROR_PATH_NOT_FOUND);
   if (!force && (st.st_mode & S_IWUSR) == 0) RaiseFileError(os::ERROR_ACCESS_DENIED);
-  if (uint32_t code = os::removeTree(host)) RaiseFileError(code);
+  if (uint32_t code = os::RemoveTree(host)) RaiseFileError(code);
 }
 
 void CreateSingleFolder(const std::string& path) {
   fs::path host = HostPathOf(path);
-  if (::mkdir(host.c_str(), 0777) != 0) RaiseFileError(os::win32ErrorFromErrno(errno, host));
+  if (::mkdir(host.c_str(), 0777) != 0) RaiseFileError(os::Win32ErrorFromErrno(errno, host));
 }
 
 uint32_t GetAttributes(const std::string& path) {
   uint32_t attributes = 0;
-  if (uint32_t code = os::getDosAttributes(HostPathOf(path), attributes)) RaiseFileError(code);
+  if (uint32_t code = os::GetDosAttributes(HostPathOf(path), attributes)) RaiseFileError(code);
   return attributes;
 }
 
 void SetAttributes(const std::string& path, uint32_t attributes) {
-  if (uint32_t code = os::setDosAttributes(HostPathOf(path), attributes)) RaiseFileError(code);
+  if (uint32_t code = os::SetDosAttributes(HostPathOf(path), attributes)) RaiseFileError(code);
 }
 
 std::vector<FileEntry> ListFiles(const std::string& folder) { return List(folder, false); }

@@ -85,10 +85,10 @@ bool CQdFileSystem::CreateFolder(const std::string& strPathName) {
 
 bool CQdFileSystem::ShellFileOperation(uint32_t function, const std::string& from, const std::string& to,
                                        uint32_t flags) {
-  for (const std::string& path : os::splitDoubleNulList(from))
+  for (const std::string& path : os::SplitDoubleNulList(from))
     if (uint32_t code = fileaccess::CheckWindowsName(path, true)) fileaccess::RaiseFileError(code);
   bool aborted = false;
-  uint32_t code = os::shellFileOperation(function, from, to, flags, aborted);
+  uint32_t code = os::ShellFileOperation(function, from, to, flags, aborted);
   return code == 0 && !aborted;
 }
 
@@ -407,7 +407,7 @@ std::string CQdFileSystem::GetFirstFileWithAttribute(const std::string& strFolde
 
 bool CQdFileSystem::IsFileOpen(const std::string& strFileName) {
   if (fileaccess::CheckWindowsName(strFileName) != 0 || strFileName.empty()) return false;
-  return os::probeExclusiveOpen(os::toHostPath(strFileName)) == os::ERROR_SHARING_VIOLATION;
+  return os::ProbeExclusiveOpen(os::ToHostPath(strFileName)) == os::ERROR_SHARING_VIOLATION;
 }
 
 bool CQdFileSystem::AreFilesTheSame(const std::string& File1, const std::string& File2, bool StringentCheck) {

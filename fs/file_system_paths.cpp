@@ -129,7 +129,7 @@ std::string CQdFileSystem::GetMappedNetDrive(const std::string& strDriveLetter) 
     size_t colon = strDriveLetter.find(':');
     std::string drive = colon == std::string::npos ? DriveLetter(strDriveLetter) : strDriveLetter.substr(0, colon + 1);
     std::string remote;
-    os::getNetworkConnection(drive, remote);  // the status is not looked at: not connected leaves it empty
+    os::GetNetworkConnection(drive, remote);  // the status is not looked at: not connected leaves it empty
     return QdStrMan_GetNullTerminatedString(remote);
   });
 }
@@ -330,7 +330,7 @@ std::string CQdFileSystem::EscapeFileName(const std::string& strFileName, std::s
 std::string CQdFileSystem::GetSysDrive() {
   Report r(kClassName, "GetSysDrive", logger_.get());
   return Guard(r, [&] {
-    std::string windir = os::getEnvironmentVariable("WINDIR").value_or("");
+    std::string windir = os::GetEnvironmentVariable("WINDIR").value_or("");
     size_t slash = windir.find('\\');
     return slash == std::string::npos ? std::string() : windir.substr(0, slash + 1);
   });
@@ -361,13 +361,13 @@ double CQdFileSystem::GetDiskFreeSpace(const std::string& strPathName) {
   return Guard(r, [&] {
     r.At(1);
     // The free-space query is looked up beside the maker's common files.
-    if (uint32_t code = os::setCurrentDirectory(GetSysDrive())) fileaccess::RaiseFileError(code);
-    if (uint32_t code = os::setCurrentDirectory(GetHalvornCommonFolder())) fileaccess::RaiseFileError(code);
+    if (uint32_t code = os::SetCurrentDirectory(GetSysDrive())) fileaccess::RaiseFileError(code);
+    if (uint32_t code = os::SetCurrentDirectory(GetHalvornCommonFolder())) fileaccess::RaiseFileError(code);
     r.At(2);
     std::uint64_t bytes = 0;
     bool status = false;
     if (fileaccess::CheckWindowsName(strPathName) == 0 && !strPathName.empty())
-      status = os::freeBytesAvailableToUser(os::toHostPath(strPathName), bytes) == 0;
+      status = os::FreeBytesAvailableToUser(os::ToHostPath(strPathName), bytes) == 0;
     double result = 0;
     if (status) {
       r.At(3);

@@ -79,7 +79,7 @@ std::string ResolveConnectionString(const std::string& text, const std::string& 
   auto source = cs.get("Data Source");
   if (!provider || !source || !EqualsNoCase(provider->substr(0, 6), "SQLite")) return text;
   if (source->empty() || *source == ":memory:" || source->rfind("file:", 0) == 0) return text;
-  cs.set("Data Source", os::toHostPath(*source, folder));
+  cs.set("Data Source", os::ToHostPath(*source, folder));
   return cs.toOdbc();
 }
 
@@ -145,7 +145,7 @@ void LoadFieldsTable(const ProjectReader& r, CQdProject& project, const std::str
 }  // namespace
 
 Ref<CQdProject> CQdProject::Load(const std::string& strProjectFile) {
-  std::string path = os::toHostPath(strProjectFile);
+  std::string path = os::ToHostPath(strProjectFile);
   std::ifstream in(path, std::ios::binary);
   if (!in)
     RaiseError(53, "CQdProject", "Project file '" + strProjectFile + "' cannot be opened");

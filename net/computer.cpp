@@ -25,9 +25,9 @@ std::function<std::string()>& AccountNameSource() {
 }
 
 std::string PlatformComputerName() {
-  return ComputerNameSource() ? ComputerNameSource()() : os::netBiosComputerName();
+  return ComputerNameSource() ? ComputerNameSource()() : os::NetBiosComputerName();
 }
-std::string PlatformAccountName() { return AccountNameSource() ? AccountNameSource()() : os::currentAccountName(); }
+std::string PlatformAccountName() { return AccountNameSource() ? AccountNameSource()() : os::CurrentAccountName(); }
 
 [[noreturn]] void RaiseLastPlatformError(uint32_t code) {
   RaiseError(ErrorInfo{static_cast<int32_t>(code), CQdComputer::kClassName,
@@ -88,7 +88,7 @@ std::string CQdComputer::GetDomain_FromUserSID() {
     std::string account = PlatformAccountName();
     if (account.empty()) RaiseLastPlatformError(os::ERROR_NO_SUCH_DOMAIN);
     r.At(3);
-    std::string domain = os::domainOfAccount(account);
+    std::string domain = os::DomainOfAccount(account);
     return domain.empty() ? PlatformComputerName() : domain;
   });
 }
@@ -99,7 +99,7 @@ std::string CQdComputer::GetDomain_FromUserName() {
   return GuardOr(r, std::string(), [&] {
     r.At(1);
     std::string account = UserName();
-    std::string domain = os::domainOfAccount(account);
+    std::string domain = os::DomainOfAccount(account);
     if (!domain.empty()) return domain;
     r.At(2);
     if (account.empty() || ::getpwnam(account.c_str()) == nullptr) RaiseLastPlatformError(1332);  // no mapping

@@ -27,7 +27,7 @@ std::string ReadNameResolutionSwitch() {
 }
 
 [[noreturn]] void RaiseSocketError(uint32_t code, const std::string& source) {
-  RaiseError(ErrorInfo{static_cast<int32_t>(code), source, os::socketErrorText(code), {}, 0});
+  RaiseError(ErrorInfo{static_cast<int32_t>(code), source, os::SocketErrorText(code), {}, 0});
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ std::string CQdNetwork::GetIPAddress(const std::string& strHostName) {
     line = 3;
     r.At(line);
     std::string address;
-    if (uint32_t code = os::resolveHostToIPv4(host, address)) RaiseSocketError(code, "getHostName");
+    if (uint32_t code = os::ResolveHostToIPv4(host, address)) RaiseSocketError(code, "getHostName");
     return address;
   };
   if (UserInteraction() == 0) return GuardOr(r, std::string(), body, true);
@@ -88,7 +88,7 @@ std::string CQdNetwork::GetComputerNameByAddr(const std::string& strIpAddress) {
     r.At(1);
     if (ReadNameResolutionSwitch() != "1") return strIpAddress;
     r.At(2);
-    if (uint32_t code = os::resolveIPv4ToHost(QdStrMan_Trim(strIpAddress), result))
+    if (uint32_t code = os::ResolveIPv4ToHost(QdStrMan_Trim(strIpAddress), result))
       RaiseSocketError(code, "GetComputerNameByAddr");
     return QdStrMan_GetNullTerminatedString(result);
   });

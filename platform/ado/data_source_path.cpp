@@ -6,7 +6,7 @@ namespace qd::ado {
 
 std::string dataSourceHostPath(const std::string& dataSource) {
   if (dataSource == ":memory:" || dataSource.rfind("file:", 0) == 0) return dataSource;
-  return os::toHostPath(dataSource);
+  return os::ToHostPath(dataSource);
 }
 
 }  // namespace qd::ado

@@ -125,7 +125,7 @@ void Recordset::Open(const Variant& source, const Variant& activeConnection, int
 
 void Recordset::OpenFile(const std::string& path) {
   if (open_) raiseAdo(adoerr::ObjectOpen, kSource);
-  std::ifstream in(os::toHostPath(path), std::ios::binary);
+  std::ifstream in(os::ToHostPath(path), std::ios::binary);
   if (!in) raiseAdo(adoerr::FileNotFound, kSource, "File could not be opened.");
   std::ostringstream text;
   text << in.rdbuf();
@@ -754,7 +754,7 @@ void Recordset::Save(const std::string& path, int persistFormat) {
   const_cast<Recordset*>(this)->FinishPendingEdit();
   std::string target = path.empty() ? savedPath_ : path;
   if (target.empty()) raiseAdo(adoerr::WrongArguments, kSource);
-  std::string host = os::toHostPath(target);
+  std::string host = os::ToHostPath(target);
   // A second Save to the file this recordset was saved to replaces it.
   if (target != savedPath_ && std::filesystem::exists(host)) raiseAdo(adoerr::FileAlreadyExists, kSource);
   std::string xml = SaveXml();

@@ -26,12 +26,12 @@ struct LogState {
     bool syslogOpen = false;
 };
 
-LogState& state() {
+LogState& State() {
     static LogState* s = new LogState;  // never destroyed: logging works until the very end
     return *s;
 }
 
-const char* typeWord(int type) {
+const char* TypeWord(int type) {
     switch (type) {
     case kEventError: return "Error";
     case kEventWarning: return "Warning";
@@ -39,7 +39,7 @@ const char* typeWord(int type) {
     }
 }
 
-int syslogPriority(int type) {
+int SyslogPriority(int type) {
     switch (type) {
     case kEventError: return LOG_ERR;
     case kEventWarning: return LOG_WARNING;
@@ -47,17 +47,17 @@ int syslogPriority(int type) {
     }
 }
 
-void writeSyslog(LogState& s, std::string_view text, int type) {
+void WriteSyslog(LogState& s, std::string_view text, int type) {
     if (!s.syslogOpen) {
-        s.syslogIdent = programIdentity().name;
+        s.syslogIdent = ProgramIdentity().name;
         ::openlog(s.syslogIdent.c_str(), LOG_PID, LOG_USER);
         s.syslogOpen = true;
     }
-    ::syslog(syslogPriority(type), "%.*s", static_cast<int>(text.size()), text.data());
+    ::syslog(SyslogPriority(type), "%.*s", static_cast<int>(text.size()), text.data());
 }
 
-void appendLine(const std::string& file, std::string_view text, int type) {
-    std::string host = toHostPath(file);
+void AppendLine(const std::string& file, std::string_view text, int type) {
+    std::string host = ToHostPath(file);
     if (host.empty()) return;
     std::FILE* f = std::fopen(host.c_str(), "ab");
     if (!f) return;
@@ -66,7 +66,7 @@ void appendLine(const std::string& file, std::string_view text, int type) {
     ::localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-    std::string line = std::string(stamp) + "\t" + typeWord(type) + "\t";
+    std::string line = std::string(stamp) + "\t" + TypeWord(type) + "\t";
     for (char c : text) line += (c == '\r' || c == '\n') ? ' ' : c;  // one line per event
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), f);
@@ -75,67 +75,67 @@ void appendLine(const std::string& file, std::string_view text, int type) {
 
 }  // namespace
 
-void startApplicationLog(std::string_view targetFile, int mode) noexcept {
+void StartApplicationLog(std::string_view targetFile, int mode) noexcept {
     try {
-        LogState& s = state();
+        LogState& s = State();
         std::lock_guard lock(s.mutex);
         s.target = std::string(targetFile);
         s.mode = mode;
         if ((mode & 0x0F) == kLogModeToFile && (mode & kLogModeOverwrite) && !s.target.empty()) {
-            std::string host = toHostPath(s.target);
+            std::string host = ToHostPath(s.target);
             if (std::FILE* f = std::fopen(host.c_str(), "wb")) std::fclose(f);
         }
     } catch (...) {
     }
 }
 
-void logApplicationEvent(std::string_view text, int eventType) noexcept {
+void LogApplicationEvent(std::string_view text, int eventType) noexcept {
     try {
-        LogState& s = state();
+        LogState& s = State();
         std::lock_guard lock(s.mutex);
         int mode = s.mode & 0x0F;
         if (mode == kLogModeOff) return;
         if (s.capturing) s.captured.push_back({eventType, std::string(text)});
-        else if (mode == kLogModeToFile) appendLine(s.target, text, eventType);
-        else writeSyslog(s, text, eventType);
+        else if (mode == kLogModeToFile) AppendLine(s.target, text, eventType);
+        else WriteSyslog(s, text, eventType);
 
         std::string extra;
         if (s.extraFile) extra = *s.extraFile;
         else if (const char* env = std::getenv("QD_EVENTLOG_FILE")) extra = env;
-        if (!extra.empty()) appendLine(extra, text, eventType);
+        if (!extra.empty()) AppendLine(extra, text, eventType);
     } catch (...) {
     }
 }
 
-void setApplicationLogFile(std::string_view file) noexcept {
+void SetApplicationLogFile(std::string_view file) noexcept {
     try {
-        LogState& s = state();
+        LogState& s = State();
         std::lock_guard lock(s.mutex);
         s.extraFile = std::string(file);
     } catch (...) {
     }
 }
 
-std::string applicationLogTarget() {
-    LogState& s = state();
+std::string ApplicationLogTarget() {
+    LogState& s = State();
     std::lock_guard lock(s.mutex);
     return s.target;
 }
 
-void captureApplicationLog(bool on) noexcept {
-    LogState& s = state();
+void CaptureApplicationLog(bool on) noexcept {
+    LogState& s = State();
     std::lock_guard lock(s.mutex);
     s.capturing = on;
 }
 
-std::vector<CapturedEvent> capturedApplicationEvents() {
-    LogState& s = state();
+std::vector<CapturedEvent> CapturedApplicationEvents() {
+    LogState& s = State();
     std::lock_guard lock(s.mutex);
     return s.captured;
 }
 
-void clearCapturedApplicationEvents() noexcept {
-    LogState& s = state();
+void ClearCapturedApplicationEvents() noexcept {
+    LogState& s = State();
     std::lock_guard lock(s.mutex);
     s.captured.clear();
 }

@@ -26,16 +26,16 @@ constexpr int kLogModeOverwrite = 16; // with kLogModeToFile: the file is emptie
 
 // Starts (or restarts) logging: mode 0 means the system log, where the target
 // file is only remembered; see the modes above.
-void startApplicationLog(std::string_view targetFile, int mode) noexcept;
+void StartApplicationLog(std::string_view targetFile, int mode) noexcept;
 
 // Writes one event of type 1, 2 or 4.
-void logApplicationEvent(std::string_view text, int eventType) noexcept;
+void LogApplicationEvent(std::string_view text, int eventType) noexcept;
 
 // The extra file sink (host or Windows path); empty turns it off.
-void setApplicationLogFile(std::string_view file) noexcept;
+void SetApplicationLogFile(std::string_view file) noexcept;
 
 // The target file given to the last startApplicationLog.
-std::string applicationLogTarget();
+std::string ApplicationLogTarget();
 
 struct CapturedEvent {
     int type = 0;
@@ -44,8 +44,8 @@ struct CapturedEvent {
 };
 
 // While capturing, events are kept in memory instead of going to syslog.
-void captureApplicationLog(bool on) noexcept;
-std::vector<CapturedEvent> capturedApplicationEvents();
-void clearCapturedApplicationEvents() noexcept;
+void CaptureApplicationLog(bool on) noexcept;
+std::vector<CapturedEvent> CapturedApplicationEvents();
+void ClearCapturedApplicationEvents() noexcept;
 
 }  // namespace qd::os

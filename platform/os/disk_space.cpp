@@ -8,10 +8,10 @@
 
 namespace qd::os {
 
-std::uint32_t freeBytesAvailableToUser(const std::filesystem::path& hostPath, std::uint64_t& bytes) {
+std::uint32_t FreeBytesAvailableToUser(const std::filesystem::path& hostPath, std::uint64_t& bytes) {
     bytes = 0;
     struct statvfs info {};
-    if (::statvfs(hostPath.c_str(), &info) != 0) return win32ErrorFromErrno(errno, hostPath);
+    if (::statvfs(hostPath.c_str(), &info) != 0) return Win32ErrorFromErrno(errno, hostPath);
     bytes = static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
     return ERROR_SUCCESS;
 }

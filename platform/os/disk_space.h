@@ -8,6 +8,6 @@ namespace qd::os {
 
 // Bytes available to the current user (statvfs f_bavail * f_frsize) on the
 // volume of an existing host path; a Win32 error code (0 on success).
-std::uint32_t freeBytesAvailableToUser(const std::filesystem::path& hostPath, std::uint64_t& bytes);
+std::uint32_t FreeBytesAvailableToUser(const std::filesystem::path& hostPath, std::uint64_t& bytes);
 
 }  // namespace qd::os

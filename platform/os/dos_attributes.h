@@ -20,17 +20,17 @@ inline constexpr const char* kDosAttributeName = "user.DOSATTRIB";
 
 // The attributes of a host path; a Win32 error code (0 on success). A file
 // without a stored value reports archive, as a freshly written Windows file does.
-std::uint32_t getDosAttributes(const std::filesystem::path& hostPath, std::uint32_t& attributes);
+std::uint32_t GetDosAttributes(const std::filesystem::path& hostPath, std::uint32_t& attributes);
 
 // Stores hidden, system and archive and sets or clears the write bits for
 // read-only (clearing read-only gives the owner write access back). Directory
 // and normal are ignored. A file system without extended attributes keeps
 // only read-only.
-std::uint32_t setDosAttributes(const std::filesystem::path& hostPath, std::uint32_t attributes);
+std::uint32_t SetDosAttributes(const std::filesystem::path& hostPath, std::uint32_t attributes);
 
 // Copies the stored attribute value from one path to another (file copies keep
 // their attributes, as on Windows). Missing values and unsupported file systems
 // are not errors.
-void copyDosAttributeValue(const std::filesystem::path& from, const std::filesystem::path& to);
+void CopyDosAttributeValue(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace qd::os

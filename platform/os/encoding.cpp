@@ -22,7 +22,7 @@ public:
 
     // Converts as much as possible; returns false at an invalid or unconvertible
     // sequence (input then points at it) and true when all input was used.
-    bool convert(const char*& in, std::size_t& inLeft, std::string& out) {
+    bool Convert(const char*& in, std::size_t& inLeft, std::string& out) {
         char buffer[1024];
         while (inLeft > 0) {
             char* outPtr = buffer;
@@ -42,7 +42,7 @@ private:
 };
 
 // Length of the UTF-8 sequence starting at `s` (at least 1, at most what is left).
-std::size_t utf8SequenceLength(std::string_view s) {
+std::size_t Utf8SequenceLength(std::string_view s) {
     unsigned char c = static_cast<unsigned char>(s[0]);
     std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
     std::size_t i = 1;
@@ -55,16 +55,16 @@ const char kReplacementUtf16[] = "\xFD\xFF";
 
 }  // namespace
 
-std::string utf8ToAnsi(std::string_view utf8, bool* allMapped) {
+std::string Utf8ToAnsi(std::string_view utf8, bool* allMapped) {
     Converter conv("WINDOWS-1252", "UTF-8");
     std::string out;
     bool all = true;
     const char* in = utf8.data();
     std::size_t left = utf8.size();
-    while (!conv.convert(in, left, out)) {
+    while (!conv.Convert(in, left, out)) {
         all = false;
         out += '?';
-        std::size_t skip = utf8SequenceLength(std::string_view(in, left));
+        std::size_t skip = Utf8SequenceLength(std::string_view(in, left));
         in += skip;
         left -= skip;
     }
@@ -72,18 +72,18 @@ std::string utf8ToAnsi(std::string_view utf8, bool* allMapped) {
     return out;
 }
 
-bool isAnsiRepresentable(std::string_view utf8) {
+bool IsAnsiRepresentable(std::string_view utf8) {
     bool all = true;
-    utf8ToAnsi(utf8, &all);
+    Utf8ToAnsi(utf8, &all);
     return all;
 }
 
-std::string ansiToUtf8(std::string_view ansi) {
+std::string AnsiToUtf8(std::string_view ansi) {
     Converter conv("UTF-8", "WINDOWS-1252");
     std::string out;
     const char* in = ansi.data();
     std::size_t left = ansi.size();
-    while (!conv.convert(in, left, out)) {
+    while (!conv.Convert(in, left, out)) {
         unsigned char c = static_cast<unsigned char>(*in);  // an undefined byte: U+00xx
         out += static_cast<char>(0xC0 | (c >> 6));
         out += static_cast<char>(0x80 | (c & 0x3F));
@@ -93,27 +93,27 @@ std::string ansiToUtf8(std::string_view ansi) {
     return out;
 }
 
-std::string utf8ToUtf16le(std::string_view utf8, bool withBom) {
+std::string Utf8ToUtf16le(std::string_view utf8, bool withBom) {
     Converter conv("UTF-16LE", "UTF-8");
     std::string out = withBom ? std::string("\xFF\xFE") : std::string();
     const char* in = utf8.data();
     std::size_t left = utf8.size();
-    while (!conv.convert(in, left, out)) {
+    while (!conv.Convert(in, left, out)) {
         out.append(kReplacementUtf16, 2);
-        std::size_t skip = utf8SequenceLength(std::string_view(in, left));
+        std::size_t skip = Utf8SequenceLength(std::string_view(in, left));
         in += skip;
         left -= skip;
     }
     return out;
 }
 
-std::string utf16leToUtf8(std::string_view bytes) {
-    if (detectBom(bytes) == ByteOrderMark::Utf16LE) bytes.remove_prefix(2);
+std::string Utf16leToUtf8(std::string_view bytes) {
+    if (DetectBom(bytes) == ByteOrderMark::Utf16LE) bytes.remove_prefix(2);
     Converter conv("UTF-8", "UTF-16LE");
     std::string out;
     const char* in = bytes.data();
     std::size_t left = bytes.size();
-    while (!conv.convert(in, left, out)) {
+    while (!conv.Convert(in, left, out)) {
         out += kReplacementUtf8;
         std::size_t skip = left >= 2 ? 2 : left;  // one code unit
         in += skip;
@@ -122,22 +122,22 @@ std::string utf16leToUtf8(std::string_view bytes) {
     return out;
 }
 
-bool isValidUtf8(std::string_view bytes) {
+bool IsValidUtf8(std::string_view bytes) {
     Converter conv("UTF-8", "UTF-8");
     std::string out;
     const char* in = bytes.data();
     std::size_t left = bytes.size();
-    return conv.convert(in, left, out);
+    return conv.Convert(in, left, out);
 }
 
-ByteOrderMark detectBom(std::string_view b) {
+ByteOrderMark DetectBom(std::string_view b) {
     if (b.size() >= 3 && b.substr(0, 3) == "\xEF\xBB\xBF") return ByteOrderMark::Utf8;
     if (b.size() >= 2 && b.substr(0, 2) == "\xFF\xFE") return ByteOrderMark::Utf16LE;
     if (b.size() >= 2 && b.substr(0, 2) == "\xFE\xFF") return ByteOrderMark::Utf16BE;
     return ByteOrderMark::None;
 }
 
-std::size_t bomLength(ByteOrderMark bom) {
+std::size_t BomLength(ByteOrderMark bom) {
     switch (bom) {
     case ByteOrderMark::Utf8: return 3;
     case ByteOrderMark::Utf16LE:
@@ -147,19 +147,19 @@ std::size_t bomLength(ByteOrderMark bom) {
     return 0;
 }
 
-std::string decodeTextFile(std::string_view bytes, TextFileEncoding* found) {
+std::string DecodeTextFile(std::string_view bytes, TextFileEncoding* found) {
     TextFileEncoding encoding;
     std::string text;
-    switch (detectBom(bytes)) {
+    switch (DetectBom(bytes)) {
     case ByteOrderMark::Utf16LE:
         encoding = TextFileEncoding::Utf16LE;
-        text = utf16leToUtf8(bytes);
+        text = Utf16leToUtf8(bytes);
         break;
     case ByteOrderMark::Utf16BE: {
         Converter conv("UTF-8", "UTF-16BE");
         const char* in = bytes.data() + 2;
         std::size_t left = bytes.size() - 2;
-        while (!conv.convert(in, left, text)) {
+        while (!conv.Convert(in, left, text)) {
             text += kReplacementUtf8;
             std::size_t skip = left >= 2 ? 2 : left;
             in += skip;
@@ -174,12 +174,12 @@ std::string decodeTextFile(std::string_view bytes, TextFileEncoding* found) {
         break;
     case ByteOrderMark::None:
     default:
-        if (isValidUtf8(bytes)) {
+        if (IsValidUtf8(bytes)) {
             encoding = TextFileEncoding::Utf8;
             text = std::string(bytes);
         } else {
             encoding = TextFileEncoding::Ansi;
-            text = ansiToUtf8(bytes);
+            text = AnsiToUtf8(bytes);
         }
         break;
     }
@@ -187,11 +187,11 @@ std::string decodeTextFile(std::string_view bytes, TextFileEncoding* found) {
     return text;
 }
 
-std::string encodeTextFile(std::string_view utf8, TextFileEncoding encoding) {
+std::string EncodeTextFile(std::string_view utf8, TextFileEncoding encoding) {
     switch (encoding) {
-    case TextFileEncoding::Utf16LE: return utf8ToUtf16le(utf8, true);
+    case TextFileEncoding::Utf16LE: return Utf8ToUtf16le(utf8, true);
     case TextFileEncoding::Utf8Bom: return "\xEF\xBB\xBF" + std::string(utf8);
-    case TextFileEncoding::Ansi: return utf8ToAnsi(utf8);
+    case TextFileEncoding::Ansi: return Utf8ToAnsi(utf8);
     case TextFileEncoding::Utf8: break;
     }
     return std::string(utf8);

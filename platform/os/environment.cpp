@@ -14,13 +14,13 @@ namespace qd::os {
 
 namespace {
 
-std::string accountName() {
+std::string AccountName() {
     if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name) return pw->pw_name;
     if (const char* user = std::getenv("USER")) return user;
     return "user";
 }
 
-std::string computerName() {
+std::string ComputerName() {
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) != 0) return "LOCALHOST";
     std::string name(host);
@@ -32,17 +32,17 @@ std::string computerName() {
 
 // The host's temporary folder in Windows form: through the prefix when it lies
 // there, else on drive Z: (the host root).
-std::string tempFolder() {
+std::string TempFolder() {
     const char* env = std::getenv("TMPDIR");
     std::string tmp = env && *env == '/' ? env : "/tmp";
     while (tmp.size() > 1 && tmp.back() == '/') tmp.pop_back();
-    if (auto windows = toWindowsPath(tmp)) return *windows;
+    if (auto windows = ToWindowsPath(tmp)) return *windows;
     for (char& c : tmp)
         if (c == '/') c = '\\';
     return "Z:" + tmp;
 }
 
-std::optional<std::string> windowsDefault(const std::string& folded) {
+std::optional<std::string> WindowsDefault(const std::string& folded) {
     if (folded == "systemdrive" || folded == "homedrive") return "C:";
     if (folded == "systemroot" || folded == "windir") return "C:\\windows";
     if (folded == "programfiles") return "C:\\Program Files";
@@ -50,19 +50,19 @@ std::optional<std::string> windowsDefault(const std::string& folded) {
     if (folded == "programdata" || folded == "allusersprofile") return "C:\\ProgramData";
     if (folded == "public") return "C:\\users\\Public";
     if (folded == "os") return "Windows_NT";
-    if (folded == "computername" || folded == "userdomain") return computerName();
-    if (folded == "username") return accountName();
-    if (folded == "userprofile") return "C:\\users\\" + accountName();
-    if (folded == "homepath") return "\\users\\" + accountName();
-    if (folded == "appdata") return "C:\\users\\" + accountName() + "\\AppData\\Roaming";
-    if (folded == "localappdata") return "C:\\users\\" + accountName() + "\\AppData\\Local";
-    if (folded == "temp" || folded == "tmp") return tempFolder();
+    if (folded == "computername" || folded == "userdomain") return ComputerName();
+    if (folded == "username") return AccountName();
+    if (folded == "userprofile") return "C:\\users\\" + AccountName();
+    if (folded == "homepath") return "\\users\\" + AccountName();
+    if (folded == "appdata") return "C:\\users\\" + AccountName() + "\\AppData\\Roaming";
+    if (folded == "localappdata") return "C:\\users\\" + AccountName() + "\\AppData\\Local";
+    if (folded == "temp" || folded == "tmp") return TempFolder();
     return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<std::string> getEnvironmentVariable(std::string_view name) {
+std::optional<std::string> GetEnvironmentVariable(std::string_view name) {
     if (name.empty()) return std::nullopt;
     std::string wanted(name);
     if (const char* exact = std::getenv(wanted.c_str())) return std::string(exact);
@@ -73,10 +73,10 @@ std::optional<std::string> getEnvironmentVariable(std::string_view name) {
         if (eq != std::string_view::npos && FoldCase(item.substr(0, eq)) == folded)
             return std::string(item.substr(eq + 1));
     }
-    return windowsDefault(folded);
+    return WindowsDefault(folded);
 }
 
-std::string expandEnvironmentStrings(std::string_view text) {
+std::string ExpandEnvironmentStrings(std::string_view text) {
     std::string out;
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -86,7 +86,7 @@ std::string expandEnvironmentStrings(std::string_view text) {
         if (close == std::string_view::npos) break;
         out.append(text.substr(pos, open - pos));
         std::string_view name = text.substr(open + 1, close - open - 1);
-        auto value = getEnvironmentVariable(name);
+        auto value = GetEnvironmentVariable(name);
         if (value) {
             out += *value;
             pos = close + 1;

@@ -15,10 +15,10 @@
 
 namespace qd::os {
 
-std::optional<std::string> getEnvironmentVariable(std::string_view name);
+std::optional<std::string> GetEnvironmentVariable(std::string_view name);
 
 // %NAME% replaced by the variable's value; an unknown name, and a "%" without
 // its closing partner, stay as written. Values are not expanded again.
-std::string expandEnvironmentStrings(std::string_view text);
+std::string ExpandEnvironmentStrings(std::string_view text);
 
 }  // namespace qd::os

@@ -12,12 +12,12 @@ namespace qd::os {
 // ERROR_FILE_EXISTS when failIfExists, with ERROR_ACCESS_DENIED when it is
 // read-only and replaceReadOnly is false, and with ERROR_SHARING_VIOLATION when
 // it is the source itself (the same file under another name).
-std::uint32_t copyFile(const std::filesystem::path& from, const std::filesystem::path& to, bool failIfExists,
+std::uint32_t CopyFile(const std::filesystem::path& from, const std::filesystem::path& to, bool failIfExists,
                        bool replaceReadOnly);
 
 // Removes a file or a folder with everything in it, read-only content
 // included. A Win32 error code; a missing path gives ERROR_FILE_NOT_FOUND or
 // ERROR_PATH_NOT_FOUND.
-std::uint32_t removeTree(const std::filesystem::path& path);
+std::uint32_t RemoveTree(const std::filesystem::path& path);
 
 }  // namespace qd::os

@@ -8,10 +8,10 @@
 namespace qd::os {
 
 // Reads a whole file; a Win32 error code (0 on success).
-std::uint32_t readWholeFile(const std::filesystem::path& file, std::string& bytes);
+std::uint32_t ReadWholeFile(const std::filesystem::path& file, std::string& bytes);
 
 // Replaces a file's content atomically: written to a temporary file in the
 // same folder, flushed, then renamed over the file. The folder must exist.
-std::uint32_t writeFileAtomically(const std::filesystem::path& file, const std::string& bytes);
+std::uint32_t WriteFileAtomically(const std::filesystem::path& file, const std::string& bytes);
 
 }  // namespace qd::os

@@ -9,7 +9,7 @@
 
 namespace qd::os {
 
-std::string netBiosComputerName() {
+std::string NetBiosComputerName() {
     char host[256] = {};
     if (::gethostname(host, sizeof host - 1) != 0 || host[0] == '\0') return "LOCALHOST";
     std::string name(host);
@@ -18,13 +18,13 @@ std::string netBiosComputerName() {
     return AsciiUpper(name);
 }
 
-std::string currentAccountName() {
+std::string CurrentAccountName() {
     if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name) return pw->pw_name;
     if (const char* user = std::getenv("USER")) return user;
     return {};
 }
 
-std::string domainOfAccount(const std::string& account) {
+std::string DomainOfAccount(const std::string& account) {
     if (size_t slash = account.find('\\'); slash != std::string::npos && slash > 0)
         return AsciiUpper(account.substr(0, slash));
     if (size_t at = account.find('@'); at != std::string::npos && at + 1 < account.size()) {

@@ -7,14 +7,14 @@ namespace qd::os {
 
 // The NetBIOS form of the host name: the first label, upper-case, at most 15
 // characters ("build-01.example.org" gives "BUILD-01").
-std::string netBiosComputerName();
+std::string NetBiosComputerName();
 
 // The account this process runs under (effective user).
-std::string currentAccountName();
+std::string CurrentAccountName();
 
 // The domain part of a directory account name, upper case ("example\user" and
 // "user@example.org" give "EXAMPLE"); empty for a local account, whose domain
 // Windows reports as the computer's name.
-std::string domainOfAccount(const std::string& account);
+std::string DomainOfAccount(const std::string& account);
 
 }  // namespace qd::os

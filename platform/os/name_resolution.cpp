@@ -12,7 +12,7 @@
 namespace qd::os {
 
 namespace {
-std::uint32_t fromResolverError(int err) {
+std::uint32_t FromResolverError(int err) {
     switch (err) {
         case EAI_NONAME: return WSAHOST_NOT_FOUND;
 #ifdef EAI_NODATA
@@ -25,13 +25,13 @@ std::uint32_t fromResolverError(int err) {
 }
 }  // namespace
 
-std::uint32_t resolveHostToIPv4(std::string_view hostName, std::string& dottedAddress) {
+std::uint32_t ResolveHostToIPv4(std::string_view hostName, std::string& dottedAddress) {
     dottedAddress.clear();
     addrinfo hints {};
     hints.ai_family = AF_INET;
     addrinfo* result = nullptr;
     int err = ::getaddrinfo(std::string(hostName).c_str(), nullptr, &hints, &result);
-    if (err != 0) return fromResolverError(err);
+    if (err != 0) return FromResolverError(err);
     char text[INET_ADDRSTRLEN] = {};
     auto* address = reinterpret_cast<sockaddr_in*>(result->ai_addr);
     ::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text);
@@ -40,7 +40,7 @@ std::uint32_t resolveHostToIPv4(std::string_view hostName, std::string& dottedAd
     return ERROR_SUCCESS;
 }
 
-std::uint32_t resolveIPv4ToHost(std::string_view dottedAddress, std::string& hostName) {
+std::uint32_t ResolveIPv4ToHost(std::string_view dottedAddress, std::string& hostName) {
     hostName.clear();
     sockaddr_in address {};
     address.sin_family = AF_INET;
@@ -48,12 +48,12 @@ std::uint32_t resolveIPv4ToHost(std::string_view dottedAddress, std::string& hos
     char host[NI_MAXHOST] = {};
     int err = ::getnameinfo(reinterpret_cast<sockaddr*>(&address), sizeof address, host, sizeof host, nullptr, 0,
                             NI_NAMEREQD);
-    if (err != 0) return fromResolverError(err);
+    if (err != 0) return FromResolverError(err);
     hostName = host;
     return ERROR_SUCCESS;
 }
 
-std::string socketErrorText(std::uint32_t code) {
+std::string SocketErrorText(std::uint32_t code) {
     switch (code) {
         case WSAEINVAL: return "An invalid argument was supplied.\r\n";
         case WSAHOST_NOT_FOUND: return "No such host is known.\r\n";
@@ -61,7 +61,7 @@ std::string socketErrorText(std::uint32_t code) {
             return "This is usually a temporary error during hostname resolution and means that the local server "
                    "did not receive a response from an authoritative server.\r\n";
         case WSANO_RECOVERY: return "A non-recoverable error occurred during a database lookup.\r\n";
-        default: return systemMessageText(code);
+        default: return SystemMessageText(code);
     }
 }
 

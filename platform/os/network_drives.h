@@ -16,9 +16,9 @@ constexpr std::uint32_t ERROR_NOT_CONNECTED = 2250;
 // The remote name of a local device ("X:") like the network connection query:
 // 0 and the remote name, ERROR_NOT_CONNECTED for a drive that is not mapped,
 // ERROR_BAD_DEVICE for a name that is not a drive.
-std::uint32_t getNetworkConnection(std::string_view localName, std::string& remoteName);
+std::uint32_t GetNetworkConnection(std::string_view localName, std::string& remoteName);
 
 // Records a persistent mapping (tests and prefix set-up).
-std::uint32_t addNetworkConnection(char driveLetter, std::string_view remoteName);
+std::uint32_t AddNetworkConnection(char driveLetter, std::string_view remoteName);
 
 }  // namespace qd::os

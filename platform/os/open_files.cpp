@@ -17,12 +17,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isProcessFolder(const fs::path& p) {
+bool IsProcessFolder(const fs::path& p) {
     std::string name = p.filename().string();
     return !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
 }
 
-bool holdsOpen(const fs::path& process, dev_t device, ino_t inode) {
+bool HoldsOpen(const fs::path& process, dev_t device, ino_t inode) {
     std::error_code ec;
     for (fs::directory_iterator it(process / "fd", ec), end; !ec && it != end; it.increment(ec)) {
         struct stat st {};
@@ -32,7 +32,7 @@ bool holdsOpen(const fs::path& process, dev_t device, ino_t inode) {
 }
 
 // Lines of /proc/<pid>/maps: address perms offset major:minor inode path.
-bool holdsMapped(const fs::path& process, dev_t device, ino_t inode) {
+bool HoldsMapped(const fs::path& process, dev_t device, ino_t inode) {
     std::ifstream maps(process / "maps");
     std::string line;
     while (std::getline(maps, line)) {
@@ -51,14 +51,14 @@ bool holdsMapped(const fs::path& process, dev_t device, ino_t inode) {
 
 }  // namespace
 
-std::uint32_t probeExclusiveOpen(const fs::path& hostPath) {
+std::uint32_t ProbeExclusiveOpen(const fs::path& hostPath) {
     struct stat target {};
-    if (::stat(hostPath.c_str(), &target) != 0) return win32ErrorFromErrno(errno, hostPath);
+    if (::stat(hostPath.c_str(), &target) != 0) return Win32ErrorFromErrno(errno, hostPath);
     if (S_ISDIR(target.st_mode)) return ERROR_ACCESS_DENIED;
     std::error_code ec;
     for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
-        if (!isProcessFolder(it->path())) continue;
-        if (holdsOpen(it->path(), target.st_dev, target.st_ino) || holdsMapped(it->path(), target.st_dev, target.st_ino))
+        if (!IsProcessFolder(it->path())) continue;
+        if (HoldsOpen(it->path(), target.st_dev, target.st_ino) || HoldsMapped(it->path(), target.st_dev, target.st_ino))
             return ERROR_SHARING_VIOLATION;
     }
     return ERROR_SUCCESS;

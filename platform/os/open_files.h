@@ -13,6 +13,6 @@ namespace qd::os {
 // ERROR_SHARING_VIOLATION when the file is in use; 0 when it is not; the
 // error of looking the file up otherwise (ERROR_FILE_NOT_FOUND, ...); a folder
 // gives ERROR_ACCESS_DENIED, as opening one as a file does.
-std::uint32_t probeExclusiveOpen(const std::filesystem::path& hostPath);
+std::uint32_t ProbeExclusiveOpen(const std::filesystem::path& hostPath);
 
 }  // namespace qd::os

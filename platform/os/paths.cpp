@@ -18,19 +18,19 @@ namespace qd::os {
 
 namespace {
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool isDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-char lowerLetter(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerLetter(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-char upperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-std::vector<std::string> splitComponents(std::string_view s) {
+std::vector<std::string> SplitComponents(std::string_view s) {
     std::vector<std::string> parts;
     std::string current;
     for (char c : s) {
-        if (isSeparator(c)) {
+        if (IsSeparator(c)) {
             if (!current.empty()) parts.push_back(std::move(current));
             current.clear();
         } else {
@@ -43,7 +43,7 @@ std::vector<std::string> splitComponents(std::string_view s) {
 
 // Applies "." and ".." to a component list; the first `fixed` components
 // (server and share of a UNC name) are never removed.
-std::vector<std::string> resolveDots(const std::vector<std::string>& parts, std::size_t fixed) {
+std::vector<std::string> ResolveDots(const std::vector<std::string>& parts, std::size_t fixed) {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const std::string& part = parts[i];
@@ -60,7 +60,7 @@ std::vector<std::string> resolveDots(const std::vector<std::string>& parts, std:
 // The entry of `folder` named `name` without regard to case; the given
 // spelling when it exists as is or nothing matches. Of several matches the
 // smallest name wins, so the choice does not depend on directory order.
-std::string findEntryNoCase(const fs::path& folder, const std::string& name, bool& folderExists) {
+std::string FindEntryNoCase(const fs::path& folder, const std::string& name, bool& folderExists) {
     std::error_code ec;
     if (!folderExists || !fs::is_directory(folder, ec)) {
         folderExists = false;
@@ -80,17 +80,17 @@ std::string findEntryNoCase(const fs::path& folder, const std::string& name, boo
     return best;
 }
 
-std::string joinResolved(const fs::path& base, const std::vector<std::string>& parts, bool trailingSeparator) {
+std::string JoinResolved(const fs::path& base, const std::vector<std::string>& parts, bool trailingSeparator) {
     fs::path result = base;
     bool exists = true;
-    for (const std::string& part : parts) result /= findEntryNoCase(result, part, exists);
+    for (const std::string& part : parts) result /= FindEntryNoCase(result, part, exists);
     std::string text = result.string();
     if (trailingSeparator && !parts.empty() && text.back() != '/') text += '/';
     return text;
 }
 
 // Strips the "\\?\" and "\\.\" forms: "\\?\C:\x" is C:\x, "\\?\UNC\s\x" is \\s\x.
-std::string stripDevicePrefix(std::string path) {
+std::string StripDevicePrefix(std::string path) {
     if (path.size() >= 4 && path[0] == '\\' && path[1] == '\\' && (path[2] == '?' || path[2] == '.') &&
         path[3] == '\\') {
         std::string rest = path.substr(4);
@@ -102,13 +102,13 @@ std::string stripDevicePrefix(std::string path) {
 
 }  // namespace
 
-std::string driveFolder(char driveLetter) {
-    char letter = lowerLetter(driveLetter);
+std::string DriveFolder(char driveLetter) {
+    char letter = LowerLetter(driveLetter);
     if (letter == 'z') return "/";
-    return (machinePrefix() / (std::string("drive_") + letter)).string();
+    return (MachinePrefix() / (std::string("drive_") + letter)).string();
 }
 
-std::string toHostPath(std::string_view input, std::string_view currentDir) {
+std::string ToHostPath(std::string_view input, std::string_view currentDir) {
     if (input.empty()) return {};
     if (input[0] == '/') {  // a host path: only the separators change
         std::string host(input);
@@ -117,31 +117,31 @@ std::string toHostPath(std::string_view input, std::string_view currentDir) {
     }
     std::string path(input);
     std::replace(path.begin(), path.end(), '/', '\\');
-    path = stripDevicePrefix(path);
-    bool trailing = isSeparator(path.back());
+    path = StripDevicePrefix(path);
+    bool trailing = IsSeparator(path.back());
 
     if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') {
-        std::vector<std::string> parts = resolveDots(splitComponents(path), 2);
-        return joinResolved(machinePrefix() / "unc", parts, trailing);
+        std::vector<std::string> parts = ResolveDots(SplitComponents(path), 2);
+        return JoinResolved(MachinePrefix() / "unc", parts, trailing);
     }
-    if (path.size() >= 2 && isDriveLetter(path[0]) && path[1] == ':') {
+    if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == ':') {
         std::string rest = path.substr(2);
         if (!rest.empty() && rest[0] != '\\') {  // "D:x": relative to the current directory of that drive
-            std::string cwd = currentDir.empty() ? currentDirectory() : std::string(currentDir);
-            if (cwd.size() >= 2 && lowerLetter(cwd[0]) == lowerLetter(path[0]) && cwd[1] == ':')
-                return toHostPath(cwd + "\\" + rest, cwd);
+            std::string cwd = currentDir.empty() ? CurrentDirectory() : std::string(currentDir);
+            if (cwd.size() >= 2 && LowerLetter(cwd[0]) == LowerLetter(path[0]) && cwd[1] == ':')
+                return ToHostPath(cwd + "\\" + rest, cwd);
         }
-        std::vector<std::string> parts = resolveDots(splitComponents(rest), 0);
-        return joinResolved(driveFolder(path[0]), parts, trailing);
+        std::vector<std::string> parts = ResolveDots(SplitComponents(rest), 0);
+        return JoinResolved(DriveFolder(path[0]), parts, trailing);
     }
-    std::string cwd = currentDir.empty() ? currentDirectory() : std::string(currentDir);
+    std::string cwd = currentDir.empty() ? CurrentDirectory() : std::string(currentDir);
     bool cwdIsAbsolute = !cwd.empty() && (cwd[0] == '/' || (cwd.size() >= 2 && cwd[1] == ':') ||
-                                          (cwd.size() >= 2 && isSeparator(cwd[0]) && isSeparator(cwd[1])));
-    if (!cwdIsAbsolute) cwd = currentDirectory();
+                                          (cwd.size() >= 2 && IsSeparator(cwd[0]) && IsSeparator(cwd[1])));
+    if (!cwdIsAbsolute) cwd = CurrentDirectory();
     if (path[0] == '\\') {  // rooted on the drive of the current directory
-        if (cwd.size() >= 2 && cwd[1] == ':') return toHostPath(cwd.substr(0, 2) + path, cwd);
-        if (cwd[0] == '/') return toHostPath("/" + path.substr(1), cwd);  // Z: is the host root
-        return toHostPath("C:" + path, cwd);
+        if (cwd.size() >= 2 && cwd[1] == ':') return ToHostPath(cwd.substr(0, 2) + path, cwd);
+        if (cwd[0] == '/') return ToHostPath("/" + path.substr(1), cwd);  // Z: is the host root
+        return ToHostPath("C:" + path, cwd);
     }
     if (cwd[0] == '/') {  // relative to a host directory: dots resolved, no case lookup
         std::string host = (fs::path(cwd) / path).string();
@@ -149,10 +149,10 @@ std::string toHostPath(std::string_view input, std::string_view currentDir) {
         std::string normal = fs::path(host).lexically_normal().string();
         return normal;
     }
-    return toHostPath(cwd + "\\" + path, cwd);
+    return ToHostPath(cwd + "\\" + path, cwd);
 }
 
-std::optional<std::string> toWindowsPath(std::string_view hostPath) {
+std::optional<std::string> ToWindowsPath(std::string_view hostPath) {
     if (hostPath.empty()) return std::nullopt;
     std::error_code ec;
     fs::path host = fs::absolute(fs::path(hostPath), ec).lexically_normal();
@@ -160,7 +160,7 @@ std::optional<std::string> toWindowsPath(std::string_view hostPath) {
     bool trailing = !host.has_filename() && host.has_relative_path();
     if (trailing) host = host.parent_path();
 
-    fs::path prefix = machinePrefix();
+    fs::path prefix = MachinePrefix();
     std::vector<fs::path> prefixes = {prefix};
     fs::path canonical = fs::weakly_canonical(prefix, ec);
     if (!ec && canonical != prefix) prefixes.push_back(canonical);
@@ -173,8 +173,8 @@ std::optional<std::string> toWindowsPath(std::string_view hostPath) {
         if (parts.empty() || parts[0] == ".") continue;
         std::string result;
         std::size_t next = 1;
-        if (parts[0].size() == 7 && parts[0].compare(0, 6, "drive_") == 0 && isDriveLetter(parts[0][6])) {
-            result = std::string(1, upperLetter(parts[0][6])) + ":";
+        if (parts[0].size() == 7 && parts[0].compare(0, 6, "drive_") == 0 && IsDriveLetter(parts[0][6])) {
+            result = std::string(1, UpperLetter(parts[0][6])) + ":";
         } else if (parts[0] == "unc" && parts.size() >= 3) {
             result = "\\\\" + parts[1] + "\\" + parts[2];
             next = 3;
@@ -189,22 +189,22 @@ std::optional<std::string> toWindowsPath(std::string_view hostPath) {
     return std::nullopt;
 }
 
-std::string toSystemPath(std::string_view hostPath) {
-    if (auto windows = toWindowsPath(hostPath)) return *windows;
+std::string ToSystemPath(std::string_view hostPath) {
+    if (auto windows = ToWindowsPath(hostPath)) return *windows;
     return std::string(hostPath);
 }
 
-std::string currentDirectory() {
+std::string CurrentDirectory() {
     std::error_code ec;
     fs::path cwd = fs::current_path(ec);
     if (ec) return "C:\\";
-    return toSystemPath(cwd.string());
+    return ToSystemPath(cwd.string());
 }
 
-unsigned setCurrentDirectory(std::string_view path) {
-    std::string host = toHostPath(path);
+unsigned SetCurrentDirectory(std::string_view path) {
+    std::string host = ToHostPath(path);
     if (host.empty()) return ERROR_INVALID_NAME;
-    if (::chdir(host.c_str()) != 0) return win32ErrorFromErrno(errno, host);
+    if (::chdir(host.c_str()) != 0) return Win32ErrorFromErrno(errno, host);
     return ERROR_SUCCESS;
 }
 

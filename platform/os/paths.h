@@ -19,22 +19,22 @@ namespace qd::os {
 // against `currentDirectory`, or the process's current directory when empty.
 // "." and ".." are resolved, never above the drive root or the UNC share.
 // A trailing separator is kept. An empty path gives an empty result.
-std::string toHostPath(std::string_view path, std::string_view currentDirectory = {});
+std::string ToHostPath(std::string_view path, std::string_view currentDirectory = {});
 
 // The Windows path of a host path below the prefix's drive_<letter>/ or unc/
 // folders ("<prefix>/drive_c/x" -> "C:\x"); nothing for other host paths.
-std::optional<std::string> toWindowsPath(std::string_view hostPath);
+std::optional<std::string> ToWindowsPath(std::string_view hostPath);
 
 // The Windows form of a host path when it has one, else the host path itself.
-std::string toSystemPath(std::string_view hostPath);
+std::string ToSystemPath(std::string_view hostPath);
 
 // The host folder of a drive letter (C: is <prefix>/drive_c, Z: is /).
-std::string driveFolder(char driveLetter);
+std::string DriveFolder(char driveLetter);
 
 // The process's current directory, in Windows form when it has one.
-std::string currentDirectory();
+std::string CurrentDirectory();
 
 // Changes the process's current directory; a Win32 error code (0 on success).
-unsigned setCurrentDirectory(std::string_view path);
+unsigned SetCurrentDirectory(std::string_view path);
 
 }  // namespace qd::os

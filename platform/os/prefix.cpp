@@ -14,13 +14,13 @@ std::mutex prefixMutex;
 std::filesystem::path prefixOverride;
 
 // "/a/b/" and "/a/./b" both become "/a/b", so that prefixes compare as folders.
-std::filesystem::path normalizedFolder(const std::filesystem::path& folder) {
+std::filesystem::path NormalizedFolder(const std::filesystem::path& folder) {
     std::filesystem::path p = folder.lexically_normal();
     if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
     return p;
 }
 
-std::filesystem::path homeFolder() {
+std::filesystem::path HomeFolder() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
     if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
     return "/tmp";
@@ -28,26 +28,26 @@ std::filesystem::path homeFolder() {
 
 }  // namespace
 
-std::filesystem::path machinePrefix() {
+std::filesystem::path MachinePrefix() {
     {
         std::lock_guard lock(prefixMutex);
         if (!prefixOverride.empty()) return prefixOverride;
     }
-    if (const char* env = std::getenv("QD_PREFIX"); env && *env) return normalizedFolder(env);
-    return normalizedFolder(homeFolder() / ".qdprefix");
+    if (const char* env = std::getenv("QD_PREFIX"); env && *env) return NormalizedFolder(env);
+    return NormalizedFolder(HomeFolder() / ".qdprefix");
 }
 
-void setMachinePrefix(const std::filesystem::path& prefix) {
+void SetMachinePrefix(const std::filesystem::path& prefix) {
     std::lock_guard lock(prefixMutex);
-    prefixOverride = prefix.empty() ? prefix : normalizedFolder(prefix);
+    prefixOverride = prefix.empty() ? prefix : NormalizedFolder(prefix);
 }
 
-std::filesystem::path machineRegistryFile() { return machinePrefix() / "system.reg"; }
+std::filesystem::path MachineRegistryFile() { return MachinePrefix() / "system.reg"; }
 
 ScopedMachinePrefix::ScopedMachinePrefix(const std::filesystem::path& prefix) {
     std::lock_guard lock(prefixMutex);
     previous_ = prefixOverride;
-    prefixOverride = normalizedFolder(prefix);
+    prefixOverride = NormalizedFolder(prefix);
 }
 
 ScopedMachinePrefix::~ScopedMachinePrefix() {

@@ -9,14 +9,14 @@ namespace qd::os {
 
 // The prefix in use: the one set by setMachinePrefix, else $QD_PREFIX, else
 // $HOME/.qdprefix (the home folder of the account when HOME is unset).
-std::filesystem::path machinePrefix();
+std::filesystem::path MachinePrefix();
 
 // Sets the prefix for this process (tests); an empty path returns to the
 // environment's choice.
-void setMachinePrefix(const std::filesystem::path& prefix);
+void SetMachinePrefix(const std::filesystem::path& prefix);
 
 // <prefix>/system.reg
-std::filesystem::path machineRegistryFile();
+std::filesystem::path MachineRegistryFile();
 
 // Sets a prefix for the life of the object and restores the previous override.
 class ScopedMachinePrefix {

@@ -10,18 +10,18 @@
 
 namespace qd::os {
 
-std::uint32_t initializeMachinePrefix() {
-    std::string user = getEnvironmentVariable("USERNAME").value_or("user");
+std::uint32_t InitializeMachinePrefix() {
+    std::string user = GetEnvironmentVariable("USERNAME").value_or("user");
     const std::vector<std::string> folders = {"C:\\windows\\temp", "C:\\Program Files\\Common Files",
                                               "C:\\ProgramData", "C:\\users\\Public", "C:\\users\\" + user};
     for (const std::string& folder : folders) {
         std::error_code ec;
-        std::filesystem::create_directories(toHostPath(folder), ec);
-        if (ec) return win32ErrorFromErrno(ec.value());
+        std::filesystem::create_directories(ToHostPath(folder), ec);
+        if (ec) return Win32ErrorFromErrno(ec.value());
     }
     RegistryKey key;
-    std::uint32_t rc = Registry::machine()->rootKey(RegistryRoot::LocalMachine)
-                           .createSubKey("SOFTWARE\\Microsoft\\Windows\\CurrentVersion", key);
+    std::uint32_t rc = Registry::Machine()->RootKey(RegistryRoot::LocalMachine)
+                           .CreateSubKey("SOFTWARE\\Microsoft\\Windows\\CurrentVersion", key);
     if (rc != ERROR_SUCCESS) return rc;
     const std::pair<const char*, const char*> defaults[] = {
         {"ProgramFilesDir", "C:\\Program Files"},
@@ -29,8 +29,8 @@ std::uint32_t initializeMachinePrefix() {
     };
     for (const auto& [name, value] : defaults) {
         RegistryValue existing;
-        if (key.queryValue(name, existing) == ERROR_SUCCESS) continue;
-        rc = key.setValue(name, RegistryValue::fromString(value));
+        if (key.QueryValue(name, existing) == ERROR_SUCCESS) continue;
+        rc = key.SetValue(name, RegistryValue::FromString(value));
         if (rc != ERROR_SUCCESS) return rc;
     }
     return ERROR_SUCCESS;

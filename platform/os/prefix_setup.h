@@ -10,6 +10,6 @@ namespace qd::os {
 // and the registry values HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion
 // ProgramFilesDir and CommonFilesDir. Existing folders and values are left as
 // they are. Returns a Win32 error code.
-std::uint32_t initializeMachinePrefix();
+std::uint32_t InitializeMachinePrefix();
 
 }  // namespace qd::os

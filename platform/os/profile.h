@@ -18,18 +18,18 @@ constexpr std::size_t kProfileValueMaxChars = 4095;
 
 // The value of `key` in `section`, or `defaultValue` (trailing blanks removed)
 // when the file, the section or the key is missing.
-std::string getPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
+std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
                                     std::string_view file);
 
 // Sets `key` to `value` (the key is added at the end of its section, the
 // section at the end of the file, the file created when missing; its folder
 // must exist). No value deletes the key; no key deletes the whole section.
 // The rest of the file is kept as it was. Returns a Win32 error code.
-std::uint32_t writePrivateProfileString(std::string_view section, std::optional<std::string_view> key,
+std::uint32_t WritePrivateProfileString(std::string_view section, std::optional<std::string_view> key,
                                         std::optional<std::string_view> value, std::string_view file);
 
 // Section names, and the key names of one section, in file order.
-std::vector<std::string> getPrivateProfileSectionNames(std::string_view file);
-std::vector<std::string> getPrivateProfileKeyNames(std::string_view section, std::string_view file);
+std::vector<std::string> GetPrivateProfileSectionNames(std::string_view file);
+std::vector<std::string> GetPrivateProfileKeyNames(std::string_view section, std::string_view file);
 
 }  // namespace qd::os

@@ -14,9 +14,9 @@ struct ProgramIdentity {
 
 // Of the executable (/proc/self/exe) when `codeAddress` is null, else of the
 // module (executable or shared library) that holds that address.
-ProgramIdentity programIdentity(const void* codeAddress = nullptr);
+ProgramIdentity ProgramIdentity(const void* codeAddress = nullptr);
 
 // Replaces what programIdentity returns (tests); nothing restores the real one.
-void setProgramIdentityOverride(std::optional<ProgramIdentity> identity);
+void SetProgramIdentityOverride(std::optional<ProgramIdentity> identity);
 
 }  // namespace qd::os

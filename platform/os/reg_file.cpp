@@ -26,7 +26,7 @@ constexpr RootName kRoots[] = {
     {RegistryRoot::CurrentConfig, "HKEY_CURRENT_CONFIG", "HKCC"},
 };
 
-int hexDigit(char c) {
+int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -34,11 +34,11 @@ int hexDigit(char c) {
 }
 
 // Reads 1 to `maxDigits` hex digits making up all of `s`.
-std::optional<std::uint64_t> parseHexNumber(std::string_view s, std::size_t maxDigits) {
+std::optional<std::uint64_t> ParseHexNumber(std::string_view s, std::size_t maxDigits) {
     if (s.empty() || s.size() > maxDigits) return std::nullopt;
     std::uint64_t value = 0;
     for (char c : s) {
-        int d = hexDigit(c);
+        int d = HexDigit(c);
         if (d < 0) return std::nullopt;
         value = value * 16 + static_cast<unsigned>(d);
     }
@@ -47,7 +47,7 @@ std::optional<std::uint64_t> parseHexNumber(std::string_view s, std::size_t maxD
 
 // Reads a quoted text starting at s[pos] == '"' with the escapes \\ and \";
 // any other backslash is kept as written. pos ends after the closing quote.
-std::optional<std::string> parseQuoted(std::string_view s, std::size_t& pos) {
+std::optional<std::string> ParseQuoted(std::string_view s, std::size_t& pos) {
     std::string out;
     for (++pos; pos < s.size(); ++pos) {
         char c = s[pos];
@@ -62,13 +62,13 @@ std::optional<std::string> parseQuoted(std::string_view s, std::size_t& pos) {
 }
 
 // "01,ff, 0a" (a trailing comma allowed) to bytes.
-std::optional<std::string> parseHexBytes(std::string_view s) {
+std::optional<std::string> ParseHexBytes(std::string_view s) {
     std::string bytes;
     s = TrimLine(s);
     while (!s.empty()) {
         std::size_t comma = s.find(',');
         std::string_view item = TrimLine(s.substr(0, comma));
-        auto byte = parseHexNumber(item, 2);
+        auto byte = ParseHexNumber(item, 2);
         if (!byte) return std::nullopt;
         bytes += static_cast<char>(*byte);
         if (comma == std::string_view::npos) break;
@@ -77,19 +77,19 @@ std::optional<std::string> parseHexBytes(std::string_view s) {
     return bytes;
 }
 
-bool isStringType(std::uint32_t type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
+bool IsStringType(std::uint32_t type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
 
 // REGEDIT4 files keep string data of hex(2) and hex(7) values in ANSI.
-std::string ansiStringDataToUtf16(std::string_view ansi) {
+std::string AnsiStringDataToUtf16(std::string_view ansi) {
     std::string out;
     for (char c : ansi) {
-        std::string utf8 = ansiToUtf8(std::string_view(&c, 1));
-        out += c == '\0' ? std::string(2, '\0') : utf8ToUtf16le(utf8);
+        std::string utf8 = AnsiToUtf8(std::string_view(&c, 1));
+        out += c == '\0' ? std::string(2, '\0') : Utf8ToUtf16le(utf8);
     }
     return out;
 }
 
-std::string utf16StringDataToAnsi(std::string_view utf16) {
+std::string Utf16StringDataToAnsi(std::string_view utf16) {
     std::string out;
     for (std::size_t i = 0; i + 1 < utf16.size(); i += 2) {
         std::string_view unit = utf16.substr(i, 2);
@@ -99,7 +99,7 @@ std::string utf16StringDataToAnsi(std::string_view utf16) {
         }
         std::size_t end = i;
         while (end + 1 < utf16.size() && !(utf16[end] == 0 && utf16[end + 1] == 0)) end += 2;
-        out += utf8ToAnsi(utf16leToUtf8(utf16.substr(i, end - i)));
+        out += Utf8ToAnsi(Utf16leToUtf8(utf16.substr(i, end - i)));
         i = end - 2;
     }
     return out;
@@ -110,9 +110,9 @@ public:
     Parser(RegistryKeyMap& keys, std::vector<RegistryDiagnostic>& diagnostics, const std::string& fileName)
         : keys_(keys), diagnostics_(diagnostics), fileName_(fileName) {}
 
-    RegFileFormat parse(std::string_view bytes) {
+    RegFileFormat Parse(std::string_view bytes) {
         RegFileFormat format;
-        std::string text = decodeTextFile(bytes, &format.encoding);
+        std::string text = DecodeTextFile(bytes, &format.encoding);
         bool headerSeen = false;
         std::size_t pos = 0;
         int lineNumber = 0;
@@ -141,61 +141,61 @@ public:
                     format.version5 = false;
                     continue;
                 }
-                report(0, "the file does not begin with \"" + std::string(kHeader5) + "\" or \"" +
+                Report(0, "the file does not begin with \"" + std::string(kHeader5) + "\" or \"" +
                               std::string(kHeader4) + "\"; its lines are read anyway");
             }
-            parseLine(line, firstLine, format);
+            ParseLine(line, firstLine, format);
         }
         return format;
     }
 
 private:
-    void report(int line, std::string message) { diagnostics_.push_back({fileName_, line, std::move(message)}); }
+    void Report(int line, std::string message) { diagnostics_.push_back({fileName_, line, std::move(message)}); }
 
-    void skip(int line, std::string_view text, std::string_view why) {
-        report(line, "line skipped (" + std::string(why) + "): " + std::string(text));
+    void Skip(int line, std::string_view text, std::string_view why) {
+        Report(line, "line skipped (" + std::string(why) + "): " + std::string(text));
     }
 
-    void parseLine(std::string_view line, int lineNumber, const RegFileFormat& format) {
+    void ParseLine(std::string_view line, int lineNumber, const RegFileFormat& format) {
         if (line.front() == '[') {
-            parseKeyLine(line, lineNumber);
+            ParseKeyLine(line, lineNumber);
         } else if (line.front() == '"' || line.front() == '@') {
-            parseValueLine(line, lineNumber, format);
+            ParseValueLine(line, lineNumber, format);
         } else {
-            skip(lineNumber, line, "not a key, a value or a comment");
+            Skip(lineNumber, line, "not a key, a value or a comment");
         }
     }
 
-    void parseKeyLine(std::string_view line, int lineNumber) {
+    void ParseKeyLine(std::string_view line, int lineNumber) {
         currentKey_.reset();
         inSkippedKey_ = true;
         std::size_t close = line.rfind(']');
         if (close == std::string_view::npos || !TrimLine(line.substr(close + 1)).empty()) {
-            skip(lineNumber, line, "a key name must be enclosed in [ ]");
+            Skip(lineNumber, line, "a key name must be enclosed in [ ]");
             return;
         }
         std::string_view name = line.substr(1, close - 1);
         bool deletion = !name.empty() && name.front() == '-';
         if (deletion) name.remove_prefix(1);
-        auto path = canonicalKeyPath(name);
+        auto path = CanonicalKeyPath(name);
         if (!path) {
-            skip(lineNumber, line, "unknown root key or empty key name; its values are ignored");
+            Skip(lineNumber, line, "unknown root key or empty key name; its values are ignored");
             return;
         }
         inSkippedKey_ = false;
         if (deletion) {
-            eraseKeyTree(keys_, *path);
+            EraseKeyTree(keys_, *path);
             return;
         }
-        ensureKey(keys_, *path);
+        EnsureKey(keys_, *path);
         currentKey_ = *path;
         inSkippedKey_ = false;
     }
 
-    void parseValueLine(std::string_view line, int lineNumber, const RegFileFormat& format) {
+    void ParseValueLine(std::string_view line, int lineNumber, const RegFileFormat& format) {
         if (!currentKey_) {
             if (inSkippedKey_) return;  // below a skipped key line, reported there
-            skip(lineNumber, line, "a value outside of any key");
+            Skip(lineNumber, line, "a value outside of any key");
             return;
         }
         std::size_t pos = 0;
@@ -203,49 +203,49 @@ private:
         if (line.front() == '@') {
             pos = 1;
         } else {
-            auto quoted = parseQuoted(line, pos);
+            auto quoted = ParseQuoted(line, pos);
             if (!quoted) {
-                skip(lineNumber, line, "the value name has no closing quote");
+                Skip(lineNumber, line, "the value name has no closing quote");
                 return;
             }
             name = *quoted;
         }
         std::string_view rest = TrimLine(line.substr(pos));
         if (rest.empty() || rest.front() != '=') {
-            skip(lineNumber, line, "'=' expected after the value name");
+            Skip(lineNumber, line, "'=' expected after the value name");
             return;
         }
         rest = TrimLine(rest.substr(1));
         RegistryKeyData& key = keys_.at(FoldCase(*currentKey_));
         if (rest == "-") {
-            eraseValue(key, name);
+            EraseValue(key, name);
             return;
         }
         std::string why;
-        if (auto value = parseData(rest, format, why)) {
-            setValue(key, name, std::move(*value));
+        if (auto value = ParseData(rest, format, why)) {
+            SetValue(key, name, std::move(*value));
         } else {
-            skip(lineNumber, line, why);
+            Skip(lineNumber, line, why);
         }
     }
 
-    std::optional<RegistryValue> parseData(std::string_view data, const RegFileFormat& format, std::string& why) {
+    std::optional<RegistryValue> ParseData(std::string_view data, const RegFileFormat& format, std::string& why) {
         if (data.front() == '"') {
             std::size_t pos = 0;
-            auto text = parseQuoted(data, pos);
+            auto text = ParseQuoted(data, pos);
             if (!text || !TrimLine(data.substr(pos)).empty()) {
                 why = "a string value must be one quoted text";
                 return std::nullopt;
             }
-            return RegistryValue::fromString(*text);
+            return RegistryValue::FromString(*text);
         }
         if (data.rfind("dword:", 0) == 0) {
-            auto number = parseHexNumber(TrimLine(data.substr(6)), 8);
+            auto number = ParseHexNumber(TrimLine(data.substr(6)), 8);
             if (!number) {
                 why = "dword: needs 1 to 8 hexadecimal digits";
                 return std::nullopt;
             }
-            return RegistryValue::fromDWord(static_cast<std::uint32_t>(*number));
+            return RegistryValue::FromDWord(static_cast<std::uint32_t>(*number));
         }
         std::uint32_t type = REG_BINARY;
         std::string_view bytesText;
@@ -253,7 +253,7 @@ private:
             bytesText = data.substr(4);
         } else if (data.rfind("hex(", 0) == 0) {
             std::size_t close = data.find("):");
-            auto number = close == std::string_view::npos ? std::nullopt : parseHexNumber(data.substr(4, close - 4), 8);
+            auto number = close == std::string_view::npos ? std::nullopt : ParseHexNumber(data.substr(4, close - 4), 8);
             if (!number) {
                 why = "hex(type): expected";
                 return std::nullopt;
@@ -264,13 +264,13 @@ private:
             why = "unknown value data";
             return std::nullopt;
         }
-        auto bytes = parseHexBytes(bytesText);
+        auto bytes = ParseHexBytes(bytesText);
         if (!bytes) {
             why = "hex data must be bytes of two hexadecimal digits separated by commas";
             return std::nullopt;
         }
-        if (!format.version5 && isStringType(type) && type != REG_SZ) *bytes = ansiStringDataToUtf16(*bytes);
-        return RegistryValue::fromBinary(*bytes, type);
+        if (!format.version5 && IsStringType(type) && type != REG_SZ) *bytes = AnsiStringDataToUtf16(*bytes);
+        return RegistryValue::FromBinary(*bytes, type);
     }
 
     RegistryKeyMap& keys_;
@@ -280,7 +280,7 @@ private:
     bool inSkippedKey_ = false;
 };
 
-std::string escapeQuoted(std::string_view s) {
+std::string EscapeQuoted(std::string_view s) {
     std::string out = "\"";
     for (char c : s) {
         if (c == '\\' || c == '"') out += '\\';
@@ -290,7 +290,7 @@ std::string escapeQuoted(std::string_view s) {
 }
 
 // A REG_SZ whose data is one NUL-terminated text can be written as "text".
-bool isPlainString(const RegistryValue& value) {
+bool IsPlainString(const RegistryValue& value) {
     const std::string& d = value.data;
     if (value.type != REG_SZ || d.size() < 2 || d.size() % 2 != 0) return false;
     for (std::size_t i = 0; i + 2 < d.size(); i += 2)
@@ -298,7 +298,7 @@ bool isPlainString(const RegistryValue& value) {
     return d[d.size() - 2] == 0 && d[d.size() - 1] == 0;
 }
 
-std::string formatHex(std::string prefix, std::string_view bytes) {
+std::string FormatHex(std::string prefix, std::string_view bytes) {
     std::string out = std::move(prefix);
     std::size_t lineLength = out.size();
     char buffer[4];
@@ -318,49 +318,49 @@ std::string formatHex(std::string prefix, std::string_view bytes) {
     return out;
 }
 
-std::string formatValue(const std::string& name, const RegistryValue& value, bool version5) {
-    std::string line = name.empty() ? "@=" : escapeQuoted(name) + "=";
-    if (isPlainString(value)) return line + escapeQuoted(*value.asString());
+std::string FormatValue(const std::string& name, const RegistryValue& value, bool version5) {
+    std::string line = name.empty() ? "@=" : EscapeQuoted(name) + "=";
+    if (IsPlainString(value)) return line + EscapeQuoted(*value.AsString());
     if (value.type == REG_DWORD && value.data.size() == 4) {
         char buffer[16];
-        std::snprintf(buffer, sizeof buffer, "dword:%08x", *value.asDWord());
+        std::snprintf(buffer, sizeof buffer, "dword:%08x", *value.AsDWord());
         return line + buffer;
     }
     std::string data = value.data;
-    if (!version5 && isStringType(value.type)) data = utf16StringDataToAnsi(data);
-    if (value.type == REG_BINARY) return formatHex(line + "hex:", data);
+    if (!version5 && IsStringType(value.type)) data = Utf16StringDataToAnsi(data);
+    if (value.type == REG_BINARY) return FormatHex(line + "hex:", data);
     char type[24];
     std::snprintf(type, sizeof type, "hex(%x):", value.type);
-    return formatHex(line + type, data);
+    return FormatHex(line + type, data);
 }
 
 }  // namespace
 
-std::optional<RegistryRoot> parseRegistryRoot(std::string_view name) {
+std::optional<RegistryRoot> ParseRegistryRoot(std::string_view name) {
     for (const RootName& r : kRoots)
         if (EqualsNoCase(name, r.name) || EqualsNoCase(name, r.alias)) return r.root;
     return std::nullopt;
 }
 
-const char* registryRootName(RegistryRoot root) {
+const char* RegistryRootName(RegistryRoot root) {
     for (const RootName& r : kRoots)
         if (r.root == root) return r.name;
     return "";
 }
 
-std::optional<std::string> canonicalKeyPath(std::string_view fullPath) {
+std::optional<std::string> CanonicalKeyPath(std::string_view fullPath) {
     while (!fullPath.empty() && fullPath.back() == '\\') fullPath.remove_suffix(1);
     std::size_t slash = fullPath.find('\\');
-    auto root = parseRegistryRoot(fullPath.substr(0, slash));
+    auto root = ParseRegistryRoot(fullPath.substr(0, slash));
     if (!root) return std::nullopt;
-    std::string path = registryRootName(*root);
+    std::string path = RegistryRootName(*root);
     if (slash == std::string_view::npos) return path;
     std::string_view rest = fullPath.substr(slash + 1);
     if (rest.empty() || rest.find("\\\\") != std::string_view::npos) return std::nullopt;
     return path + "\\" + std::string(rest);
 }
 
-RegistryKeyData& ensureKey(RegistryKeyMap& keys, const std::string& path) {
+RegistryKeyData& EnsureKey(RegistryKeyMap& keys, const std::string& path) {
     for (std::size_t slash = path.find('\\'); slash != std::string::npos; slash = path.find('\\', slash + 1)) {
         std::string parent = path.substr(0, slash);
         keys.try_emplace(FoldCase(parent), RegistryKeyData{parent, {}});
@@ -368,7 +368,7 @@ RegistryKeyData& ensureKey(RegistryKeyMap& keys, const std::string& path) {
     return keys.try_emplace(FoldCase(path), RegistryKeyData{path, {}}).first->second;
 }
 
-bool eraseKeyTree(RegistryKeyMap& keys, const std::string& path) {
+bool EraseKeyTree(RegistryKeyMap& keys, const std::string& path) {
     std::string folded = FoldCase(path);
     bool found = keys.erase(folded) > 0;
     std::string below = folded + "\\";
@@ -380,14 +380,14 @@ bool eraseKeyTree(RegistryKeyMap& keys, const std::string& path) {
     return found;
 }
 
-const RegistryValue* findValue(const RegistryKeyData& key, std::string_view name) {
+const RegistryValue* FindValue(const RegistryKeyData& key, std::string_view name) {
     std::string folded = FoldCase(name);
     for (const auto& [valueName, value] : key.values)
         if (FoldCase(valueName) == folded) return &value;
     return nullptr;
 }
 
-void setValue(RegistryKeyData& key, std::string_view name, RegistryValue value) {
+void SetValue(RegistryKeyData& key, std::string_view name, RegistryValue value) {
     std::string folded = FoldCase(name);
     for (auto& [valueName, existing] : key.values) {
         if (FoldCase(valueName) == folded) {
@@ -398,7 +398,7 @@ void setValue(RegistryKeyData& key, std::string_view name, RegistryValue value) 
     key.values.emplace_back(std::string(name), std::move(value));
 }
 
-bool eraseValue(RegistryKeyData& key, std::string_view name) {
+bool EraseValue(RegistryKeyData& key, std::string_view name) {
     std::string folded = FoldCase(name);
     for (auto it = key.values.begin(); it != key.values.end(); ++it) {
         if (FoldCase(it->first) == folded) {
@@ -409,23 +409,23 @@ bool eraseValue(RegistryKeyData& key, std::string_view name) {
     return false;
 }
 
-RegFileFormat parseRegFile(std::string_view bytes, RegistryKeyMap& keys, std::vector<RegistryDiagnostic>& diagnostics,
+RegFileFormat ParseRegFile(std::string_view bytes, RegistryKeyMap& keys, std::vector<RegistryDiagnostic>& diagnostics,
                            const std::string& fileName) {
-    return Parser(keys, diagnostics, fileName).parse(bytes);
+    return Parser(keys, diagnostics, fileName).Parse(bytes);
 }
 
-std::string formatRegFile(const RegistryKeyMap& keys, const RegFileFormat& format) {
+std::string FormatRegFile(const RegistryKeyMap& keys, const RegFileFormat& format) {
     std::string text(format.version5 ? kHeader5 : kHeader4);
     text += "\r\n";
     for (const auto& [folded, key] : keys) {
         bool isRoot = key.path.find('\\') == std::string::npos;
         if (isRoot && key.values.empty()) continue;
         text += "\r\n[" + key.path + "]\r\n";
-        for (const auto& [name, value] : key.values) text += formatValue(name, value, format.version5) + "\r\n";
+        for (const auto& [name, value] : key.values) text += FormatValue(name, value, format.version5) + "\r\n";
     }
     TextFileEncoding encoding = format.encoding;
-    if (encoding == TextFileEncoding::Ansi && !isAnsiRepresentable(text)) encoding = TextFileEncoding::Utf8;
-    return encodeTextFile(text, encoding);
+    if (encoding == TextFileEncoding::Ansi && !IsAnsiRepresentable(text)) encoding = TextFileEncoding::Utf8;
+    return EncodeTextFile(text, encoding);
 }
 
 }  // namespace qd::os

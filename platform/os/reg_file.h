@@ -17,8 +17,8 @@ namespace qd::os {
 enum class RegistryRoot { ClassesRoot, CurrentUser, LocalMachine, Users, CurrentConfig };
 
 // "HKEY_LOCAL_MACHINE" or "HKLM" (any case); nothing for another name.
-std::optional<RegistryRoot> parseRegistryRoot(std::string_view name);
-const char* registryRootName(RegistryRoot root);
+std::optional<RegistryRoot> ParseRegistryRoot(std::string_view name);
+const char* RegistryRootName(RegistryRoot root);
 
 // One key: its full path as spelled ("HKEY_LOCAL_MACHINE\SOFTWARE\Halvorn") and
 // its values in the order they were set; "" names the default value.
@@ -33,18 +33,18 @@ using RegistryKeyMap = std::map<std::string, RegistryKeyData>;
 // The full path of a key with its root name made canonical
 // ("hklm\Software\\X\" -> "HKEY_LOCAL_MACHINE\Software\X"); nothing when the
 // root is unknown or a component is empty inside the path.
-std::optional<std::string> canonicalKeyPath(std::string_view fullPath);
+std::optional<std::string> CanonicalKeyPath(std::string_view fullPath);
 
 // Adds the key (by canonical path) and its missing parents; returns the key.
-RegistryKeyData& ensureKey(RegistryKeyMap& keys, const std::string& canonicalPath);
+RegistryKeyData& EnsureKey(RegistryKeyMap& keys, const std::string& canonicalPath);
 
 // Removes a key and everything below it; false when it did not exist.
-bool eraseKeyTree(RegistryKeyMap& keys, const std::string& canonicalPath);
+bool EraseKeyTree(RegistryKeyMap& keys, const std::string& canonicalPath);
 
 // Finds a value by name without regard to case.
-const RegistryValue* findValue(const RegistryKeyData& key, std::string_view name);
-void setValue(RegistryKeyData& key, std::string_view name, RegistryValue value);
-bool eraseValue(RegistryKeyData& key, std::string_view name);
+const RegistryValue* FindValue(const RegistryKeyData& key, std::string_view name);
+void SetValue(RegistryKeyData& key, std::string_view name, RegistryValue value);
+bool EraseValue(RegistryKeyData& key, std::string_view name);
 
 struct RegistryDiagnostic {
     std::string file;
@@ -61,11 +61,11 @@ struct RegFileFormat {
 
 // Applies the .reg file to `keys` (keys added, values set, [-key] and "name"=-
 // deletions). Lines that cannot be read are skipped, each with one diagnostic.
-RegFileFormat parseRegFile(std::string_view bytes, RegistryKeyMap& keys, std::vector<RegistryDiagnostic>& diagnostics,
+RegFileFormat ParseRegFile(std::string_view bytes, RegistryKeyMap& keys, std::vector<RegistryDiagnostic>& diagnostics,
                            const std::string& fileName);
 
 // The .reg text of `keys` encoded in `format` (an ANSI file whose text no longer
 // fits Windows-1252 is written as UTF-8).
-std::string formatRegFile(const RegistryKeyMap& keys, const RegFileFormat& format);
+std::string FormatRegFile(const RegistryKeyMap& keys, const RegFileFormat& format);
 
 }  // namespace qd::os

@@ -26,7 +26,7 @@ class Registry;
 // Receives every line of a registry file that was skipped, once per version of
 // the file (the logger sends them to the application log). Process-wide.
 using RegistryDiagnosticHandler = std::function<void(const RegistryDiagnostic&)>;
-void setRegistryDiagnosticHandler(RegistryDiagnosticHandler handler);
+void SetRegistryDiagnosticHandler(RegistryDiagnosticHandler handler);
 
 // An open key: the store and the key's path. Copies are cheap; closing is
 // dropping it. A key removed from the store (by a change of the file, say)
@@ -35,30 +35,30 @@ class RegistryKey {
 public:
     RegistryKey() = default;
 
-    bool isOpen() const { return store_ != nullptr; }
-    const std::string& path() const { return path_; }  // "HKEY_LOCAL_MACHINE\SOFTWARE\Halvorn"
-    void close();
+    bool IsOpen() const { return store_ != nullptr; }
+    const std::string& Path() const { return path_; }  // "HKEY_LOCAL_MACHINE\SOFTWARE\Halvorn"
+    void Close();
 
     // The key `subKey` below this one ("" is this key again); components are
     // separated by backslashes.
-    std::uint32_t openSubKey(std::string_view subKey, RegistryKey& result) const;
+    std::uint32_t OpenSubKey(std::string_view subKey, RegistryKey& result) const;
     // As openSubKey, creating the missing keys.
-    std::uint32_t createSubKey(std::string_view subKey, RegistryKey& result) const;
+    std::uint32_t CreateSubKey(std::string_view subKey, RegistryKey& result) const;
     // Removes `subKey` with everything below it.
-    std::uint32_t deleteSubKey(std::string_view subKey) const;
+    std::uint32_t DeleteSubKey(std::string_view subKey) const;
 
     // "" names the default value.
-    std::uint32_t queryValue(std::string_view name, RegistryValue& value) const;
+    std::uint32_t QueryValue(std::string_view name, RegistryValue& value) const;
     // The platform's buffer form: with `data` null only `size` is set; a
     // buffer smaller than the data gives ERROR_MORE_DATA and the size needed.
-    std::uint32_t queryValue(std::string_view name, std::uint32_t* type, void* data, std::uint32_t* size) const;
-    std::uint32_t setValue(std::string_view name, const RegistryValue& value) const;
-    std::uint32_t deleteValue(std::string_view name) const;
+    std::uint32_t QueryValue(std::string_view name, std::uint32_t* type, void* data, std::uint32_t* size) const;
+    std::uint32_t SetValue(std::string_view name, const RegistryValue& value) const;
+    std::uint32_t DeleteValue(std::string_view name) const;
 
     // Names of the direct subkeys (sorted without regard to case) and of the
     // values (in the order they were set).
-    std::uint32_t subKeyNames(std::vector<std::string>& names) const;
-    std::uint32_t valueNames(std::vector<std::string>& names) const;
+    std::uint32_t SubKeyNames(std::vector<std::string>& names) const;
+    std::uint32_t ValueNames(std::vector<std::string>& names) const;
 
 private:
     friend class Registry;
@@ -71,23 +71,23 @@ private:
 class Registry : public std::enable_shared_from_this<Registry> {
 public:
     // The store of a .reg file; a missing file is an empty registry.
-    static std::shared_ptr<Registry> open(const std::filesystem::path& file);
+    static std::shared_ptr<Registry> Open(const std::filesystem::path& file);
     // The machine's registry, <prefix>/system.reg (a new store when the prefix changes).
-    static std::shared_ptr<Registry> machine();
+    static std::shared_ptr<Registry> Machine();
 
-    const std::filesystem::path& file() const { return file_; }
+    const std::filesystem::path& File() const { return file_; }
 
-    RegistryKey rootKey(RegistryRoot root);
+    RegistryKey RootKey(RegistryRoot root);
     // Opens a key by root and path below it, or by its full path ("HKLM\SOFTWARE\x").
-    std::uint32_t openKey(RegistryRoot root, std::string_view path, RegistryKey& key);
-    std::uint32_t openKey(std::string_view fullPath, RegistryKey& key);
+    std::uint32_t OpenKey(RegistryRoot root, std::string_view path, RegistryKey& key);
+    std::uint32_t OpenKey(std::string_view fullPath, RegistryKey& key);
 
     // Reads the file again now, or only when it changed since it was read.
-    void reload();
-    void reloadIfChanged();
+    void Reload();
+    void ReloadIfChanged();
 
     // The lines of the file as last read that were skipped.
-    std::vector<RegistryDiagnostic> diagnostics() const;
+    std::vector<RegistryDiagnostic> Diagnostics() const;
 
     explicit Registry(std::filesystem::path file);  // use open()
 
@@ -103,15 +103,15 @@ private:
         bool operator==(const FileStamp&) const = default;
     };
 
-    FileStamp stampOfFile() const;
+    FileStamp StampOfFile() const;
     // Both run with the mutex held; new diagnostics are appended to `fresh`.
-    void loadLocked(std::vector<RegistryDiagnostic>& fresh);
-    void refreshLocked(std::vector<RegistryDiagnostic>& fresh);
-    std::uint32_t saveLocked(std::vector<RegistryDiagnostic>& fresh);
+    void LoadLocked(std::vector<RegistryDiagnostic>& fresh);
+    void RefreshLocked(std::vector<RegistryDiagnostic>& fresh);
+    std::uint32_t SaveLocked(std::vector<RegistryDiagnostic>& fresh);
 
     // Runs `operation` on the current keys; with `writes`, saves afterwards and
     // puts the keys back as they were when the save fails.
-    std::uint32_t run(bool writes, const std::function<std::uint32_t(RegistryKeyMap&)>& operation);
+    std::uint32_t Run(bool writes, const std::function<std::uint32_t(RegistryKeyMap&)>& operation);
 
     std::filesystem::path file_;
     mutable std::mutex mutex_;

@@ -25,7 +25,7 @@ constexpr std::uint32_t FOF_NOCONFIRMMKDIR = 0x200;
 constexpr std::uint32_t FOF_NOERRORUI = 0x400;
 
 // The paths of a NUL-separated list ended by two NULs (the shell's form).
-std::vector<std::string> splitDoubleNulList(std::string_view list);
+std::vector<std::string> SplitDoubleNulList(std::string_view list);
 
 // One shell file operation. `from` and `to` are NUL-separated lists ended by
 // two NULs; the last component of a source may hold the wildcards * and ?.
@@ -37,7 +37,7 @@ std::vector<std::string> splitDoubleNulList(std::string_view list);
 // Returns a Win32 error code (0 when every item was processed); the first
 // failure stops the operation and leaves the items already processed in place.
 // `anyOperationsAborted` tells whether a confirmation was declined: never here.
-std::uint32_t shellFileOperation(std::uint32_t function, std::string_view from, std::string_view to,
+std::uint32_t ShellFileOperation(std::uint32_t function, std::string_view from, std::string_view to,
                                  std::uint32_t flags, bool& anyOperationsAborted);
 
 }  // namespace qd::os

@@ -8,7 +8,7 @@ namespace qd::os {
 
 namespace {
 
-const std::unordered_map<std::uint32_t, const char*>& messageTable() {
+const std::unordered_map<std::uint32_t, const char*>& MessageTable() {
     static const std::unordered_map<std::uint32_t, const char*> table = {
         {0, "The operation completed successfully."},
         {1, "Incorrect function."},
@@ -106,14 +106,14 @@ const std::unordered_map<std::uint32_t, const char*>& messageTable() {
 
 }  // namespace
 
-std::string systemMessageText(std::uint32_t code) {
-    const auto& table = messageTable();
+std::string SystemMessageText(std::uint32_t code) {
+    const auto& table = MessageTable();
     auto it = table.find(code);
     if (it == table.end()) return {};
     return std::string(it->second) + "\r\n";
 }
 
-std::uint32_t win32ErrorFromErrno(int err) {
+std::uint32_t Win32ErrorFromErrno(int err) {
     switch (err) {
     case 0: return ERROR_SUCCESS;
     case ENOENT: return ERROR_FILE_NOT_FOUND;
@@ -148,13 +148,13 @@ std::uint32_t win32ErrorFromErrno(int err) {
     }
 }
 
-std::uint32_t win32ErrorFromErrno(int err, const std::filesystem::path& hostPath) {
+std::uint32_t Win32ErrorFromErrno(int err, const std::filesystem::path& hostPath) {
     if (err == ENOENT) {
         std::error_code ec;
         std::filesystem::path parent = hostPath.parent_path();
         if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) return ERROR_PATH_NOT_FOUND;
     }
-    return win32ErrorFromErrno(err);
+    return Win32ErrorFromErrno(err);
 }
 
 }  // namespace qd::os

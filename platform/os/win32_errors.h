@@ -48,14 +48,14 @@ constexpr std::uint32_t WSANO_DATA = 11004;
 // The English system message text of a Win32 error code, in the form
 // FormatMessage returns it: the sentence followed by CR LF. Empty for a code
 // this system does not know.
-std::string systemMessageText(std::uint32_t code);
+std::string SystemMessageText(std::uint32_t code);
 
 // The Win32 error code for an errno value (ENOENT gives ERROR_FILE_NOT_FOUND,
 // EEXIST gives ERROR_ALREADY_EXISTS); ERROR_GEN_FAILURE for values without one.
-std::uint32_t win32ErrorFromErrno(int err);
+std::uint32_t Win32ErrorFromErrno(int err);
 
 // As above for a failure on `hostPath`: ENOENT gives ERROR_PATH_NOT_FOUND when
 // the folder that should hold the path is missing too, as Windows reports it.
-std::uint32_t win32ErrorFromErrno(int err, const std::filesystem::path& hostPath);
+std::uint32_t Win32ErrorFromErrno(int err, const std::filesystem::path& hostPath);
 
 }  // namespace qd::os

@@ -17,12 +17,12 @@ constexpr int32_t kChangeable = 0x1 | 0x2 | 0x4 | 0x20;
 
 int32_t readAttributes(const fs::path& host) {
   uint32_t a = 0;
-  if (uint32_t rc = os::getDosAttributes(host, a)) raiseForWin32(rc);
+  if (uint32_t rc = os::GetDosAttributes(host, a)) raiseForWin32(rc);
   return static_cast<int32_t>(a & ~os::FILE_ATTRIBUTE_NORMAL);
 }
 
 void writeAttributes(const fs::path& host, int32_t attributes) {
-  if (uint32_t rc = os::setDosAttributes(host, static_cast<uint32_t>(attributes & kChangeable))) raiseForWin32(rc);
+  if (uint32_t rc = os::SetDosAttributes(host, static_cast<uint32_t>(attributes & kChangeable))) raiseForWin32(rc);
 }
 
 double folderSize(const fs::path& host) {
@@ -82,7 +82,7 @@ void File::Move(const std::string& destination) {
 
 void File::Delete(bool force) {
   if (!force && (Attributes() & os::FILE_ATTRIBUTE_READONLY)) raiseFs(err::PermissionDenied);
-  if (uint32_t rc = os::removeTree(Host())) raiseForWin32(rc);
+  if (uint32_t rc = os::RemoveTree(Host())) raiseForWin32(rc);
 }
 
 Ref<TextStream> File::OpenAsTextStream(int ioMode, int format) {

@@ -51,7 +51,7 @@ bool treeHasReadOnlyFile(const fs::path& host) {
   std::error_code ec;
   for (fs::recursive_directory_iterator it(host, ec), end; !ec && it != end; it.increment(ec)) {
     uint32_t a = 0;
-    if (os::getDosAttributes(it->path(), a) == 0 && (a & os::FILE_ATTRIBUTE_READONLY)) return true;
+    if (os::GetDosAttributes(it->path(), a) == 0 && (a & os::FILE_ATTRIBUTE_READONLY)) return true;
   }
   return false;
 }
@@ -61,7 +61,7 @@ bool treeHasReadOnlyFile(const fs::path& host) {
 void copyOneFile(const std::string& from, const std::string& to, bool overwrite) {
   if (isFolder(to)) raiseFs(err::PermissionDenied);
   if (!isFolder(parentPath(to)) && !parentPath(to).empty()) raiseFs(err::PathNotFound);
-  if (uint32_t rc = os::copyFile(hostPathOf(from), hostPathOf(to), !overwrite, false)) raiseForWin32(rc);
+  if (uint32_t rc = os::CopyFile(hostPathOf(from), hostPathOf(to), !overwrite, false)) raiseForWin32(rc);
 }
 
 void copyFolderTree(const std::string& from, const std::string& to, bool overwrite) {
@@ -70,7 +70,7 @@ void copyFolderTree(const std::string& from, const std::string& to, bool overwri
   if (!fs::is_directory(target, ec)) {
     if (fs::exists(target, ec)) raiseFs(err::FileAlreadyExists);
     if (!fs::create_directory(target, ec)) raiseFs(err::PathNotFound);
-    os::copyDosAttributeValue(hostPathOf(from), target);
+    os::CopyDosAttributeValue(hostPathOf(from), target);
   }
   const fs::path source = hostPathOf(from);
   for (const std::string& name : listEntries(source, false)) copyOneFile(joinPath(from, name), joinPath(to, name), overwrite);
@@ -85,14 +85,14 @@ void moveOne(const std::string& from, const std::string& to, bool isFolderMove) 
   if (!fs::is_directory(dst.parent_path(), ec)) raiseFs(err::PathNotFound);
   fs::rename(src, dst, ec);
   if (!ec) return;
-  if (ec.value() != EXDEV) raiseForWin32(os::win32ErrorFromErrno(ec.value(), dst));
+  if (ec.value() != EXDEV) raiseForWin32(os::Win32ErrorFromErrno(ec.value(), dst));
   // Another file system: copy, then remove the source.
   if (isFolderMove) {
     copyFolderTree(from, to, false);
   } else {
     copyOneFile(from, to, false);
   }
-  if (uint32_t rc = os::removeTree(src)) raiseForWin32(rc);
+  if (uint32_t rc = os::RemoveTree(src)) raiseForWin32(rc);
 }
 
 bool FileSystemObject::FileExists(const std::string& path) const { return !HasWildcard(path) && isFile(path); }
@@ -116,7 +116,7 @@ Ref<Folder> FileSystemObject::CreateFolder(const std::string& path) const {
   std::error_code ec;
   if (fs::exists(host, ec)) raiseFs(err::FileAlreadyExists);
   if (!fs::is_directory(host.parent_path(), ec)) raiseFs(err::PathNotFound);
-  if (!fs::create_directory(host, ec)) raiseForWin32(os::win32ErrorFromErrno(ec.value(), host));
+  if (!fs::create_directory(host, ec)) raiseForWin32(os::Win32ErrorFromErrno(ec.value(), host));
   return MakeRef<Folder>(path);
 }
 
@@ -163,9 +163,9 @@ void FileSystemObject::DeleteFile(const std::string& pathPattern, bool force) co
   if (targets.empty()) raiseFs(err::FileNotFound);
   for (const std::string& path : targets) {
     uint32_t a = 0;
-    if (!force && os::getDosAttributes(hostPathOf(path), a) == 0 && (a & os::FILE_ATTRIBUTE_READONLY))
+    if (!force && os::GetDosAttributes(hostPathOf(path), a) == 0 && (a & os::FILE_ATTRIBUTE_READONLY))
       raiseFs(err::PermissionDenied);
-    if (uint32_t rc = os::removeTree(hostPathOf(path))) raiseForWin32(rc);
+    if (uint32_t rc = os::RemoveTree(hostPathOf(path))) raiseForWin32(rc);
   }
 }
 
@@ -175,7 +175,7 @@ void FileSystemObject::DeleteFolder(const std::string& pathPattern, bool force) 
   for (const std::string& path : targets) {
     const fs::path host = hostPathOf(path);
     if (!force && treeHasReadOnlyFile(host)) raiseFs(err::PermissionDenied);
-    if (uint32_t rc = os::removeTree(host)) raiseForWin32(rc);
+    if (uint32_t rc = os::RemoveTree(host)) raiseForWin32(rc);
   }
 }
 
@@ -197,7 +197,7 @@ Ref<Folder> FileSystemObject::GetSpecialFolder(int which) const {
     case 2: {
       const char* temp = std::getenv("TEMP");
       if (!temp || !*temp) temp = std::getenv("TMP");
-      std::string path = temp && *temp ? std::string(temp) : os::toSystemPath(fs::temp_directory_path().string());
+      std::string path = temp && *temp ? std::string(temp) : os::ToSystemPath(fs::temp_directory_path().string());
       return MakeRef<Folder>(path, false);
     }
     default: raiseFs(err::InvalidProcedureCall);

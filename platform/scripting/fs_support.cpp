@@ -71,7 +71,7 @@ std::string parentPath(std::string_view path) {
   return p.substr(0, cut);
 }
 
-fs::path hostPathOf(std::string_view windowsPath) { return fs::path(os::toHostPath(windowsPath)); }
+fs::path hostPathOf(std::string_view windowsPath) { return fs::path(os::ToHostPath(windowsPath)); }
 
 std::vector<std::string> listEntries(const fs::path& folder, bool folders) {
   std::vector<std::pair<std::string, std::string>> found;

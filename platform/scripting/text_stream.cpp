@@ -37,21 +37,21 @@ TextStream::TextStream(const fs::path& hostPath, int ioMode, bool create, int fo
     if (!exists) {
       if (!create) raiseFs(err::FileNotFound);
       std::FILE* f = std::fopen(hostPath.c_str(), "wb");
-      if (!f) raiseForWin32(os::win32ErrorFromErrno(errno, hostPath));
+      if (!f) raiseForWin32(os::Win32ErrorFromErrno(errno, hostPath));
       std::fclose(f);
     }
     std::string bytes;
-    if (uint32_t rc = os::readWholeFile(hostPath, bytes)) raiseForWin32(rc);
-    if (format == TristateTrue) text_ = os::utf16leToUtf8(bytes);
-    else if (format == TristateFalse) text_ = os::ansiToUtf8(bytes);
-    else text_ = os::decodeTextFile(bytes);
+    if (uint32_t rc = os::ReadWholeFile(hostPath, bytes)) raiseForWin32(rc);
+    if (format == TristateTrue) text_ = os::Utf16leToUtf8(bytes);
+    else if (format == TristateFalse) text_ = os::AnsiToUtf8(bytes);
+    else text_ = os::DecodeTextFile(bytes);
     return;
   }
   if (!exists && !create && ioMode == ForAppending) raiseFs(err::FileNotFound);
   if (!exists && !create && ioMode == ForWriting) raiseFs(err::FileNotFound);
   const bool emptyBefore = !exists || ioMode == ForWriting || fs::file_size(hostPath, ec) == 0;
   file_ = std::fopen(hostPath.c_str(), ioMode == ForWriting ? "wb" : "ab");
-  if (!file_) raiseForWin32(os::win32ErrorFromErrno(errno, hostPath));
+  if (!file_) raiseForWin32(os::Win32ErrorFromErrno(errno, hostPath));
   // A new UTF-16 file starts with its byte-order mark.
   if (format == TristateTrue && emptyBefore) std::fwrite("\xFF\xFE", 1, 2, file_);
 }
@@ -149,10 +149,10 @@ void TextStream::Write(const std::string& text) {
   CheckWriting();
   std::string bytes;
   if (format_ == TristateTrue) {
-    bytes = os::utf8ToUtf16le(text);
+    bytes = os::Utf8ToUtf16le(text);
   } else if (format_ == TristateFalse) {
     bool allMapped = true;
-    bytes = os::utf8ToAnsi(text, &allMapped);
+    bytes = os::Utf8ToAnsi(text, &allMapped);
     if (!allMapped) raiseFs(err::InvalidProcedureCall);
   } else {
     bytes = text;

@@ -30,7 +30,7 @@ std::optional<CQdConfigReader::Settings> CQdConfigReader::CreateDictionary(const
     report.At(10);
     pugi::xml_document doc;
     pugi::xml_parse_result loaded =
-        doc.load_file(os::toHostPath(path).c_str(), pugi::parse_default | pugi::parse_comments | pugi::parse_pi);
+        doc.load_file(os::ToHostPath(path).c_str(), pugi::parse_default | pugi::parse_comments | pugi::parse_pi);
     if (!loaded) {
       Trace(std::string(kClass) + ".CreateDictionary, File not loaded:" + path);
       return std::nullopt;
@@ -103,7 +103,7 @@ void Anchor() {}
 }  // namespace
 
 std::string DefaultConfigFile() {
-  os::ProgramIdentity module = os::programIdentity(reinterpret_cast<const void*>(&Anchor));
+  os::ProgramIdentity module = os::ProgramIdentity(reinterpret_cast<const void*>(&Anchor));
   return module.folder + "/" + kLibraryName + ".qd.config";
 }
 

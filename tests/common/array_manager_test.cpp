@@ -162,7 +162,7 @@ TEST_F(ArrayManagerTest, FailuresAreReportedWithTheirOwnMessages) {
   EXPECT_EQ(events[1], (os::CapturedEvent{QdEventWarning,
                                           ".QdArrMgr_SimpleConcatenate - neither varArray1 or varArray2 are arrays"}));
 
-  os::clearCapturedApplicationEvents();
+  os::ClearCapturedApplicationEvents();
   {
     CQdArrayMgr manager;
     EXPECT_EQ(manager.Concatenate(Variant(), Variant(), false).Type(), VarType::Empty);

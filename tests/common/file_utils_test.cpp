@@ -49,7 +49,7 @@ TEST_F(FileUtilsTest, ReadingGivesTheTextBeforeNulAndLogsMissingFilesOnlyAsTrace
   }
 
   // An empty file is reading past the end: logged with the error, empty text.
-  os::clearCapturedApplicationEvents();
+  os::ClearCapturedApplicationEvents();
   Write("empty.txt", "");
   EXPECT_EQ(GetBodyFromTextFile("C:\\app\\empty.txt", 0), "");
   events = Events();

@@ -64,7 +64,7 @@ TEST_F(ReportTest, NeutralResultAndSilentMode) {
   ASSERT_EQ(Events().size(), 1u);
   EXPECT_TRUE(Events()[0].text.starts_with(".QdArrMgr_Add, @Line#20\tError: #13")) << Events()[0].text;
 
-  os::clearCapturedApplicationEvents();
+  os::ClearCapturedApplicationEvents();
   bool ok = GuardOr(report, false, [&]() -> bool { RaiseError(5); }, /*silent=*/true);
   EXPECT_FALSE(ok);
   EXPECT_TRUE(Events().empty());

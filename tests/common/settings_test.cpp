@@ -88,7 +88,7 @@ TEST_F(SettingsTest, UnavailableProviderGivesTheIdentifierAndOneLinePerCall) {
 
   // An unknown identifier: the culture read in this call is named.
   basCommonRes::SetResourceProviderFactory({});
-  os::clearCapturedApplicationEvents();
+  os::ClearCapturedApplicationEvents();
   EXPECT_EQ(basCommonRes::LoadCommonResString("NO_SUCH_ID"), "NO_SUCH_ID");
   events = Events();
   ASSERT_EQ(events.size(), 1u);

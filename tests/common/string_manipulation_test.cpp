@@ -143,7 +143,7 @@ TEST_F(StringManipulationTest, FailuresAreReportedAsTheTableSays) {
   EXPECT_FALSE(IsErrorPending(CurrentError()));
 
   // A pair list holding a value without text: logged with its step and raised on.
-  os::clearCapturedApplicationEvents();
+  os::ClearCapturedApplicationEvents();
   Variant pairs = Array({Array({Variant::Nothing(), "x"})});
   EXPECT_THROW(QdStrMan_ReplaceStrings("abc", pairs), AutomationError);
   events = Events();

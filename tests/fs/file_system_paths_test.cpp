@@ -23,7 +23,7 @@ class PathsTest : public FsFixture {
 
   // Drive letter mapped to \\server\share: the registry mapping and the drive folder.
   void MapDrive(char letter, const std::string& server, const std::string& share) {
-    ASSERT_EQ(os::addNetworkConnection(letter, "\\\\" + server + "\\" + share), 0u);
+    ASSERT_EQ(os::AddNetworkConnection(letter, "\\\\" + server + "\\" + share), 0u);
     std::filesystem::path target = root_ / "unc" / server / share;
     std::filesystem::create_directories(target);
     std::filesystem::create_directory_symlink(target, root_ / (std::string("drive_") + char(std::tolower(letter))));

@@ -51,7 +51,7 @@ class FsFixture : public CommonFixture {
     CommonFixture::TearDown();
   }
 
-  static std::string Host(const std::string& windowsPath) { return os::toHostPath(windowsPath); }
+  static std::string Host(const std::string& windowsPath) { return os::ToHostPath(windowsPath); }
 
   // Creates a file (and its folders) at a Windows path.
   static void Write(const std::string& windowsPath, const std::string& bytes) { WriteFileText(Host(windowsPath), bytes); }
@@ -61,11 +61,11 @@ class FsFixture : public CommonFixture {
   static bool Exists(const std::string& windowsPath) { return std::filesystem::exists(Host(windowsPath)); }
 
   static void SetAttributes(const std::string& windowsPath, uint32_t attributes) {
-    ASSERT_EQ(os::setDosAttributes(Host(windowsPath), attributes), 0u);
+    ASSERT_EQ(os::SetDosAttributes(Host(windowsPath), attributes), 0u);
   }
   static uint32_t Attributes(const std::string& windowsPath) {
     uint32_t attributes = 0;
-    EXPECT_EQ(os::getDosAttributes(Host(windowsPath), attributes), 0u);
+    EXPECT_EQ(os::GetDosAttributes(Host(windowsPath), attributes), 0u);
     return attributes;
   }
 
@@ -76,7 +76,7 @@ class FsFixture : public CommonFixture {
 
   std::vector<std::string> LogTexts() {
     std::vector<std::string> texts;
-    for (const auto& e : os::capturedApplicationEvents()) texts.push_back(e.text);
+    for (const auto& e : os::CapturedApplicationEvents()) texts.push_back(e.text);
     return texts;
   }
   bool Logged(const std::string& fragment) {

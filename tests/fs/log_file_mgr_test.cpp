@@ -24,7 +24,7 @@ class LogFileMgrTest : public CommonFixture {
     double at = MakeOleDate(DateTimeParts{2026, 12, 13, hour, minute, 0});
     SetClockForTesting([at] { return at; });
   }
-  static std::string Read(const std::string& windowsPath) { return ReadFileText(os::toHostPath(windowsPath)); }
+  static std::string Read(const std::string& windowsPath) { return ReadFileText(os::ToHostPath(windowsPath)); }
 };
 
 TEST_F(LogFileMgrTest, TheLoggerOwnsOne) {
@@ -50,7 +50,7 @@ TEST_F(LogFileMgrTest, OneFilePerRuleAndTenMinuteSlot) {
   At(10, 7);
   std::string first = mgr.GetLogFilePath(5);
   EXPECT_EQ(first, "C:\\app\\Logs\\Px202612131000_5.log");
-  EXPECT_TRUE(std::filesystem::is_directory(os::toHostPath("C:\\app\\Logs")));
+  EXPECT_TRUE(std::filesystem::is_directory(os::ToHostPath("C:\\app\\Logs")));
   At(10, 9);
   EXPECT_EQ(mgr.GetLogFilePath(5), first);
   At(10, 10);
@@ -70,7 +70,7 @@ TEST_F(LogFileMgrTest, FilesOfARuleAreListedBackedUpAndDeleted) {
 
   EXPECT_TRUE(mgr.BackupLogFiles(5));
   EXPECT_TRUE(mgr.GetAllLogFiles(5).empty());
-  EXPECT_TRUE(std::filesystem::exists(os::toHostPath("C:\\app\\Logs\\Backup\\Px202612131000_5.log_2026-12-13_10.00.00.bak")));
+  EXPECT_TRUE(std::filesystem::exists(os::ToHostPath("C:\\app\\Logs\\Backup\\Px202612131000_5.log_2026-12-13_10.00.00.bak")));
   EXPECT_TRUE(mgr.DeleteLogFile("Px202612131000_15.log"));
   EXPECT_FALSE(mgr.DeleteLogFile("Px202612131000_15.log"));
 }
@@ -80,7 +80,7 @@ TEST_F(LogFileMgrTest, LinesAreBufferedUntilFlushedOrTheBufferIsFull) {
   At(10, 0);
   std::string file = "C:\\app\\plain.log";
   mgr.WriteToLogFile(file, "one", false, false);
-  EXPECT_FALSE(std::filesystem::exists(os::toHostPath(file)));
+  EXPECT_FALSE(std::filesystem::exists(os::ToHostPath(file)));
   mgr.WriteBlankLineToLogFile(file);
   mgr.WriteToLogFile(file, "three", true, true);
   const std::string written = "one\r\n\r\n12/13/2026 10:00:00 AM   -   three";
@@ -107,7 +107,7 @@ TEST_F(LogFileMgrTest, WithoutTheFileSystemServicesOperationsGiveNeutralResults)
   EXPECT_TRUE(mgr.GetAllLogFiles(5).empty());
   EXPECT_FALSE(mgr.DeleteLogFile("Px202612131000_5.log"));
   EXPECT_EQ(mgr.GetRuleIDFromFileName("rule_12.log"), 12);
-  EXPECT_FALSE(std::filesystem::exists(os::toHostPath("C:\\app\\Logs")));
+  EXPECT_FALSE(std::filesystem::exists(os::ToHostPath("C:\\app\\Logs")));
   SetLogFileSystemFactory(installed);
 }
 

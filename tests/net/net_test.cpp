@@ -33,7 +33,7 @@ class NetTest : public testing::CommonFixture {
   // Events other than the lifecycle lines.
   std::vector<std::string> Reports() {
     std::vector<std::string> texts;
-    for (const auto& e : os::capturedApplicationEvents())
+    for (const auto& e : os::CapturedApplicationEvents())
       if (e.text.find("' instance ") == std::string::npos) texts.push_back(e.text);
     return texts;
   }
@@ -84,7 +84,7 @@ TEST_F(NetTest, WithoutTheSwitchTextQuietResolutionIsEmptyAndSilent) {
   CQdNetwork network;
   EXPECT_EQ(network.UserInteraction(), 1);
   network.UserInteraction(0);
-  os::clearCapturedApplicationEvents();
+  os::ClearCapturedApplicationEvents();
   EXPECT_EQ(network.GetIPAddress("127.0.0.1"), "");
   EXPECT_TRUE(Reports().empty());
 
@@ -107,7 +107,7 @@ TEST_F(NetTest, SwitchedResolutionAnswersAndFailures) {
 
   CQdNetwork::SetNameResolutionSwitchForTesting("1");
   EXPECT_EQ(network.GetIPAddress("127.0.0.1"), "127.0.0.1");  // a numeric host needs no lookup
-  os::clearCapturedApplicationEvents();
+  os::ClearCapturedApplicationEvents();
   EXPECT_EQ(network.GetComputerNameByAddr("1.2.3"), "");
   ASSERT_FALSE(Reports().empty());
   EXPECT_NE(Reports()[0].find("CQdNetwork.GetComputerNameByAddr, @Line#2"), std::string::npos);

@@ -25,17 +25,17 @@ class CommonFixture : public ::testing::Test {
     prefix_ = std::make_unique<TempPrefix>("qd-common");
     root_ = prefix_->path();
     std::filesystem::create_directories(root_ / "drive_c" / "app");
-    os::setProgramIdentityOverride(os::ProgramIdentity{"C:\\app", "setup"});
-    os::captureApplicationLog(true);
-    os::clearCapturedApplicationEvents();
+    os::SetProgramIdentityOverride(os::ProgramIdentity{"C:\\app", "setup"});
+    os::CaptureApplicationLog(true);
+    os::ClearCapturedApplicationEvents();
     ResetEventLoggerThreadStateForTesting();
     ClearCurrentError();
   }
 
   void TearDown() override {
     ResetEventLoggerThreadStateForTesting();
-    os::captureApplicationLog(false);
-    os::setProgramIdentityOverride(std::nullopt);
+    os::CaptureApplicationLog(false);
+    os::SetProgramIdentityOverride(std::nullopt);
     prefix_.reset();
   }
 
@@ -44,7 +44,7 @@ class CommonFixture : public ::testing::Test {
     WriteFileText(root_ / "system.reg", "REGEDIT4\r\n\r\n" + body);
   }
 
-  std::vector<os::CapturedEvent> Events() { return os::capturedApplicationEvents(); }
+  std::vector<os::CapturedEvent> Events() { return os::CapturedApplicationEvents(); }
 
   std::filesystem::path root_;
   std::unique_ptr<TempPrefix> prefix_;

@@ -12,19 +12,19 @@ namespace {
 TEST(ApplicationLog, CapturesEventsAndWritesTheFileSink) {
     testing::TempPrefix prefix;
     prefix.write("drive_c/logs/keep", "");
-    captureApplicationLog(true);
-    clearCapturedApplicationEvents();
-    setApplicationLogFile("C:\\logs\\events.log");
-    startApplicationLog("C:\\logs\\Px.log", kLogModeAuto);
-    EXPECT_EQ(applicationLogTarget(), "C:\\logs\\Px.log");
+    CaptureApplicationLog(true);
+    ClearCapturedApplicationEvents();
+    SetApplicationLogFile("C:\\logs\\events.log");
+    StartApplicationLog("C:\\logs\\Px.log", kLogModeAuto);
+    EXPECT_EQ(ApplicationLogTarget(), "C:\\logs\\Px.log");
 
-    logApplicationEvent("first", kEventError);
-    logApplicationEvent("two\r\nlines", kEventWarning);
-    logApplicationEvent("info", kEventInformation);
-    EXPECT_EQ(capturedApplicationEvents(), (std::vector<CapturedEvent>{
+    LogApplicationEvent("first", kEventError);
+    LogApplicationEvent("two\r\nlines", kEventWarning);
+    LogApplicationEvent("info", kEventInformation);
+    EXPECT_EQ(CapturedApplicationEvents(), (std::vector<CapturedEvent>{
                                                {1, "first"}, {2, "two\r\nlines"}, {4, "info"}}));
-    clearCapturedApplicationEvents();
-    EXPECT_TRUE(capturedApplicationEvents().empty());
+    ClearCapturedApplicationEvents();
+    EXPECT_TRUE(CapturedApplicationEvents().empty());
 
     std::string log = prefix.read("drive_c/logs/events.log");
     std::vector<std::string> lines;
@@ -35,12 +35,12 @@ TEST(ApplicationLog, CapturesEventsAndWritesTheFileSink) {
     EXPECT_EQ(lines[1].substr(19), "\tWarning\ttwo  lines");
     EXPECT_EQ(lines[2].substr(19), "\tInformation\tinfo");
 
-    startApplicationLog("", kLogModeOff);
-    logApplicationEvent("dropped", kEventError);
-    EXPECT_TRUE(capturedApplicationEvents().empty());
-    startApplicationLog("", kLogModeAuto);
-    setApplicationLogFile("");
-    captureApplicationLog(false);
+    StartApplicationLog("", kLogModeOff);
+    LogApplicationEvent("dropped", kEventError);
+    EXPECT_TRUE(CapturedApplicationEvents().empty());
+    StartApplicationLog("", kLogModeAuto);
+    SetApplicationLogFile("");
+    CaptureApplicationLog(false);
 }
 
 }  // namespace

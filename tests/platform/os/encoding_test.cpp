@@ -19,23 +19,23 @@ TEST(Encoding, AnsiRoundTripsAndUnrepresentableCharacters) {
     };
     for (const Case& c : cases) {
         bool all = !c.representable;
-        EXPECT_EQ(utf8ToAnsi(c.utf8, &all), c.ansi) << c.utf8;
+        EXPECT_EQ(Utf8ToAnsi(c.utf8, &all), c.ansi) << c.utf8;
         EXPECT_EQ(all, c.representable) << c.utf8;
-        EXPECT_EQ(isAnsiRepresentable(c.utf8), c.representable) << c.utf8;
+        EXPECT_EQ(IsAnsiRepresentable(c.utf8), c.representable) << c.utf8;
         if (c.representable) {
-            EXPECT_EQ(ansiToUtf8(c.ansi), c.utf8);
+            EXPECT_EQ(AnsiToUtf8(c.ansi), c.utf8);
         }
     }
-    EXPECT_EQ(ansiToUtf8("\x81\x9d"), "\xC2\x81\xC2\x9D");  // undefined bytes as C1 controls
+    EXPECT_EQ(AnsiToUtf8("\x81\x9d"), "\xC2\x81\xC2\x9D");  // undefined bytes as C1 controls
 }
 
 TEST(Encoding, Utf16RoundTripsAndByteOrderMarks) {
     for (std::string text : {"", "abc", "größe €", "\xF0\x9F\x98\x80 emoji"}) {
-        EXPECT_EQ(utf16leToUtf8(utf8ToUtf16le(text)), text);
-        EXPECT_EQ(utf16leToUtf8(utf8ToUtf16le(text, true)), text);
+        EXPECT_EQ(Utf16leToUtf8(Utf8ToUtf16le(text)), text);
+        EXPECT_EQ(Utf16leToUtf8(Utf8ToUtf16le(text, true)), text);
     }
-    EXPECT_EQ(utf8ToUtf16le("A\xE2\x82\xAC", true), std::string("\xFF\xFE" "A\0\xAC\x20", 6));
-    EXPECT_EQ(utf16leToUtf8(std::string("\x00\xD8" "A\0", 4)), "\xEF\xBF\xBD" "A");  // unpaired surrogate
+    EXPECT_EQ(Utf8ToUtf16le("A\xE2\x82\xAC", true), std::string("\xFF\xFE" "A\0\xAC\x20", 6));
+    EXPECT_EQ(Utf16leToUtf8(std::string("\x00\xD8" "A\0", 4)), "\xEF\xBF\xBD" "A");  // unpaired surrogate
 
     struct Case {
         std::string bytes;
@@ -50,9 +50,9 @@ TEST(Encoding, Utf16RoundTripsAndByteOrderMarks) {
         {"gr\xF6\xDF" "e", ByteOrderMark::None, TextFileEncoding::Ansi, "größe"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(detectBom(c.bytes), c.bom);
+        EXPECT_EQ(DetectBom(c.bytes), c.bom);
         TextFileEncoding found{};
-        EXPECT_EQ(decodeTextFile(c.bytes, &found), c.text);
+        EXPECT_EQ(DecodeTextFile(c.bytes, &found), c.text);
         EXPECT_EQ(found, c.encoding);
     }
 }

@@ -29,9 +29,9 @@ TEST(Environment, ExpandsUnknownNamesAsWritten) {
         {"%PROGRAMFILES%", "C:\\Program Files"},
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(expandEnvironmentStrings(c.text), c.expanded) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(ExpandEnvironmentStrings(c.text), c.expanded) << c.text;
     ::setenv("QD_TEST_Var", "%QD_TEST_UNSET%", 1);
-    EXPECT_EQ(expandEnvironmentStrings("%QD_TEST_VAR%"), "%QD_TEST_UNSET%");  // values are not expanded again
+    EXPECT_EQ(ExpandEnvironmentStrings("%QD_TEST_VAR%"), "%QD_TEST_UNSET%");  // values are not expanded again
     ::unsetenv("QD_TEST_Var");
 }
 
@@ -39,18 +39,18 @@ TEST(Environment, ProvidesWindowsVariables) {
     testing::TempPrefix prefix;
     ::unsetenv("COMPUTERNAME");
     ::setenv("TMPDIR", (prefix.path() / "drive_c/Temp").c_str(), 1);
-    EXPECT_EQ(getEnvironmentVariable("systemdrive"), "C:");
-    EXPECT_EQ(getEnvironmentVariable("TEMP"), "C:\\Temp");
+    EXPECT_EQ(GetEnvironmentVariable("systemdrive"), "C:");
+    EXPECT_EQ(GetEnvironmentVariable("TEMP"), "C:\\Temp");
     ::setenv("TMPDIR", "/var/tmp/", 1);
-    EXPECT_EQ(getEnvironmentVariable("Tmp"), "Z:\\var\\tmp");
+    EXPECT_EQ(GetEnvironmentVariable("Tmp"), "Z:\\var\\tmp");
     ::unsetenv("TMPDIR");
-    std::string computer = getEnvironmentVariable("ComputerName").value_or("");
+    std::string computer = GetEnvironmentVariable("ComputerName").value_or("");
     EXPECT_FALSE(computer.empty());
     for (char c : computer) EXPECT_FALSE(c >= 'a' && c <= 'z');
     ::setenv("ProgramFiles", "D:\\Apps", 1);
-    EXPECT_EQ(getEnvironmentVariable("PROGRAMFILES"), "D:\\Apps");  // the process environment wins
+    EXPECT_EQ(GetEnvironmentVariable("PROGRAMFILES"), "D:\\Apps");  // the process environment wins
     ::unsetenv("ProgramFiles");
-    EXPECT_EQ(getEnvironmentVariable("QD_NOT_A_VARIABLE"), std::nullopt);
+    EXPECT_EQ(GetEnvironmentVariable("QD_NOT_A_VARIABLE"), std::nullopt);
 }
 
 }  // namespace

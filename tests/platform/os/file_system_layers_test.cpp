@@ -30,28 +30,28 @@ TEST(DosAttributesTest, KeptAsSambaKeepsThemWithReadOnlyOnTheWriteBit) {
   testing::TempPrefix prefix;
   auto file = prefix.write("drive_c/a.txt", "x");
   uint32_t attributes = 0;
-  ASSERT_EQ(getDosAttributes(file, attributes), 0u);
+  ASSERT_EQ(GetDosAttributes(file, attributes), 0u);
   EXPECT_EQ(attributes, FILE_ATTRIBUTE_ARCHIVE);  // nothing stored yet
 
-  ASSERT_EQ(setDosAttributes(file, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), 0u);
+  ASSERT_EQ(SetDosAttributes(file, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), 0u);
   char value[32] = {};
   ASSERT_EQ(::getxattr(file.c_str(), kDosAttributeName, value, sizeof value), 4);
   EXPECT_EQ(std::string(value, 4), std::string("0x2\0", 4));
   EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::owner_write,
             std::filesystem::perms::none);
-  ASSERT_EQ(getDosAttributes(file, attributes), 0u);
+  ASSERT_EQ(GetDosAttributes(file, attributes), 0u);
   EXPECT_EQ(attributes, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
 
   // The versioned binary form Samba writes today starts with the same text.
   std::string blob = std::string("0x24\0", 5) + std::string("\x05\x00\x05\x00\x01\x00\x00\x00", 8);
   ASSERT_EQ(::setxattr(file.c_str(), kDosAttributeName, blob.data(), blob.size(), 0), 0);
-  ASSERT_EQ(setDosAttributes(file, FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_SYSTEM), 0u);
-  ASSERT_EQ(getDosAttributes(file, attributes), 0u);
+  ASSERT_EQ(SetDosAttributes(file, FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_SYSTEM), 0u);
+  ASSERT_EQ(GetDosAttributes(file, attributes), 0u);
   EXPECT_EQ(attributes, FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_SYSTEM);
 
-  ASSERT_EQ(getDosAttributes(prefix.path() / "drive_c", attributes), 0u);
+  ASSERT_EQ(GetDosAttributes(prefix.path() / "drive_c", attributes), 0u);
   EXPECT_EQ(attributes, FILE_ATTRIBUTE_DIRECTORY);
-  EXPECT_EQ(getDosAttributes(prefix.path() / "missing", attributes), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(GetDosAttributes(prefix.path() / "missing", attributes), ERROR_FILE_NOT_FOUND);
 }
 
 TEST(FileCopyTest, NeverHarmsTheSourceAndRespectsReadOnlyTargets) {
@@ -59,16 +59,16 @@ TEST(FileCopyTest, NeverHarmsTheSourceAndRespectsReadOnlyTargets) {
   auto source = prefix.write("drive_c/s.txt", "source");
   auto target = prefix.write("drive_c/t.txt", "target");
   std::filesystem::create_hard_link(source, prefix.path() / "drive_c/link.txt");
-  EXPECT_EQ(copyFile(source, prefix.path() / "drive_c/link.txt", false, true), ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(CopyFile(source, prefix.path() / "drive_c/link.txt", false, true), ERROR_SHARING_VIOLATION);
   EXPECT_EQ(prefix.read("drive_c/s.txt"), "source");
 
-  ASSERT_EQ(setDosAttributes(target, FILE_ATTRIBUTE_READONLY), 0u);
-  EXPECT_EQ(copyFile(source, target, false, false), ERROR_ACCESS_DENIED);
+  ASSERT_EQ(SetDosAttributes(target, FILE_ATTRIBUTE_READONLY), 0u);
+  EXPECT_EQ(CopyFile(source, target, false, false), ERROR_ACCESS_DENIED);
   EXPECT_EQ(prefix.read("drive_c/t.txt"), "target");
-  EXPECT_EQ(copyFile(source, target, true, true), ERROR_FILE_EXISTS);
-  EXPECT_EQ(copyFile(source, target, false, true), 0u);
+  EXPECT_EQ(CopyFile(source, target, true, true), ERROR_FILE_EXISTS);
+  EXPECT_EQ(CopyFile(source, target, false, true), 0u);
   EXPECT_EQ(prefix.read("drive_c/t.txt"), "source");
-  EXPECT_EQ(copyFile(prefix.path() / "drive_c/none", target, false, true), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(CopyFile(prefix.path() / "drive_c/none", target, false, true), ERROR_FILE_NOT_FOUND);
 }
 
 TEST(ShellFileOperationTest, CopiesAndDeletesLikeTheShell) {
@@ -78,25 +78,25 @@ TEST(ShellFileOperationTest, CopiesAndDeletesLikeTheShell) {
   prefix.write("drive_c/src/sub/c.txt", "c");
   bool aborted = true;
   // A folder to a new name becomes that folder; to an existing folder it goes inside.
-  EXPECT_EQ(shellFileOperation(FO_COPY, List({"C:\\src"}), List({"C:\\copy"}), FOF_NOCONFIRMATION, aborted), 0u);
+  EXPECT_EQ(ShellFileOperation(FO_COPY, List({"C:\\src"}), List({"C:\\copy"}), FOF_NOCONFIRMATION, aborted), 0u);
   EXPECT_FALSE(aborted);
   EXPECT_EQ(prefix.read("drive_c/copy/sub/c.txt"), "c");
-  EXPECT_EQ(shellFileOperation(FO_COPY, List({"C:\\src"}), List({"C:\\copy"}), FOF_NOCONFIRMATION, aborted), 0u);
+  EXPECT_EQ(ShellFileOperation(FO_COPY, List({"C:\\src"}), List({"C:\\copy"}), FOF_NOCONFIRMATION, aborted), 0u);
   EXPECT_EQ(prefix.read("drive_c/copy/src/a.txt"), "a");
   // Wildcards match without regard to case; several sources go into a folder made for them.
-  EXPECT_EQ(shellFileOperation(FO_COPY, List({"C:\\src\\*.log", "C:\\src\\a.txt"}), List({"C:\\many"}),
+  EXPECT_EQ(ShellFileOperation(FO_COPY, List({"C:\\src\\*.log", "C:\\src\\a.txt"}), List({"C:\\many"}),
                                FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR, aborted),
             0u);
   EXPECT_EQ(prefix.read("drive_c/many/B.LOG"), "b");
   EXPECT_EQ(prefix.read("drive_c/many/a.txt"), "a");
 
-  ASSERT_EQ(setDosAttributes(prefix.path() / "drive_c/src/a.txt", FILE_ATTRIBUTE_READONLY), 0u);
-  EXPECT_EQ(shellFileOperation(FO_DELETE, List({"C:\\src\\*.*"}), {}, FOF_FILESONLY | FOF_NOCONFIRMATION, aborted), 0u);
+  ASSERT_EQ(SetDosAttributes(prefix.path() / "drive_c/src/a.txt", FILE_ATTRIBUTE_READONLY), 0u);
+  EXPECT_EQ(ShellFileOperation(FO_DELETE, List({"C:\\src\\*.*"}), {}, FOF_FILESONLY | FOF_NOCONFIRMATION, aborted), 0u);
   EXPECT_FALSE(std::filesystem::exists(prefix.path() / "drive_c/src/a.txt"));
   EXPECT_TRUE(std::filesystem::exists(prefix.path() / "drive_c/src/sub/c.txt"));  // folders stay with FILESONLY
-  EXPECT_EQ(shellFileOperation(FO_DELETE, List({"C:\\src"}), {}, FOF_NOCONFIRMATION, aborted), 0u);
+  EXPECT_EQ(ShellFileOperation(FO_DELETE, List({"C:\\src"}), {}, FOF_NOCONFIRMATION, aborted), 0u);
   EXPECT_FALSE(std::filesystem::exists(prefix.path() / "drive_c/src"));
-  EXPECT_EQ(shellFileOperation(FO_DELETE, List({"C:\\src"}), {}, FOF_NOCONFIRMATION, aborted), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(ShellFileOperation(FO_DELETE, List({"C:\\src"}), {}, FOF_NOCONFIRMATION, aborted), ERROR_FILE_NOT_FOUND);
 }
 
 TEST(ShellFileOperationTest, BracketsInAWildcardAreLiteral) {
@@ -104,7 +104,7 @@ TEST(ShellFileOperationTest, BracketsInAWildcardAreLiteral) {
   prefix.write("drive_c/logs/run[1].log", "bracketed");
   prefix.write("drive_c/logs/run1.log", "plain");
   bool aborted = true;
-  EXPECT_EQ(shellFileOperation(FO_DELETE, List({"C:\\logs\\*[1].LOG"}), {}, FOF_NOCONFIRMATION, aborted), 0u);
+  EXPECT_EQ(ShellFileOperation(FO_DELETE, List({"C:\\logs\\*[1].LOG"}), {}, FOF_NOCONFIRMATION, aborted), 0u);
   EXPECT_FALSE(std::filesystem::exists(prefix.path() / "drive_c/logs/run[1].log"));
   EXPECT_EQ(prefix.read("drive_c/logs/run1.log"), "plain");
 }
@@ -112,29 +112,29 @@ TEST(ShellFileOperationTest, BracketsInAWildcardAreLiteral) {
 TEST(NetworkDrivesTest, PersistentMappingsOfTheRegistry) {
   testing::TempPrefix prefix;
   std::string remote = "unchanged";
-  EXPECT_EQ(getNetworkConnection("X:", remote), ERROR_NOT_CONNECTED);
+  EXPECT_EQ(GetNetworkConnection("X:", remote), ERROR_NOT_CONNECTED);
   EXPECT_EQ(remote, "");
-  ASSERT_EQ(addNetworkConnection('x', "\\\\srv\\data"), 0u);
-  EXPECT_EQ(getNetworkConnection("x:", remote), 0u);
+  ASSERT_EQ(AddNetworkConnection('x', "\\\\srv\\data"), 0u);
+  EXPECT_EQ(GetNetworkConnection("x:", remote), 0u);
   EXPECT_EQ(remote, "\\\\srv\\data");
-  EXPECT_EQ(getNetworkConnection("X", remote), ERROR_BAD_DEVICE);
+  EXPECT_EQ(GetNetworkConnection("X", remote), ERROR_BAD_DEVICE);
 }
 
 TEST(DiskAndUseTest, FreeSpaceAndOpenFiles) {
   testing::TempPrefix prefix;
   auto file = prefix.write("drive_c/f.txt", "x");
   std::uint64_t bytes = 0;
-  EXPECT_EQ(freeBytesAvailableToUser(prefix.path(), bytes), 0u);
+  EXPECT_EQ(FreeBytesAvailableToUser(prefix.path(), bytes), 0u);
   EXPECT_GT(bytes, 0u);
-  EXPECT_NE(freeBytesAvailableToUser(prefix.path() / "missing", bytes), 0u);
+  EXPECT_NE(FreeBytesAvailableToUser(prefix.path() / "missing", bytes), 0u);
 
-  EXPECT_EQ(probeExclusiveOpen(file), 0u);
+  EXPECT_EQ(ProbeExclusiveOpen(file), 0u);
   {
     std::ifstream held(file);
-    EXPECT_EQ(probeExclusiveOpen(file), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(ProbeExclusiveOpen(file), ERROR_SHARING_VIOLATION);
   }
-  EXPECT_EQ(probeExclusiveOpen(file), 0u);
-  EXPECT_EQ(probeExclusiveOpen(prefix.path() / "missing"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(ProbeExclusiveOpen(file), 0u);
+  EXPECT_EQ(ProbeExclusiveOpen(prefix.path() / "missing"), ERROR_FILE_NOT_FOUND);
 }
 
 }  // namespace

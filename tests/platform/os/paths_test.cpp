@@ -33,7 +33,7 @@ TEST(Paths, MapsWindowsFormsIntoThePrefix) {
         {"/usr/lib\\x", "/usr/lib/x"},
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(toHostPath(c.windows), c.host) << c.windows;
+    for (const Case& c : cases) EXPECT_EQ(ToHostPath(c.windows), c.host) << c.windows;
 }
 
 TEST(Paths, ResolvesExistingComponentsWithoutRegardToCase) {
@@ -49,18 +49,18 @@ TEST(Paths, ResolvesExistingComponentsWithoutRegardToCase) {
         {"c:\\program files\\NEW\\Halvorn", p + "/drive_c/Program Files/NEW/Halvorn"},
         {"C:\\program files\\halvorn\\New.txt", p + "/drive_c/Program Files/Halvorn/New.txt"},
     };
-    for (const Case& c : cases) EXPECT_EQ(toHostPath(c.windows), c.host) << c.windows;
+    for (const Case& c : cases) EXPECT_EQ(ToHostPath(c.windows), c.host) << c.windows;
 }
 
 TEST(Paths, RelativePathsFollowTheCurrentDirectory) {
     TempPrefix prefix;
     prefix.write("drive_c/Work/Sub/f.txt", "x");
     const std::string p = prefix.path().string();
-    EXPECT_EQ(toHostPath("sub\\F.TXT", "C:\\work"), p + "/drive_c/Work/Sub/f.txt");
-    EXPECT_EQ(toHostPath("..\\other", "C:\\work\\sub"), p + "/drive_c/Work/other");
-    EXPECT_EQ(toHostPath("\\root.txt", "D:\\x"), p + "/drive_d/root.txt");
-    EXPECT_EQ(toHostPath("C:rel", "C:\\work"), p + "/drive_c/Work/rel");
-    EXPECT_EQ(toHostPath("a/b", "/srv/app"), "/srv/app/a/b");
+    EXPECT_EQ(ToHostPath("sub\\F.TXT", "C:\\work"), p + "/drive_c/Work/Sub/f.txt");
+    EXPECT_EQ(ToHostPath("..\\other", "C:\\work\\sub"), p + "/drive_c/Work/other");
+    EXPECT_EQ(ToHostPath("\\root.txt", "D:\\x"), p + "/drive_d/root.txt");
+    EXPECT_EQ(ToHostPath("C:rel", "C:\\work"), p + "/drive_c/Work/rel");
+    EXPECT_EQ(ToHostPath("a/b", "/srv/app"), "/srv/app/a/b");
 }
 
 TEST(Paths, HostPathsBelowThePrefixHaveAWindowsForm) {
@@ -79,20 +79,20 @@ TEST(Paths, HostPathsBelowThePrefixHaveAWindowsForm) {
         {p + "/system.reg", std::nullopt},
         {"/etc/hosts", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(toWindowsPath(c.host), c.windows) << c.host;
-    EXPECT_EQ(toSystemPath("/etc/hosts"), "/etc/hosts");
+    for (const Case& c : cases) EXPECT_EQ(ToWindowsPath(c.host), c.windows) << c.host;
+    EXPECT_EQ(ToSystemPath("/etc/hosts"), "/etc/hosts");
     // The round trip keeps a path's spelling.
-    EXPECT_EQ(toWindowsPath(toHostPath("C:\\Some Dir\\File.TXT")), "C:\\Some Dir\\File.TXT");
+    EXPECT_EQ(ToWindowsPath(ToHostPath("C:\\Some Dir\\File.TXT")), "C:\\Some Dir\\File.TXT");
 }
 
 TEST(Paths, CurrentDirectoryIsShownInWindowsFormInsideThePrefix) {
     TempPrefix prefix;
     prefix.write("drive_c/Work/keep", "");
     std::string before = std::filesystem::current_path().string();
-    ASSERT_EQ(setCurrentDirectory("C:\\work"), 0u);
-    EXPECT_EQ(currentDirectory(), "C:\\Work");
-    EXPECT_EQ(toHostPath("keep"), prefix.path().string() + "/drive_c/Work/keep");
-    EXPECT_EQ(setCurrentDirectory("C:\\missing\\x"), 3u);
+    ASSERT_EQ(SetCurrentDirectory("C:\\work"), 0u);
+    EXPECT_EQ(CurrentDirectory(), "C:\\Work");
+    EXPECT_EQ(ToHostPath("keep"), prefix.path().string() + "/drive_c/Work/keep");
+    EXPECT_EQ(SetCurrentDirectory("C:\\missing\\x"), 3u);
     std::filesystem::current_path(before);
 }
 

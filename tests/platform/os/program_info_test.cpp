@@ -11,16 +11,16 @@ namespace {
 
 TEST(ProgramInfo, NamesTheExecutableAndCanBeOverridden) {
     testing::TempPrefix prefix;  // the test binary is outside it: host paths
-    ProgramIdentity self = programIdentity();
+    ProgramIdentity self = ProgramIdentity();
     EXPECT_EQ(self.name, "qd_os_tests");
     EXPECT_EQ(self.folder, std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
-    EXPECT_EQ(programIdentity(reinterpret_cast<const void*>(&programIdentity)).name, "qd_os_tests");
+    EXPECT_EQ(ProgramIdentity(reinterpret_cast<const void*>(&ProgramIdentity)).name, "qd_os_tests");
 
-    setProgramIdentityOverride(ProgramIdentity{"C:\\Program Files\\Halvorn", "setup"});
-    EXPECT_EQ(programIdentity().folder, "C:\\Program Files\\Halvorn");
-    EXPECT_EQ(programIdentity().name, "setup");
-    setProgramIdentityOverride(std::nullopt);
-    EXPECT_EQ(programIdentity().name, "qd_os_tests");
+    SetProgramIdentityOverride(ProgramIdentity{"C:\\Program Files\\Halvorn", "setup"});
+    EXPECT_EQ(ProgramIdentity().folder, "C:\\Program Files\\Halvorn");
+    EXPECT_EQ(ProgramIdentity().name, "setup");
+    SetProgramIdentityOverride(std::nullopt);
+    EXPECT_EQ(ProgramIdentity().name, "qd_os_tests");
 }
 
 }  // namespace

@@ -26,10 +26,10 @@ TEST(Win32Errors, SystemMessageTextsEndInCrLf) {
         {99999, ""},
         {12345678, ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(systemMessageText(c.code), c.text) << c.code;
+    for (const Case& c : cases) EXPECT_EQ(SystemMessageText(c.code), c.text) << c.code;
     for (std::uint32_t code : {32u, 67u, 80u, 87u, 112u, 123u, 206u, 1203u, 1222u, 1355u, 1378u, 2221u, 2223u,
                                2692u, 11004u}) {
-        std::string text = systemMessageText(code);
+        std::string text = SystemMessageText(code);
         ASSERT_GE(text.size(), 4u) << code;
         EXPECT_EQ(text.substr(text.size() - 3), ".\r\n") << code;
     }
@@ -43,12 +43,12 @@ TEST(Win32Errors, ErrnoMapsToWin32Codes) {
         {0, 0}, {ENOENT, 2}, {ENOTDIR, 3}, {EACCES, 5}, {EPERM, 5}, {EEXIST, 183},
         {ENOSPC, 112}, {EBUSY, 32}, {ENAMETOOLONG, 206}, {EINVAL, 87}, {ENOTEMPTY, 145}, {EROFS, 19},
     };
-    for (const Case& c : cases) EXPECT_EQ(win32ErrorFromErrno(c.err), c.code) << c.err;
+    for (const Case& c : cases) EXPECT_EQ(Win32ErrorFromErrno(c.err), c.code) << c.err;
 
     testing::TempPrefix prefix;
     prefix.write("dir/present", "");
-    EXPECT_EQ(win32ErrorFromErrno(ENOENT, prefix.path() / "dir/missing"), ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(win32ErrorFromErrno(ENOENT, prefix.path() / "nodir/missing"), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(Win32ErrorFromErrno(ENOENT, prefix.path() / "dir/missing"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(Win32ErrorFromErrno(ENOENT, prefix.path() / "nodir/missing"), ERROR_PATH_NOT_FOUND);
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST_F(WhereClauseTest, GetWhereWithoutConditions) {
   auto engine = NewEngine();
   EXPECT_EQ(engine->GetWhere(Variant("not a definition")), "");
   EXPECT_TRUE(Logged("CQdSQLEngine.GetWhere, No oExpressions object"));
-  os::clearCapturedApplicationEvents();
+  os::ClearCapturedApplicationEvents();
   EXPECT_EQ(engine->GetWhere(Variant(MakeRef<CQdExpressionCol>())), "");
   EXPECT_FALSE(Logged("GetWhereFromExpressions"));
 }

@@ -268,7 +268,7 @@ TEST_F(Macro76, IsNullAndFeatureRights) {
 TEST_F(Macro76, WithoutApplicationLookupsAreEmptyAndNothingIsReported) {
   Open();
   std::array<Variant, 4> args = {Variant::Nothing(), Variant(1), Variant::Nothing(), Variant::Nothing()};
-  os::clearCapturedApplicationEvents();
+  os::ClearCapturedApplicationEvents();
   EXPECT_TRUE(macros_->ScriptEngine()->Run("GetMacroOwner", args).IsEmpty());
   EXPECT_EQ(ToText(macros_->ScriptEngine()->Run("GetMacroDelegateForIDs", args)), "0");
   EXPECT_TRUE(EventsWith("Expand").empty());

@@ -111,7 +111,7 @@ TEST_F(Collection, ScriptErrorGivesEmptyAndOneReportWithLineAndColumn) {
   std::ofstream(MacroFolder() / "CustomMacro.bas")
       << "Public Function GetMacroBroken(a, b, c, d)\r\n  Dim x\r\n  x = 1 / 0\r\n  GetMacroBroken = \"never\"\r\nEnd Function\r\n";
   auto macros = Initialized();
-  os::clearCapturedApplicationEvents();
+  os::ClearCapturedApplicationEvents();
   auto condition = MakeRef<CQdExpression>();
   EXPECT_TRUE(macros->Expand("<Broken>", ConditionArgs(condition)).IsEmpty());
   auto reports = EventsWith("CQdMacro.Expand, Line#");

@@ -34,7 +34,7 @@ class MacroFixture : public CommonFixture {
  protected:
   void SetUp() override {
     CommonFixture::SetUp();
-    os::setProgramIdentityOverride(os::ProgramIdentity{"C:\\app", "qdsql10"});
+    os::SetProgramIdentityOverride(os::ProgramIdentity{"C:\\app", "qdsql10"});
     data_ = root_ / "drive_c" / "Data";
     std::filesystem::create_directories(data_);
     // 2024-03-07 10:30, a Thursday.
@@ -71,7 +71,7 @@ class MacroFixture : public CommonFixture {
   // Events of the captured log whose text contains the part.
   std::vector<std::string> EventsWith(const std::string& part) const {
     std::vector<std::string> found;
-    for (const auto& e : os::capturedApplicationEvents())
+    for (const auto& e : os::CapturedApplicationEvents())
       if (e.text.find(part) != std::string::npos) found.push_back(e.text);
     return found;
   }

@@ -106,7 +106,7 @@ TEST_F(WhereWithMacros, OrgLevelMacroGivesTheListOfAlternatives) {
 }
 
 TEST_F(WhereWithMacros, FailingMacroIsReportedOnceAndYieldsAnEmptyValue) {
-  os::clearCapturedApplicationEvents();
+  os::ClearCapturedApplicationEvents();
   std::string where = engine_->GetWhere(Variant(OneCondition(4, "=", "<Broken>")), Variant(0));
   EXPECT_EQ(EventsWith("CQdMacro.Expand, Line#").size(), 1u);
   EXPECT_NE(where.find("''"), std::string::npos) << where;
