@@ -55,8 +55,8 @@ const ClassInfo& Recordset::ClassTable() {
                   {0, 2})
           .Method("UpdateBatch", [](Recordset& rs, Args) { rs.Update(); }, {0, 1})
           .Method("CancelUpdate", &Recordset::CancelUpdate)
-          .Method("CancelBatch", [](Recordset& rs, Args) { rs.CancelUpdate(); }, {0, 1})
-          .Method("Delete", [](Recordset& rs, Args) { rs.Delete(); }, {0, 1})
+          .Method("CancelBatch", &Recordset::CancelUpdate, {0, 1})
+          .Method("Delete", &Recordset::Delete, {0, 1})
           .Get("EditMode", &Recordset::GetEditMode)
           .Method("GetString",
                   [](Recordset& rs, Args a) {
