@@ -74,7 +74,7 @@ const ClassInfo& Recordset::ClassTable() {
           .ObjectProperty("ActiveConnection", &Recordset::ActiveConnection, &Recordset::SetActiveConnection)
           .WithLet(&Recordset::SetActiveConnection)
           .Property("Source", [](Recordset& rs) { return Variant(rs.open_ ? rs.Source() : rs.sourceText); },
-                    [](Recordset& rs, const Variant& v) { rs.sourceText = v.ToString(); })
+                    &Recordset::sourceText)
           .Property("CursorLocation", &Recordset::cursorLocation)
           .Property("CursorType", &Recordset::cursorType)
           .Property("LockType", &Recordset::lockType)
