@@ -32,17 +32,13 @@ void CQdDataStore::CloseConnection() {
 }
 
 const ClassInfo* CQdDataStore::Class() const {
-  static const ClassInfo info = ClassBuilder<CQdDataStore>("CQdDataStore")
-      .Property("DSType", [](CQdDataStore& s) { return s.DSType; },
-                [](CQdDataStore& s, const Variant& v) { s.DSType = v.ToLong(); })
-      .Property("ProviderType", [](CQdDataStore& s) { return s.ProviderType; },
+  static const ClassInfo info = ClassBuilder<CQdDataStore, HostConversions>("CQdDataStore")
+      .Property("DSType", &CQdDataStore::DSType, [](CQdDataStore& s, const Variant& v) { s.DSType = v.ToLong(); })
+      .Property("ProviderType", &CQdDataStore::ProviderType,
                 [](CQdDataStore& s, const Variant& v) { s.ProviderType = v.ToLong(); })
-      .Property("ServerName", [](CQdDataStore& s) { return s.ServerName; },
-                [](CQdDataStore& s, const Variant& v) { s.ServerName = ToText(v); })
-      .Property("DatabaseName", [](CQdDataStore& s) { return s.DatabaseName; },
-                [](CQdDataStore& s, const Variant& v) { s.DatabaseName = ToText(v); })
-      .Property("ConnectionString", [](CQdDataStore& s) { return s.ConnectionString; },
-                [](CQdDataStore& s, const Variant& v) { s.ConnectionString = ToText(v); })
+      .Property("ServerName", &CQdDataStore::ServerName)
+      .Property("DatabaseName", &CQdDataStore::DatabaseName)
+      .Property("ConnectionString", &CQdDataStore::ConnectionString)
       .Get("GeneralProviderType", &CQdDataStore::GeneralProviderType)
       .Method("GetConnection",
               [](CQdDataStore& s, Args a) { return Variant(s.GetConnection(a.Has(0) ? a[0].ToLong() : 1)); }, {0, 1})
@@ -84,10 +80,10 @@ Ref<Enumerator> CQdDataStoreCollection::NewEnum() {
 
 const ClassInfo* CQdDataStoreCollection::Class() const {
   static const ClassInfo info = ClassBuilder<CQdDataStoreCollection>("CQdDataStoreCollection")
-      .Get("Item", [](CQdDataStoreCollection& c, Args a) { return Variant(c.Item(a[0].ToLong())); }, {1, 1})
+      .Get("Item", &CQdDataStoreCollection::Item)
       .Default()
       .Get("Count", &CQdDataStoreCollection::Count)
-      .Method("Exists", [](CQdDataStoreCollection& c, Args a) { return c.Exists(a[0].ToLong()); }, {1, 1})
+      .Method("Exists", &CQdDataStoreCollection::Exists)
       .Get("Keys", &CQdDataStoreCollection::Keys)
       .Method("Add", [](CQdDataStoreCollection& c, Args a) {
         c.Add(RefCast<CQdDataStore>(a[0].ToObject()));

@@ -62,11 +62,11 @@ int32_t CQdChoiceValues::Count() {
 }
 
 const ClassInfo* CQdChoiceValues::Class() const {
-  static const ClassInfo info = ClassBuilder<CQdChoiceValues>("CQdChoiceValues")
+  static const ClassInfo info = ClassBuilder<CQdChoiceValues, HostConversions>("CQdChoiceValues")
       .Method("FindChoiceID", [](CQdChoiceValues& c, Args a) {
         return c.FindChoiceID(ToText(a[0]), a.Has(1) ? a[1].ToLong() : 0);
       }, {1, 2})
-      .Method("GetNameFromID", [](CQdChoiceValues& c, Args a) { return c.GetNameFromID(ToLong(a[0])); }, {1, 1})
+      .Method("GetNameFromID", &CQdChoiceValues::GetNameFromID)
       .Get("Count", &CQdChoiceValues::Count)
       .Build();
   return &info;
@@ -95,42 +95,34 @@ Ref<CQdChoiceValues> CQdField::ChoiceValues() {
 }
 
 const ClassInfo* CQdField::Class() const {
-  static const ClassInfo info = ClassBuilder<CQdField>("CQdField")
-      .Property("ID", [](CQdField& f) { return f.ID; }, [](CQdField& f, const Variant& v) { f.ID = v.ToLong(); })
-      .Property("FieldName", [](CQdField& f) { return f.FieldName; },
-                [](CQdField& f, const Variant& v) { f.FieldName = ToText(v); })
-      .Property("TableName", [](CQdField& f) { return f.TableName; },
-                [](CQdField& f, const Variant& v) { f.TableName = ToText(v); })
-      .Property("TableDSType", [](CQdField& f) { return f.TableDSType; },
+  static const ClassInfo info = ClassBuilder<CQdField, HostConversions>("CQdField")
+      .Property("ID", &CQdField::ID, [](CQdField& f, const Variant& v) { f.ID = v.ToLong(); })
+      .Property("FieldName", &CQdField::FieldName)
+      .Property("TableName", &CQdField::TableName)
+      .Property("TableDSType", &CQdField::TableDSType,
                 [](CQdField& f, const Variant& v) { f.TableDSType = v.ToLong(); })
-      .Property("Caption", [](CQdField& f) { return f.Caption; },
-                [](CQdField& f, const Variant& v) { f.Caption = ToText(v); })
-      .Property("FieldDataType", [](CQdField& f) { return f.FieldDataType; },
+      .Property("Caption", &CQdField::Caption)
+      .Property("FieldDataType", &CQdField::FieldDataType,
                 [](CQdField& f, const Variant& v) { f.FieldDataType = v.ToLong(); })
-      .Property("RelationShipType", [](CQdField& f) { return f.RelationShipType; },
+      .Property("RelationShipType", &CQdField::RelationShipType,
                 [](CQdField& f, const Variant& v) { f.RelationShipType = v.ToLong(); })
-      .Property("IsChoiceField", [](CQdField& f) { return f.IsChoiceField; },
-                [](CQdField& f, const Variant& v) { f.IsChoiceField = v.ToBool(); })
-      .Property("FieldValueTable", [](CQdField& f) { return f.FieldValueTable; },
-                [](CQdField& f, const Variant& v) { f.FieldValueTable = ToText(v); })
-      .Property("ValueTableDSType", [](CQdField& f) { return f.ValueTableDSType; },
+      .Property("IsChoiceField", &CQdField::IsChoiceField)
+      .Property("FieldValueTable", &CQdField::FieldValueTable)
+      .Property("ValueTableDSType", &CQdField::ValueTableDSType,
                 [](CQdField& f, const Variant& v) { f.ValueTableDSType = v.ToLong(); })
-      .Property("ValueTableIDField", [](CQdField& f) { return f.ValueTableIDField; },
-                [](CQdField& f, const Variant& v) { f.ValueTableIDField = ToText(v); })
-      .Property("ValueTableNameField", [](CQdField& f) { return f.ValueTableNameField; },
-                [](CQdField& f, const Variant& v) { f.ValueTableNameField = ToText(v); })
-      .Property("LinkDefinition", [](CQdField& f) { return f.LinkDefinition; },
-                [](CQdField& f, const Variant& v) { f.LinkDefinition = ToText(v); })
-      .Property("LinkFieldID", [](CQdField& f) { return f.LinkFieldID; },
+      .Property("ValueTableIDField", &CQdField::ValueTableIDField)
+      .Property("ValueTableNameField", &CQdField::ValueTableNameField)
+      .Property("LinkDefinition", &CQdField::LinkDefinition)
+      .Property("LinkFieldID", &CQdField::LinkFieldID,
                 [](CQdField& f, const Variant& v) { f.LinkFieldID = v.ToLong(); })
       .Method("LookupChoiceID", [](CQdField& f, Args a) {
         Ref<ado::Connection> c = RefCast<ado::Connection>(a[1].ToObject());
         if (!c) RaiseError(err::ObjectRequired);
         return f.LookupChoiceID(ToText(a[0]), *c);
       }, {2, 2})
-      .ObjectProperty("ValuesDataStore", [](CQdField& f) { return Variant(f.ValuesDataStore()); },
+      .ObjectProperty("ValuesDataStore", Getter(&CQdField::ValuesDataStore),
                       [](CQdField& f, const Variant& v) { f.ValuesDataStore(RefCast<CQdDataStore>(v.ToObject())); })
-      .Get("ChoiceValues", [](CQdField& f) { return Variant(f.ChoiceValues()); })
+      .Get("ChoiceValues", &CQdField::ChoiceValues)
       .Build();
   return &info;
 }
@@ -180,11 +172,11 @@ Ref<Enumerator> CQdFieldCollection::NewEnum() {
 }
 
 const ClassInfo* CQdFieldCollection::Class() const {
-  static const ClassInfo info = ClassBuilder<CQdFieldCollection>("CQdFieldCollection")
-      .Get("Item", [](CQdFieldCollection& c, Args a) { return Variant(c.Item(ToLong(a[0]))); }, {1, 1})
+  static const ClassInfo info = ClassBuilder<CQdFieldCollection, HostConversions>("CQdFieldCollection")
+      .Get("Item", &CQdFieldCollection::Item)
       .Default()
       .Get("Count", &CQdFieldCollection::Count)
-      .Method("Exists", [](CQdFieldCollection& c, Args a) { return c.Exists(ToLong(a[0])); }, {1, 1})
+      .Method("Exists", &CQdFieldCollection::Exists)
       .Get("Keys", &CQdFieldCollection::Keys)
       .Method("Add", [](CQdFieldCollection& c, Args a) { c.Add(RefCast<CQdField>(a[0].ToObject())); }, {1, 1})
       .Method("FindNextFieldIDByName", [](CQdFieldCollection& c, Args a) {

@@ -98,8 +98,8 @@ std::string CQdMessageList::Text() const {
 }
 
 const ClassInfo* CQdMessageList::Class() const {
-  static const ClassInfo info = ClassBuilder<CQdMessageList>("CQdMessageList")
-      .Method("Add", [](CQdMessageList& l, Args a) { l.Add(ToText(a[0])); }, {1, 1})
+  static const ClassInfo info = ClassBuilder<CQdMessageList, HostConversions>("CQdMessageList")
+      .Method("Add", &CQdMessageList::Add)
       .Get("Count", &CQdMessageList::Count)
       .Get("Item", [](CQdMessageList& l, Args a) { return Variant(l.Item(a[0].ToLong())); }, {1, 1})
       .Default()

@@ -61,15 +61,15 @@ bool CQdUserMgr::IsMemberOfGroup(const std::string& strLogonName, const std::str
 }
 
 const ClassInfo* CQdCOMIntHpr::Class() const {
-  static const ClassInfo info = ClassBuilder<CQdCOMIntHpr>("CQdCOMIntHpr")
-      .Method("GetInt", [](CQdCOMIntHpr& h, Args a) { return h.GetInt(a[0], ToText(a[1])); }, {2, 2})
+  static const ClassInfo info = ClassBuilder<CQdCOMIntHpr, HostConversions>("CQdCOMIntHpr")
+      .Method("GetInt", &CQdCOMIntHpr::GetInt)
       .Build();
   return &info;
 }
 
 const ClassInfo* CQdGroupMgr::Class() const {
-  static const ClassInfo info = ClassBuilder<CQdGroupMgr>("CQdGroupMgr")
-      .Method("Initialize", [](CQdGroupMgr& m, Args a) { m.Initialize(a[0]); }, {1, 1})
+  static const ClassInfo info = ClassBuilder<CQdGroupMgr, HostConversions>("CQdGroupMgr")
+      .Method("Initialize", &CQdGroupMgr::Initialize)
       .Method("GetGroups", [](CQdGroupMgr& m, Args a) {
         return m.GetGroups(a.Opt(0, Variant(true)).ToBool(), ToText(a.Opt(1, Variant(""))));
       }, {0, 2})
@@ -78,9 +78,9 @@ const ClassInfo* CQdGroupMgr::Class() const {
 }
 
 const ClassInfo* CQdUserMgr::Class() const {
-  static const ClassInfo info = ClassBuilder<CQdUserMgr>("CQdUserMgr")
-      .Method("Initialize", [](CQdUserMgr& m, Args a) { m.Initialize(a[0]); }, {1, 1})
-      .Method("IsMemberOfGroup", [](CQdUserMgr& m, Args a) { return m.IsMemberOfGroup(ToText(a[0]), ToText(a[1])); }, {2, 2})
+  static const ClassInfo info = ClassBuilder<CQdUserMgr, HostConversions>("CQdUserMgr")
+      .Method("Initialize", &CQdUserMgr::Initialize)
+      .Method("IsMemberOfGroup", &CQdUserMgr::IsMemberOfGroup)
       .Build();
   return &info;
 }

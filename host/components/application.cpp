@@ -77,17 +77,17 @@ Ref<CQdApplication> CQdApplication::FromProject(Ref<CQdProject> project) {
 
 const ClassInfo* CQdApplication::Class() const {
   static const ClassInfo info = ClassBuilder<CQdApplication>("CQdApplication")
-      .Get("User", [](CQdApplication& a) { return a.User; })
-      .Get("CurrentProject", [](CQdApplication& a) { return Variant(a.CurrentProject); })
+      .Get("User", &CQdApplication::User)
+      .Get("CurrentProject", &CQdApplication::CurrentProject)
       .Get("DataStores", [](CQdApplication& a, Args args) {
         Ref<CQdDataStoreCollection> stores = a.DataStores();
         if (args.Has(0)) return Variant(stores->Item(args[0].ToLong()));
         return Variant(stores);
       }, {0, 1})
-      .Get("Properties", [](CQdApplication& a) { return Variant(a.Properties); })
-      .Get("Features", [](CQdApplication& a) { return Variant(a.Features); })
-      .Get("MacroFolder", [](CQdApplication& a) { return a.MacroFolder; })
-      .Get("ServerLocation", [](CQdApplication& a) { return a.ServerLocation; })
+      .Get("Properties", &CQdApplication::Properties)
+      .Get("Features", &CQdApplication::Features)
+      .Get("MacroFolder", &CQdApplication::MacroFolder)
+      .Get("ServerLocation", &CQdApplication::ServerLocation)
       .Build();
   return &info;
 }

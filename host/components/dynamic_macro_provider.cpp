@@ -42,10 +42,10 @@ Variant CQdDynamicMacroProvider::Expand(const Variant& lngDtsRecordID, const Var
 }
 
 const ClassInfo* CQdDynamicMacroProvider::Class() const {
-  static const ClassInfo info = ClassBuilder<CQdDynamicMacroProvider>("CQdDynamicMacroProvider")
+  static const ClassInfo info = ClassBuilder<CQdDynamicMacroProvider, HostConversions>("CQdDynamicMacroProvider")
       .Method("Initialize", [](CQdDynamicMacroProvider& p, Args a) { p.Initialize(a.Opt(0, Variant::Nothing())); }, {0, 1})
-      .Method("Exists", [](CQdDynamicMacroProvider& p, Args a) { return p.Exists(ToText(a[0])); }, {1, 1})
-      .Method("SelectMacro", [](CQdDynamicMacroProvider& p, Args a) { return p.SelectMacro(ToText(a[0])); }, {1, 1})
+      .Method("Exists", &CQdDynamicMacroProvider::Exists)
+      .Method("SelectMacro", &CQdDynamicMacroProvider::SelectMacro)
       .Get("FunctionName", &CQdDynamicMacroProvider::FunctionName)
       .Get("Name", &CQdDynamicMacroProvider::Name)
       .Method("Expand", [](CQdDynamicMacroProvider& p, Args a) {

@@ -31,20 +31,14 @@ Ref<Recordset> Command::Execute(long* recordsAffected, int options) {
 const ClassInfo* Command::Class() const {
   static const ClassInfo info =
       ClassBuilder<Command>("Command")
-          .ObjectProperty("ActiveConnection", [](Command& c) { return Variant(c.connection_); },
-                          [](Command& c, const Variant& v) { c.SetActiveConnection(v); })
-          .WithLet([](Command& c, const Variant& v) { c.SetActiveConnection(v); })
-          .Property("CommandText", [](Command& c) { return Variant(c.commandText); },
-                    [](Command& c, const Variant& v) { c.commandText = v.ToString(); })
+          .ObjectProperty("ActiveConnection", &Command::ActiveConnection, &Command::SetActiveConnection)
+          .WithLet(&Command::SetActiveConnection)
+          .Property("CommandText", &Command::commandText)
           .Default()
-          .Property("CommandType", [](Command& c) { return Variant(c.commandType); },
-                    [](Command& c, const Variant& v) { c.commandType = v.ToLong(); })
-          .Property("CommandTimeout", [](Command& c) { return Variant(c.commandTimeout); },
-                    [](Command& c, const Variant& v) { c.commandTimeout = v.ToLong(); })
-          .Property("Prepared", [](Command& c) { return Variant(c.prepared); },
-                    [](Command& c, const Variant& v) { c.prepared = v.ToBool(); })
-          .Property("Name", [](Command& c) { return Variant(c.name); },
-                    [](Command& c, const Variant& v) { c.name = v.ToString(); })
+          .Property("CommandType", &Command::commandType)
+          .Property("CommandTimeout", &Command::commandTimeout)
+          .Property("Prepared", &Command::prepared)
+          .Property("Name", &Command::name)
           .Method("Execute",
                   [](Command& c, Args a) -> Variant {
                     long affected = -1;

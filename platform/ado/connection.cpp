@@ -25,8 +25,8 @@ const ClassInfo* Error::Class() const {
       ClassBuilder<Error>("Error")
           .Get("Number", [](Error& e) { return Variant(e.info_.number); })
           .Get("Source", [](Error& e) { return Variant(e.info_.source); })
-          .Get("SQLState", [](Error& e) { return Variant(e.sqlState_); })
-          .Get("NativeError", [](Error& e) { return Variant(e.nativeError_); })
+          .Get("SQLState", &Error::SQLState)
+          .Get("NativeError", &Error::NativeError)
           .Get("HelpFile", [](Error& e) { return Variant(e.info_.helpFile); })
           .Get("HelpContext", [](Error& e) { return Variant(e.info_.helpContext); })
           .Get("Description", [](Error& e) { return Variant(e.info_.description); })
@@ -51,7 +51,7 @@ const ClassInfo* Errors::Class() const {
           .Get("Count", &Errors::Count)
           .Method("Clear", &Errors::Clear)
           .Method("Refresh", [](Errors&) {})
-          .Get("Item", [](Errors& e, Args a) { return Variant(e.Item(a[0].ToLong())); }, {1, 1})
+          .Get("Item", &Errors::Item)
           .Default()
           .Build();
   return &info;
@@ -169,16 +169,11 @@ const ClassInfo* Connection::Class() const {
           .Get("Errors", &Connection::GetErrors)
           .Get("Provider", &Connection::Provider)
           .Get("Version", [](Connection&) { return Variant("2.8"); })
-          .Property("CommandTimeout", [](Connection& c) { return Variant(c.commandTimeout); },
-                    [](Connection& c, const Variant& v) { c.commandTimeout = v.ToLong(); })
-          .Property("ConnectionTimeout", [](Connection& c) { return Variant(c.connectionTimeout); },
-                    [](Connection& c, const Variant& v) { c.connectionTimeout = v.ToLong(); })
-          .Property("CursorLocation", [](Connection& c) { return Variant(c.cursorLocation); },
-                    [](Connection& c, const Variant& v) { c.cursorLocation = v.ToLong(); })
-          .Property("Mode", [](Connection& c) { return Variant(c.mode); },
-                    [](Connection& c, const Variant& v) { c.mode = v.ToLong(); })
-          .Property("ConnectionString", &Connection::ConnectionString,
-                    [](Connection& c, const Variant& v) { c.SetConnectionString(v.ToString()); })
+          .Property("CommandTimeout", &Connection::commandTimeout)
+          .Property("ConnectionTimeout", &Connection::connectionTimeout)
+          .Property("CursorLocation", &Connection::cursorLocation)
+          .Property("Mode", &Connection::mode)
+          .Property("ConnectionString", &Connection::ConnectionString, &Connection::SetConnectionString)
           .Default()
           .Build();
   return &info;

@@ -25,8 +25,7 @@ const ClassInfo* Field::Class() const {
           .Get("NumericScale", [](Field& f) { return Variant(static_cast<uint8_t>(f.rs_->Column(f.index_).scale)); })
           .Get("OriginalValue", [](Field& f) { return f.rs_->OriginalValue(f.index_); })
           .Get("UnderlyingValue", [](Field& f) { return f.rs_->OriginalValue(f.index_); })
-          .Property("Value", &Field::Value,
-                    [](Field& f, const Variant& v) { f.SetValue(v); })
+          .Property("Value", &Field::Value, &Field::SetValue)
           .Default()
           .Build();
   return &info;
@@ -51,7 +50,7 @@ const ClassInfo* Fields::Class() const {
                   },
                   {2, 5})
           .Method("Refresh", [](Fields&) {})
-          .Get("Item", [](Fields& f, Args a) { return Variant(f.Item(a[0])); }, {1, 1})
+          .Get("Item", &Fields::Item)
           .WithLet([](Fields& f, Args a, const Variant& v) { f.Item(a[0])->SetValue(v); })
           .Default()
           .Build();

@@ -32,16 +32,12 @@ const ClassInfo& Recordset::ClassTable() {
           .Method("MoveLast", &Recordset::MoveLast)
           .Method("MoveNext", &Recordset::MoveNext)
           .Method("MovePrevious", &Recordset::MovePrevious)
-          .Method("Move", [](Recordset& rs, Args a) { rs.Move(a[0].ToLong()); }, {1, 2})
+          .Method("Move", &Recordset::Move, {1, 2})
           .Get("RecordCount", &Recordset::RecordCount)
-          .Property("AbsolutePosition", &Recordset::AbsolutePosition,
-                    [](Recordset& rs, const Variant& v) { rs.SetAbsolutePosition(v.ToLong()); })
-          .Property("Bookmark", &Recordset::Bookmark,
-                    [](Recordset& rs, const Variant& v) { rs.SetBookmark(v); })
-          .Property("Filter", &Recordset::Filter,
-                    [](Recordset& rs, const Variant& v) { rs.SetFilter(v); })
-          .Property("Sort", &Recordset::Sort,
-                    [](Recordset& rs, const Variant& v) { rs.SetSort(v.ToString()); })
+          .Property("AbsolutePosition", &Recordset::AbsolutePosition, &Recordset::SetAbsolutePosition)
+          .Property("Bookmark", &Recordset::Bookmark, &Recordset::SetBookmark)
+          .Property("Filter", &Recordset::Filter, &Recordset::SetFilter)
+          .Property("Sort", &Recordset::Sort, &Recordset::SetSort)
           .Method("Find",
                   [](Recordset& rs, Args a) { rs.Find(a[0].ToString(), optLong(a, 1, 0), static_cast<int>(optLong(a, 2, 1))); },
                   {1, 4})
@@ -59,8 +55,8 @@ const ClassInfo& Recordset::ClassTable() {
                   {0, 2})
           .Method("UpdateBatch", [](Recordset& rs, Args) { rs.Update(); }, {0, 1})
           .Method("CancelUpdate", &Recordset::CancelUpdate)
-          .Method("CancelBatch", [](Recordset& rs, Args) { rs.CancelUpdate(); }, {0, 1})
-          .Method("Delete", [](Recordset& rs, Args) { rs.Delete(); }, {0, 1})
+          .Method("CancelBatch", &Recordset::CancelUpdate, {0, 1})
+          .Method("Delete", &Recordset::Delete, {0, 1})
           .Get("EditMode", &Recordset::GetEditMode)
           .Method("GetString",
                   [](Recordset& rs, Args a) {
@@ -75,21 +71,15 @@ const ClassInfo& Recordset::ClassTable() {
                   {0, 2})
           .Method("Requery", [](Recordset&, Args) {}, {0, 1})
           .Method("Supports", [](Recordset&, Args) { return Variant(true); }, {1, 1})
-          .ObjectProperty("ActiveConnection", &Recordset::ActiveConnection,
-                          [](Recordset& rs, const Variant& v) { rs.SetActiveConnection(v); })
-          .WithLet([](Recordset& rs, const Variant& v) { rs.SetActiveConnection(v); })
+          .ObjectProperty("ActiveConnection", &Recordset::ActiveConnection, &Recordset::SetActiveConnection)
+          .WithLet(&Recordset::SetActiveConnection)
           .Property("Source", [](Recordset& rs) { return Variant(rs.open_ ? rs.Source() : rs.sourceText); },
-                    [](Recordset& rs, const Variant& v) { rs.sourceText = v.ToString(); })
-          .Property("CursorLocation", [](Recordset& rs) { return Variant(rs.cursorLocation); },
-                    [](Recordset& rs, const Variant& v) { rs.cursorLocation = v.ToLong(); })
-          .Property("CursorType", [](Recordset& rs) { return Variant(rs.cursorType); },
-                    [](Recordset& rs, const Variant& v) { rs.cursorType = v.ToLong(); })
-          .Property("LockType", [](Recordset& rs) { return Variant(rs.lockType); },
-                    [](Recordset& rs, const Variant& v) { rs.lockType = v.ToLong(); })
-          .Property("MaxRecords", [](Recordset& rs) { return Variant(rs.maxRecords); },
-                    [](Recordset& rs, const Variant& v) { rs.maxRecords = v.ToLong(); })
-          .Property("PageSize", [](Recordset& rs) { return Variant(rs.pageSize); },
-                    [](Recordset& rs, const Variant& v) { rs.pageSize = v.ToLong(); })
+                    &Recordset::sourceText)
+          .Property("CursorLocation", &Recordset::cursorLocation)
+          .Property("CursorType", &Recordset::cursorType)
+          .Property("LockType", &Recordset::lockType)
+          .Property("MaxRecords", &Recordset::maxRecords)
+          .Property("PageSize", &Recordset::pageSize)
           .Get("Collect", [](Recordset& rs, Args a) { return rs.Value(rs.FieldIndex(a[0])); }, {1, 1})
           .WithLet([](Recordset& rs, Args a, const Variant& v) { rs.SetValue(rs.FieldIndex(a[0]), v); })
           // Fields is the default member: rs("name") and rs(0) reach a field, rs("name") = x sets it.

@@ -35,8 +35,10 @@
 // Member functions bind directly:
 //   .Property("Name", &T::get_Name, &T::put_Name)   .Method("Find", &T::Find)
 // each argument converted to the parameter's type (Variant as passed; std::string,
-// int32_t, int16_t, bool, double through the builder's Conversions, by default
-// Variant's own ToString/ToLong/ToInteger/ToBool/ToDouble with their errors).
+// std::string_view, int32_t, long, int16_t, bool, double through the builder's
+// Conversions, by default Variant's own ToString/ToLong/ToInteger/ToBool/ToDouble
+// with their errors). Getter(&T::Name) / Setter(&T::Name) pick one accessor of an
+// overloaded name; .Property("Mode", &T::mode) reads and assigns a data member.
 // Such a method takes exactly as many arguments as the member has parameters
 // unless an arity is given; a Variant parameter past the end of a shorter call
 // receives Variant::Missing(), any other raises 449 as Args does. The member may
@@ -238,6 +240,10 @@ struct MemberFn<R (C::*)(P...)> : std::true_type {
 };
 template <class R, class C, class... P>
 struct MemberFn<R (C::*)(P...) const> : MemberFn<R (C::*)(P...)> {};
+template <class R, class C, class... P>
+struct MemberFn<R (C::*)(P...) noexcept> : MemberFn<R (C::*)(P...)> {};
+template <class R, class C, class... P>
+struct MemberFn<R (C::*)(P...) const noexcept> : MemberFn<R (C::*)(P...)> {};
 
 // A value converted to parameter type P.
 template <class P, class Conv>
@@ -245,10 +251,10 @@ decltype(auto) ConvertTo(const Variant& v) {
   using D = std::remove_cvref_t<P>;
   if constexpr (std::is_same_v<D, Variant>) {
     return v;
-  } else if constexpr (std::is_same_v<D, std::string>) {
-    return Conv::ToString(v);
-  } else if constexpr (std::is_same_v<D, int32_t>) {
-    return Conv::ToLong(v);
+  } else if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view>) {
+    return Conv::ToString(v);  // a view parameter reads the converted text, alive for the call
+  } else if constexpr (std::is_same_v<D, int32_t> || std::is_same_v<D, long>) {
+    return Conv::ToLong(v);  // a C++ long receives the automation Long
   } else if constexpr (std::is_same_v<D, int16_t>) {
     return Conv::ToInteger(v);
   } else if constexpr (std::is_same_v<D, bool>) {
@@ -301,7 +307,27 @@ struct Caller<Conv, R (C::*)(P...) const> {
     }(std::index_sequence_for<P...>());
   }
 };
+template <class Conv, class R, class C, class... P>
+struct Caller<Conv, R (C::*)(P...) noexcept> : Caller<Conv, R (C::*)(P...)> {};
+template <class Conv, class R, class C, class... P>
+struct Caller<Conv, R (C::*)(P...) const noexcept> : Caller<Conv, R (C::*)(P...) const> {};
 }  // namespace detail
+
+// Pick the getter or the setter of a property whose C++ accessors share one
+// name (Pattern() / Pattern(text)):
+//   .Property("Pattern", Getter(&RegExp::Pattern), Setter(&RegExp::Pattern))
+template <class R, class C>
+constexpr auto Getter(R (C::*getter)()) {
+  return getter;
+}
+template <class R, class C>
+constexpr auto Getter(R (C::*getter)() const) {
+  return getter;
+}
+template <class R, class C, class P>
+constexpr auto Setter(R (C::*setter)(P)) {
+  return setter;
+}
 
 template <class T, class Conversions = VariantConversions>
 class ClassBuilder {
@@ -323,6 +349,12 @@ class ClassBuilder {
     Get(std::move(name), std::move(getter), arity);
     members_.back().let = WrapPut(std::move(letter));
     return *this;
+  }
+  // Read/write property on a data member of T: reads it, assigns the converted value.
+  template <class D, class C>
+    requires(!std::is_function_v<D> && std::is_base_of_v<C, T>)
+  ClassBuilder& Property(std::string name, D C::*member) {
+    return Property(std::move(name), member, member);
   }
   // Object property (Set); also accepts Let with an object value.
   template <class G, class S>
@@ -433,8 +465,13 @@ class ClassBuilder {
   // A member function letter takes the index arguments, then the new value.
   template <class L>
   static PutHandler WrapPut(L l) {
-    if constexpr (!std::is_invocable_v<L&, T&, Args, const Variant&> && !std::is_invocable_v<L&, T&, const Variant&> &&
-                  detail::MemberFn<L>::value) {
+    if constexpr (std::is_member_object_pointer_v<L>) {
+      return [l](Object& self, Args, const Variant& v) {
+        auto& field = static_cast<T&>(self).*l;
+        field = detail::ConvertTo<std::remove_reference_t<decltype(field)>, Conversions>(v);
+      };
+    } else if constexpr (!std::is_invocable_v<L&, T&, Args, const Variant&> &&
+                         !std::is_invocable_v<L&, T&, const Variant&> && detail::MemberFn<L>::value) {
       using C = typename detail::MemberFn<L>::Class;
       static_assert(detail::MemberFn<L>::kParams >= 1, "a letter takes the new value");
       return [l](Object& self, Args a, const Variant& v) {

@@ -121,7 +121,7 @@ Ref<Enumerator> SubMatchCollection::NewEnum() { return Ref<Enumerator>(new Vecto
 const ClassInfo* SubMatchCollection::Class() const {
   static const ClassInfo info = ClassBuilder<SubMatchCollection>("ISubMatches")
       .Get("Count", &SubMatchCollection::Count)
-      .Get("Item", [](SubMatchCollection& s, Args a) { return s.Item(a[0].ToLong()); }, {1, 1})
+      .Get("Item", &SubMatchCollection::Item)
       .Default()
       .Build();
   return &info;
@@ -154,7 +154,7 @@ Ref<Enumerator> MatchCollection::NewEnum() {
 const ClassInfo* MatchCollection::Class() const {
   static const ClassInfo info = ClassBuilder<MatchCollection>("IMatchCollection2")
       .Get("Count", &MatchCollection::Count)
-      .Get("Item", [](MatchCollection& c, Args a) { return Variant(c.Item(a[0].ToLong())); }, {1, 1})
+      .Get("Item", &MatchCollection::Item)
       .Default()
       .Build();
   return &info;
@@ -333,16 +333,12 @@ std::string RegExp::QuoteReplacement(std::string_view text) {
 
 const ClassInfo* RegExp::Class() const {
   static const ClassInfo info = ClassBuilder<RegExp>("IRegExp2")
-      .Property("Pattern", [](RegExp& r) { return Variant(r.Pattern()); },
-                [](RegExp& r, const Variant& v) { r.Pattern(v.ToString()); })
-      .Property("IgnoreCase", [](RegExp& r) { return r.IgnoreCase(); },
-                [](RegExp& r, const Variant& v) { r.IgnoreCase(v.ToBool()); })
-      .Property("Global", [](RegExp& r) { return r.Global(); },
-                [](RegExp& r, const Variant& v) { r.Global(v.ToBool()); })
-      .Property("Multiline", [](RegExp& r) { return r.Multiline(); },
-                [](RegExp& r, const Variant& v) { r.Multiline(v.ToBool()); })
-      .Method("Execute", [](RegExp& r, Args a) { return Variant(r.Execute(a[0].ToString())); }, {1, 1})
-      .Method("Test", [](RegExp& r, Args a) { return r.Test(a[0].ToString()); }, {1, 1})
+      .Property("Pattern", Getter(&RegExp::Pattern), Setter(&RegExp::Pattern))
+      .Property("IgnoreCase", Getter(&RegExp::IgnoreCase), Setter(&RegExp::IgnoreCase))
+      .Property("Global", Getter(&RegExp::Global), Setter(&RegExp::Global))
+      .Property("Multiline", Getter(&RegExp::Multiline), Setter(&RegExp::Multiline))
+      .Method("Execute", &RegExp::Execute)
+      .Method("Test", &RegExp::Test)
       .Method("Replace",
               [](RegExp& r, Args a) {
                 const std::string text = a[0].ToString();

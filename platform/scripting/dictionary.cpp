@@ -148,25 +148,24 @@ Ref<Enumerator> Dictionary::NewEnum() {
 const ClassInfo* Dictionary::Class() const {
   static const ClassInfo info =
       ClassBuilder<Dictionary>("Dictionary")
-          .Method("Add", [](Dictionary& d, Args a) { d.Add(a[0], a[1]); }, {2, 2})
-          .Method("Exists", [](Dictionary& d, Args a) { return d.Exists(a[0]); }, {1, 1})
+          .Method("Add", &Dictionary::Add)
+          .Method("Exists", &Dictionary::Exists)
           .Method("Items", &Dictionary::Items)
           .Method("Keys", &Dictionary::Keys)
-          .Method("Remove", [](Dictionary& d, Args a) { d.Remove(a[0]); }, {1, 1})
+          .Method("Remove", &Dictionary::Remove)
           .Method("RemoveAll", &Dictionary::RemoveAll)
           .Get("Count", &Dictionary::Count)
-          .Property("CompareMode", &Dictionary::GetCompareMode,
-                    [](Dictionary& d, const Variant& v) { d.SetCompareMode(v.ToLong()); })
-          .Put("Key", [](Dictionary& d, Args a, const Variant& v) { d.RenameKey(a[0], v); }, {1, 1})
+          .Property("CompareMode", &Dictionary::GetCompareMode, &Dictionary::SetCompareMode)
+          .Put("Key", &Dictionary::RenameKey, {1, 1})
           .Method("HashVal", [](Dictionary& d, Args a) {
              std::string n = d.Normalize(a[0]);
              uint32_t h = 0;
              for (unsigned char c : n) h = h * 31 + c;
              return Variant(static_cast<int32_t>(h % 1201));
            }, {1, 1})
-          .Get("Item", [](Dictionary& d, Args a) { return d.Item(a[0]); }, {1, 1})
-          .WithLet([](Dictionary& d, Args a, const Variant& v) { d.SetItem(a[0], v); })
-          .WithSet([](Dictionary& d, Args a, const Variant& v) { d.SetItem(a[0], v); })
+          .Get("Item", &Dictionary::Item)
+          .WithLet(&Dictionary::SetItem)
+          .WithSet(&Dictionary::SetItem)
           .Default()
           .Build();
   return &info;

@@ -101,11 +101,10 @@ const ClassInfo* File::Class() const {
           .Get("DateLastModified", [](File& f) { return Variant::Date(f.DateLastModified()); })
           .Get("DateCreated", [](File& f) { return Variant::Date(f.DateLastModified()); })
           .Get("DateLastAccessed", [](File& f) { return Variant::Date(f.DateLastModified()); })
-          .Property("Attributes", &File::Attributes,
-                    [](File& f, const Variant& v) { f.SetAttributes(v.ToLong()); })
+          .Property("Attributes", &File::Attributes, &File::SetAttributes)
           .Get("ParentFolder", &File::ParentFolder)
           .Method("Copy", [](File& f, Args a) { f.Copy(a[0].ToString(), a.Has(1) ? a[1].ToBool() : true); }, {1, 2})
-          .Method("Move", [](File& f, Args a) { f.Move(a[0].ToString()); }, {1, 1})
+          .Method("Move", &File::Move)
           .Method("Delete", [](File& f, Args a) { f.Delete(a.Has(0) && a[0].ToBool()); }, {0, 1})
           .Method("OpenAsTextStream",
                   [](File& f, Args a) {
@@ -139,7 +138,7 @@ const ClassInfo* Files::Class() const {
   static const ClassInfo info =
       ClassBuilder<Files>("Files")
           .Get("Count", &Files::Count)
-          .Get("Item", [](Files& f, Args a) { return Variant(f.Item(a[0].ToString())); }, {1, 1})
+          .Get("Item", &Files::Item)
           .Default()
           .Build();
   return &info;
@@ -171,8 +170,8 @@ const ClassInfo* Folders::Class() const {
   static const ClassInfo info =
       ClassBuilder<Folders>("Folders")
           .Get("Count", &Folders::Count)
-          .Method("Add", [](Folders& f, Args a) { return Variant(f.Add(a[0].ToString())); }, {1, 1})
-          .Get("Item", [](Folders& f, Args a) { return Variant(f.Item(a[0].ToString())); }, {1, 1})
+          .Method("Add", &Folders::Add)
+          .Get("Item", &Folders::Item)
           .Default()
           .Build();
   return &info;
@@ -248,14 +247,13 @@ const ClassInfo* Folder::Class() const {
           .Get("Size", &Folder::Size)
           .Get("DateLastModified", [](Folder& f) { return Variant::Date(f.DateLastModified()); })
           .Get("DateCreated", [](Folder& f) { return Variant::Date(f.DateLastModified()); })
-          .Property("Attributes", &Folder::Attributes,
-                    [](Folder& f, const Variant& v) { f.SetAttributes(v.ToLong()); })
+          .Property("Attributes", &Folder::Attributes, &Folder::SetAttributes)
           .Get("IsRootFolder", &Folder::IsRootFolder)
           .Get("ParentFolder", &Folder::ParentFolder)
           .Get("Files", &Folder::GetFiles)
           .Get("SubFolders", &Folder::SubFolders)
           .Method("Copy", [](Folder& f, Args a) { f.Copy(a[0].ToString(), a.Has(1) ? a[1].ToBool() : true); }, {1, 2})
-          .Method("Move", [](Folder& f, Args a) { f.Move(a[0].ToString()); }, {1, 1})
+          .Method("Move", &Folder::Move)
           .Method("Delete", [](Folder& f, Args a) { f.Delete(a.Has(0) && a[0].ToBool()); }, {0, 1})
           .Method("CreateTextFile",
                   [](Folder& f, Args a) {

@@ -236,11 +236,11 @@ std::string FileSystemObject::GetTempName() const {
 const ClassInfo* FileSystemObject::Class() const {
   static const ClassInfo info =
       ClassBuilder<FileSystemObject>("FileSystemObject")
-          .Method("FileExists", [](FileSystemObject& f, Args a) { return f.FileExists(a[0].ToString()); }, {1, 1})
-          .Method("FolderExists", [](FileSystemObject& f, Args a) { return f.FolderExists(a[0].ToString()); }, {1, 1})
-          .Method("GetFile", [](FileSystemObject& f, Args a) { return Variant(f.GetFile(a[0].ToString())); }, {1, 1})
-          .Method("GetFolder", [](FileSystemObject& f, Args a) { return Variant(f.GetFolder(a[0].ToString())); }, {1, 1})
-          .Method("CreateFolder", [](FileSystemObject& f, Args a) { return Variant(f.CreateFolder(a[0].ToString())); }, {1, 1})
+          .Method("FileExists", &FileSystemObject::FileExists)
+          .Method("FolderExists", &FileSystemObject::FolderExists)
+          .Method("GetFile", &FileSystemObject::GetFile)
+          .Method("GetFolder", &FileSystemObject::GetFolder)
+          .Method("CreateFolder", &FileSystemObject::CreateFolder)
           .Method("CopyFile",
                   [](FileSystemObject& f, Args a) {
                     f.CopyFile(a[0].ToString(), a[1].ToString(), a.Has(2) ? a[2].ToBool() : true);
@@ -251,8 +251,8 @@ const ClassInfo* FileSystemObject::Class() const {
                     f.CopyFolder(a[0].ToString(), a[1].ToString(), a.Has(2) ? a[2].ToBool() : true);
                   },
                   {2, 3})
-          .Method("MoveFile", [](FileSystemObject& f, Args a) { f.MoveFile(a[0].ToString(), a[1].ToString()); }, {2, 2})
-          .Method("MoveFolder", [](FileSystemObject& f, Args a) { f.MoveFolder(a[0].ToString(), a[1].ToString()); }, {2, 2})
+          .Method("MoveFile", &FileSystemObject::MoveFile)
+          .Method("MoveFolder", &FileSystemObject::MoveFolder)
           .Method("DeleteFile", [](FileSystemObject& f, Args a) { f.DeleteFile(a[0].ToString(), a.Has(1) && a[1].ToBool()); }, {1, 2})
           .Method("DeleteFolder", [](FileSystemObject& f, Args a) { f.DeleteFolder(a[0].ToString(), a.Has(1) && a[1].ToBool()); }, {1, 2})
           .Method("OpenTextFile",
@@ -267,12 +267,12 @@ const ClassInfo* FileSystemObject::Class() const {
                                                     a.Has(2) && a[2].ToBool()));
                   },
                   {1, 3})
-          .Method("GetSpecialFolder", [](FileSystemObject& f, Args a) { return Variant(f.GetSpecialFolder(a[0].ToLong())); }, {1, 1})
-          .Method("BuildPath", [](FileSystemObject& f, Args a) { return Variant(f.BuildPath(a[0].ToString(), a[1].ToString())); }, {2, 2})
-          .Method("GetFileName", [](FileSystemObject& f, Args a) { return Variant(f.GetFileName(a[0].ToString())); }, {1, 1})
-          .Method("GetBaseName", [](FileSystemObject& f, Args a) { return Variant(f.GetBaseName(a[0].ToString())); }, {1, 1})
-          .Method("GetExtensionName", [](FileSystemObject& f, Args a) { return Variant(f.GetExtensionName(a[0].ToString())); }, {1, 1})
-          .Method("GetParentFolderName", [](FileSystemObject& f, Args a) { return Variant(f.GetParentFolderName(a[0].ToString())); }, {1, 1})
+          .Method("GetSpecialFolder", &FileSystemObject::GetSpecialFolder)
+          .Method("BuildPath", &FileSystemObject::BuildPath)
+          .Method("GetFileName", &FileSystemObject::GetFileName)
+          .Method("GetBaseName", &FileSystemObject::GetBaseName)
+          .Method("GetExtensionName", &FileSystemObject::GetExtensionName)
+          .Method("GetParentFolderName", &FileSystemObject::GetParentFolderName)
           .Method("GetTempName", &FileSystemObject::GetTempName)
           .Build();
   return &info;

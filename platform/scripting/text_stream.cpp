@@ -178,14 +178,14 @@ void TextStream::WriteBlankLines(long lines) {
 const ClassInfo* TextStream::Class() const {
   static const ClassInfo info =
       ClassBuilder<TextStream>("TextStream")
-          .Method("Read", [](TextStream& t, Args a) { return Variant(t.Read(a[0].ToLong())); }, {1, 1})
+          .Method("Read", &TextStream::Read)
           .Method("ReadLine", &TextStream::ReadLine)
           .Method("ReadAll", &TextStream::ReadAll)
-          .Method("Skip", [](TextStream& t, Args a) { t.Skip(a[0].ToLong()); }, {1, 1})
+          .Method("Skip", &TextStream::Skip)
           .Method("SkipLine", &TextStream::SkipLine)
-          .Method("Write", [](TextStream& t, Args a) { t.Write(a[0].ToString()); }, {1, 1})
+          .Method("Write", &TextStream::Write)
           .Method("WriteLine", [](TextStream& t, Args a) { t.WriteLine(a.Has(0) ? a[0].ToString() : ""); }, {0, 1})
-          .Method("WriteBlankLines", [](TextStream& t, Args a) { t.WriteBlankLines(a[0].ToLong()); }, {1, 1})
+          .Method("WriteBlankLines", &TextStream::WriteBlankLines)
           .Method("Close", &TextStream::Close)
           .Get("AtEndOfStream", &TextStream::AtEndOfStream)
           .Get("AtEndOfLine", &TextStream::AtEndOfLine)

@@ -33,15 +33,15 @@ void ScriptControlError::Fill(const ScriptError& e) {
 
 const ClassInfo* ScriptControlError::Class() const {
   static const ClassInfo info = ClassBuilder<ScriptControlError>("Error")
-                                    .Get("Number", [](ScriptControlError& e) { return Variant(e.number); })
+                                    .Get("Number", &ScriptControlError::number)
                                     .Default()
-                                    .Get("Source", [](ScriptControlError& e) { return Variant(e.source); })
-                                    .Get("Description", [](ScriptControlError& e) { return Variant(e.description); })
-                                    .Get("HelpFile", [](ScriptControlError& e) { return Variant(e.helpFile); })
-                                    .Get("HelpContext", [](ScriptControlError& e) { return Variant(e.helpContext); })
-                                    .Get("Text", [](ScriptControlError& e) { return Variant(e.text); })
-                                    .Get("Line", [](ScriptControlError& e) { return Variant(e.line); })
-                                    .Get("Column", [](ScriptControlError& e) { return Variant(e.column); })
+                                    .Get("Source", &ScriptControlError::source)
+                                    .Get("Description", &ScriptControlError::description)
+                                    .Get("HelpFile", &ScriptControlError::helpFile)
+                                    .Get("HelpContext", &ScriptControlError::helpContext)
+                                    .Get("Text", &ScriptControlError::text)
+                                    .Get("Line", &ScriptControlError::line)
+                                    .Get("Column", &ScriptControlError::column)
                                     .Method("Clear", &ScriptControlError::Clear)
                                     .Build();
   return &info;
@@ -105,22 +105,20 @@ void ScriptControl::Reset() {
 const ClassInfo* ScriptControl::Class() const {
   static const ClassInfo info =
       ClassBuilder<ScriptControl>("ScriptControl")
-          .Property("Language", &ScriptControl::Language,
-                    [](ScriptControl& c, const Variant& v) { c.SetLanguage(v.ToString()); })
-          .Property("Timeout", &ScriptControl::Timeout,
-                    [](ScriptControl& c, const Variant& v) { c.SetTimeout(v.ToLong()); })
+          .Property("Language", &ScriptControl::Language, &ScriptControl::SetLanguage)
+          .Property("Timeout", &ScriptControl::Timeout, &ScriptControl::SetTimeout)
           .Property("AllowUI", [](ScriptControl&) { return Variant(false); }, [](ScriptControl&, const Variant&) {})
           .Property("UseSafeSubset", [](ScriptControl&) { return Variant(false); },
                     [](ScriptControl&, const Variant&) {})
-          .Get("Error", [](ScriptControl& c) { return Variant(c.error_); })
-          .Method("AddCode", [](ScriptControl& c, Args a) { c.AddCode(a[0].ToString()); }, {1, 1})
+          .Get("Error", &ScriptControl::error_)
+          .Method("AddCode", &ScriptControl::AddCode)
           .Method("AddObject",
                   [](ScriptControl& c, Args a) {
                     c.AddObject(a[0].ToString(), a[1].ToObject(), a.Has(2) && a[2].ToBool());
                   },
                   {2, 3})
-          .Method("Eval", [](ScriptControl& c, Args a) { return c.Eval(a[0].ToString()); }, {1, 1})
-          .Method("ExecuteStatement", [](ScriptControl& c, Args a) { c.ExecuteStatement(a[0].ToString()); }, {1, 1})
+          .Method("Eval", &ScriptControl::Eval)
+          .Method("ExecuteStatement", &ScriptControl::ExecuteStatement)
           .Method("Run",
                   [](ScriptControl& c, Args a) {
                     std::span<Variant> all = a.span();

@@ -168,35 +168,25 @@ std::string CQdExpression::ToString() {
 
 const ClassInfo* CQdExpression::Class() const {
   using E = CQdExpression;
-  auto text = [](std::string E::*member) {
-    return std::pair([member](E& e) { return Variant(e.*member); },
-                     [member](E& e, const Variant& v) { e.*member = ToText(v); });
-  };
-  auto number = [](int32_t E::*member) {
-    return std::pair([member](E& e) { return Variant(e.*member); },
-                     [member](E& e, const Variant& v) { e.*member = ToLong(v); });
-  };
-  static const ClassInfo info = [&] {
-    ClassBuilder<E> b("CQdExpression");
-    for (auto [name, member] : {std::pair{"FieldName", &E::FieldName}, {"TableName", &E::TableName},
-                                {"ModifiedFieldName", &E::ModifiedFieldName}, {"Operator", &E::Operator},
-                                {"ModifiedOperator", &E::ModifiedOperator}, {"Value", &E::Value},
-                                {"ModifiedValue", &E::ModifiedValue}, {"AndOr", &E::AndOr}}) {
-      auto [g, l] = text(member);
-      b.Property(name, g, l);
-    }
-    for (auto [name, member] : {std::pair{"FieldID", &E::FieldID}, {"Level", &E::Level}, {"Parent", &E::Parent},
-                                {"Child", &E::Child}, {"Brother", &E::Brother}, {"Row", &E::Row}}) {
-      auto [g, l] = number(member);
-      b.Property(name, g, l);
-    }
-    auto [pg, pl] = text(&E::PreAndOr);
-    b.Property("PreAndOr", pg, pl);
-    b.Method("Clone", &E::Clone);
-    auto [vg, vl] = text(&E::ValuesSource);
-    b.Property("ValuesSource", vg, vl);
-    return b.Build();
-  }();
+  static const ClassInfo info = ClassBuilder<E, HostConversions>("CQdExpression")
+      .Property("FieldName", &E::FieldName)
+      .Property("TableName", &E::TableName)
+      .Property("ModifiedFieldName", &E::ModifiedFieldName)
+      .Property("Operator", &E::Operator)
+      .Property("ModifiedOperator", &E::ModifiedOperator)
+      .Property("Value", &E::Value)
+      .Property("ModifiedValue", &E::ModifiedValue)
+      .Property("AndOr", &E::AndOr)
+      .Property("FieldID", &E::FieldID)
+      .Property("Level", &E::Level)
+      .Property("Parent", &E::Parent)
+      .Property("Child", &E::Child)
+      .Property("Brother", &E::Brother)
+      .Property("Row", &E::Row)
+      .Property("PreAndOr", &E::PreAndOr)
+      .Method("Clone", &E::Clone)
+      .Property("ValuesSource", &E::ValuesSource)
+      .Build();
   return &info;
 }
 

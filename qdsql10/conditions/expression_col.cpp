@@ -278,28 +278,26 @@ Ref<Enumerator> CQdExpressionCol::NewEnum() { return items_->NewEnum(); }
 
 const ClassInfo* CQdExpressionCol::Class() const {
   using C = CQdExpressionCol;
-  static const ClassInfo info = ClassBuilder<C>("CQdExpressionCol")
+  static const ClassInfo info = ClassBuilder<C, HostConversions>("CQdExpressionCol")
       .Method("Load", [](C& c, Args a) { return c.Load(RecordsetOf(a[0])); }, {1, 1})
       .Method("AddExternal", [](C& c, Args a) { return c.AddExternal(Ref<CQdExpression>(ExpressionOf(a[0]))); },
               {1, 1})
-      .Get("Item", [](C& c, Args a) { return Variant(c.Item(ToLong(a[0]))); }, {1, 1})
+      .Get("Item", &C::Item)
       .Default()
       .Get("Count", &C::Count)
-      .Method("Remove", [](C& c, Args a) { c.Remove(ToLong(a[0])); }, {1, 1})
+      .Method("Remove", &C::Remove)
       .Method("RemoveAll", &C::RemoveAll)
       .Method("Items", &C::Items)
       .Method("Keys", &C::Keys)
       .Method("GetFieldIDs", &C::GetFieldIDs)
-      .Put("Key", [](C& c, Args a, const Variant& v) { c.Key(ToLong(a[0]), ToLong(v)); }, {1, 1})
+      .Put("Key", &C::Key, {1, 1})
       .Method("AppendExpressionCol", [](C& c, Args a) {
         auto* source = a[0].IsObject() ? dynamic_cast<C*>(a[0].AsObject()) : nullptr;
         std::string linking = a.Has(1) ? ToText(a[1]) : std::string();
         c.AppendExpressionCol(Ref<C>(source), linking);
         if (a.Has(1)) a[1] = Variant(linking);
       }, {1, 2})
-      .Method("Add", [](C& c, Args a) {
-        return c.Add(ToLong(a[0]), ToText(a[1]), a[2], ToText(a[3]));
-      }, {4, 4})
+      .Method("Add", &C::Add)
       .Method("GetMaxRow", &C::GetMaxRow)
       .Method("GetMatchID", [](C& c, Args a) { return c.GetMatchID(Ref<CQdExpression>(ExpressionOf(a[0]))); },
               {1, 1})

@@ -21,8 +21,8 @@ bool SameJoin(const CQdJoinedTable& a, const CQdJoinedTable& b) {
 
 const ClassInfo* CQdTableSource::Class() const {
   static const ClassInfo info = ClassBuilder<CQdTableSource>("CQdTableSource")
-      .Get("DerivedTableName", [](CQdTableSource& s) { return s.DerivedTableName; })
-      .Get("TableAlias", [](CQdTableSource& s) { return s.TableAlias; })
+      .Get("DerivedTableName", &CQdTableSource::DerivedTableName)
+      .Get("TableAlias", &CQdTableSource::TableAlias)
       .Method("GetSQL", &CQdTableSource::GetSQL)
       .Build();
   return &info;
@@ -30,10 +30,10 @@ const ClassInfo* CQdTableSource::Class() const {
 
 const ClassInfo* CQdJoinCondition::Class() const {
   static const ClassInfo info = ClassBuilder<CQdJoinCondition>("CQdJoinCondition")
-      .Get("TableAlias_Left", [](CQdJoinCondition& c) { return c.TableAlias_Left; })
-      .Get("Field_Left", [](CQdJoinCondition& c) { return c.Field_Left; })
-      .Get("TableAlias_Right", [](CQdJoinCondition& c) { return c.TableAlias_Right; })
-      .Get("Field_Right", [](CQdJoinCondition& c) { return c.Field_Right; })
+      .Get("TableAlias_Left", &CQdJoinCondition::TableAlias_Left)
+      .Get("Field_Left", &CQdJoinCondition::Field_Left)
+      .Get("TableAlias_Right", &CQdJoinCondition::TableAlias_Right)
+      .Get("Field_Right", &CQdJoinCondition::Field_Right)
       .Get("Operator", &CQdJoinCondition::Operator)
       .Method("GetSQL", &CQdJoinCondition::GetSQL)
       .Build();
@@ -47,10 +47,10 @@ CQdJoinedTable::CQdJoinedTable()
 
 const ClassInfo* CQdJoinedTable::Class() const {
   static const ClassInfo info = ClassBuilder<CQdJoinedTable>("CQdJoinedTable")
-      .Get("Join", [](CQdJoinedTable& j) { return j.Join; })
-      .Get("TableSource_1", [](CQdJoinedTable& j) { return Variant(j.TableSource_1); })
-      .Get("TableSource_2", [](CQdJoinedTable& j) { return Variant(j.TableSource_2); })
-      .Get("JoinCondition", [](CQdJoinedTable& j) { return Variant(j.JoinCondition); })
+      .Get("Join", &CQdJoinedTable::Join)
+      .Get("TableSource_1", &CQdJoinedTable::TableSource_1)
+      .Get("TableSource_2", &CQdJoinedTable::TableSource_2)
+      .Get("JoinCondition", &CQdJoinedTable::JoinCondition)
       .Build();
   return &info;
 }

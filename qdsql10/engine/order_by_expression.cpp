@@ -17,12 +17,10 @@ CQdOrderByExpression::CQdOrderByExpression() : instance_(basClassIDGenerator::Ne
 CQdOrderByExpression::~CQdOrderByExpression() { ReportTerminating(kClass, instance_, &SharedApplicationLogger()); }
 
 const ClassInfo* CQdOrderByExpression::Class() const {
-  static const ClassInfo info = ClassBuilder<CQdOrderByExpression>("CQdOrderByExpression")
-      .Property("SortingColumn", [](CQdOrderByExpression& e) { return e.SortingColumn; },
-                [](CQdOrderByExpression& e, const Variant& v) { e.SortingColumn = ToText(v); })
-      .Property("Criteria", [](CQdOrderByExpression& e) { return e.Criteria; },
-                [](CQdOrderByExpression& e, const Variant& v) { e.Criteria = ToText(v); })
-      .Property("Row", [](CQdOrderByExpression& e) { return e.Row; },
+  static const ClassInfo info = ClassBuilder<CQdOrderByExpression, HostConversions>("CQdOrderByExpression")
+      .Property("SortingColumn", &CQdOrderByExpression::SortingColumn)
+      .Property("Criteria", &CQdOrderByExpression::Criteria)
+      .Property("Row", &CQdOrderByExpression::Row,
                 [](CQdOrderByExpression& e, const Variant& v) { e.Row = v.ToLong(); })
       .Build();
   return &info;

@@ -262,7 +262,7 @@ std::string CQdSQLEngine::GetTableAlias(const std::string& strTableName, int32_t
 // --- member table -----------------------------------------------------------------
 
 const ClassInfo* CQdSQLEngine::Class() const {
-  static const ClassInfo info = ClassBuilder<CQdSQLEngine>("CQdSQLEngine")
+  static const ClassInfo info = ClassBuilder<CQdSQLEngine, HostConversions>("CQdSQLEngine")
       .Method("Initialize", [](CQdSQLEngine& e, Args a) {
         e.Initialize(a[0], a[1], a[2], a.Opt(3, Variant::Missing()));
       }, {3, 4})
@@ -272,19 +272,19 @@ const ClassInfo* CQdSQLEngine::Class() const {
         if (a.size() > 1) a[1] = Variant(joins);
         return from;
       }, {1, 2})
-      .Method("GetSelect", [](CQdSQLEngine& e, Args a) { return e.GetSelect(a[0]); }, {1, 1})
+      .Method("GetSelect", &CQdSQLEngine::GetSelect)
       .Method("GetWhere", [](CQdSQLEngine& e, Args a) {
         return e.GetWhere(a[0], a.Opt(1, Variant::Missing()), a.Opt(2, Variant::Missing()));
       }, {1, 3})
-      .Method("GetOrderBy", [](CQdSQLEngine& e, Args a) { return e.GetOrderBy(a[0]); }, {1, 1})
-      .Property("FieldAliasTemplate", [](CQdSQLEngine& e) { return e.FieldAliasTemplate(); },
-                [](CQdSQLEngine& e, const Variant& v) { e.FieldAliasTemplate(ToText(v)); })
-      .Property("ChoiceFieldsByValue", [](CQdSQLEngine& e) { return e.ChoiceFieldsByValue(); },
-                [](CQdSQLEngine& e, const Variant& v) { e.ChoiceFieldsByValue(v.ToBool()); })
-      .Property("ChoiceFieldsByValue_Select", [](CQdSQLEngine& e) { return e.ChoiceFieldsByValue_Select(); },
-                [](CQdSQLEngine& e, const Variant& v) { e.ChoiceFieldsByValue_Select(v.ToBool()); })
-      .Property("ChoiceFieldsByValue_Where", [](CQdSQLEngine& e) { return e.ChoiceFieldsByValue_Where(); },
-                [](CQdSQLEngine& e, const Variant& v) { e.ChoiceFieldsByValue_Where(v.ToBool()); })
+      .Method("GetOrderBy", &CQdSQLEngine::GetOrderBy)
+      .Property("FieldAliasTemplate", Getter(&CQdSQLEngine::FieldAliasTemplate),
+                Setter(&CQdSQLEngine::FieldAliasTemplate))
+      .Property("ChoiceFieldsByValue", Getter(&CQdSQLEngine::ChoiceFieldsByValue),
+                Setter(&CQdSQLEngine::ChoiceFieldsByValue))
+      .Property("ChoiceFieldsByValue_Select", Getter(&CQdSQLEngine::ChoiceFieldsByValue_Select),
+                Setter(&CQdSQLEngine::ChoiceFieldsByValue_Select))
+      .Property("ChoiceFieldsByValue_Where", Getter(&CQdSQLEngine::ChoiceFieldsByValue_Where),
+                Setter(&CQdSQLEngine::ChoiceFieldsByValue_Where))
       .Get("Fields", &CQdSQLEngine::Fields)
       .Get("InstanceNumber", &CQdSQLEngine::InstanceNumber)
       .Build();

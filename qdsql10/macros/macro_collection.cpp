@@ -280,13 +280,13 @@ Variant CQdMacroCollection::Expand(const std::string& strMacroName, const Varian
 Ref<Enumerator> CQdMacroCollection::NewEnum() { return macros_->NewEnum(); }
 
 const ClassInfo* CQdMacroCollection::Class() const {
-  static const ClassInfo info = ClassBuilder<CQdMacroCollection>("CQdMacroCollection")
-      .Get("Item", [](CQdMacroCollection& c, Args a) { return Variant(c.Item(ToText(a[0]))); }, {1, 1})
+  static const ClassInfo info = ClassBuilder<CQdMacroCollection, HostConversions>("CQdMacroCollection")
+      .Get("Item", &CQdMacroCollection::Item)
       .Default()
       .Get("Count", &CQdMacroCollection::Count)
-      .Method("Remove", [](CQdMacroCollection& c, Args a) { c.Remove(ToText(a[0])); }, {1, 1})
+      .Method("Remove", &CQdMacroCollection::Remove)
       .Method("RemoveAll", &CQdMacroCollection::RemoveAll)
-      .Method("Exists", [](CQdMacroCollection& c, Args a) { return c.Exists(ToText(a[0])); }, {1, 1})
+      .Method("Exists", &CQdMacroCollection::Exists)
       .Method("Items", &CQdMacroCollection::Items)
       .Method("Keys", &CQdMacroCollection::Keys)
       .Method("Initialize", [](CQdMacroCollection& c, Args a) {

@@ -25,15 +25,12 @@ int32_t CQdSQLField::FieldID() const {
 }
 
 const ClassInfo* CQdSQLField::Class() const {
-  static const ClassInfo info = ClassBuilder<CQdSQLField>("CQdSQLField")
+  static const ClassInfo info = ClassBuilder<CQdSQLField, HostConversions>("CQdSQLField")
       .Get("FieldID", &CQdSQLField::FieldID)
       .Get("DtsField", &CQdSQLField::DtsField)
-      .Property("SqlFieldAlias", [](CQdSQLField& f) { return f.SqlFieldAlias; },
-                [](CQdSQLField& f, const Variant& v) { f.SqlFieldAlias = ToText(v); })
-      .Property("SqlTableAlias", [](CQdSQLField& f) { return f.SqlTableAlias; },
-                [](CQdSQLField& f, const Variant& v) { f.SqlTableAlias = ToText(v); })
-      .Property("IsUsedInSQL", [](CQdSQLField& f) { return f.IsUsedInSQL; },
-                [](CQdSQLField& f, const Variant& v) { f.IsUsedInSQL = v.ToBool(); })
+      .Property("SqlFieldAlias", &CQdSQLField::SqlFieldAlias)
+      .Property("SqlTableAlias", &CQdSQLField::SqlTableAlias)
+      .Property("IsUsedInSQL", &CQdSQLField::IsUsedInSQL)
       .Get("InstanceNumber", &CQdSQLField::InstanceNumber)
       .Build();
   return &info;
@@ -140,9 +137,9 @@ const ClassInfo* CQdSQLFieldCol::Class() const {
       }, {1, 1})
       .Default()
       .Get("Count", &CQdSQLFieldCol::Count)
-      .Method("Remove", [](CQdSQLFieldCol& c, Args a) { c.Remove(a[0].ToLong()); }, {1, 1})
+      .Method("Remove", &CQdSQLFieldCol::Remove)
       .Method("RemoveAll", &CQdSQLFieldCol::RemoveAll)
-      .Method("Exists", [](CQdSQLFieldCol& c, Args a) { return c.Exists(a[0].ToLong()); }, {1, 1})
+      .Method("Exists", &CQdSQLFieldCol::Exists)
       .Get("Items", &CQdSQLFieldCol::Items)
       .Get("Keys", &CQdSQLFieldCol::Keys)
       .Method("Add", [](CQdSQLFieldCol& c, Args a) {

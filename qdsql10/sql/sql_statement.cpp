@@ -75,15 +75,11 @@ bool CQdSQLStatement::Copy(const Variant& objSourceSQLStatement) {
 }
 
 const ClassInfo* CQdSQLStatement::Class() const {
-  static const ClassInfo info = ClassBuilder<CQdSQLStatement>("CQdSQLStatement")
-      .Property("SelectClause", [](CQdSQLStatement& s) { return s.SelectClause(); },
-                [](CQdSQLStatement& s, const Variant& v) { s.SelectClause(ToText(v)); })
-      .Property("OrderByClause", [](CQdSQLStatement& s) { return s.OrderByClause(); },
-                [](CQdSQLStatement& s, const Variant& v) { s.OrderByClause(ToText(v)); })
-      .Property("WhereClause", [](CQdSQLStatement& s) { return s.WhereClause(); },
-                [](CQdSQLStatement& s, const Variant& v) { s.WhereClause(ToText(v)); })
-      .Property("FromClause", [](CQdSQLStatement& s) { return s.FromClause(); },
-                [](CQdSQLStatement& s, const Variant& v) { s.FromClause(ToText(v)); })
+  static const ClassInfo info = ClassBuilder<CQdSQLStatement, HostConversions>("CQdSQLStatement")
+      .Property("SelectClause", Getter(&CQdSQLStatement::SelectClause), Setter(&CQdSQLStatement::SelectClause))
+      .Property("OrderByClause", Getter(&CQdSQLStatement::OrderByClause), Setter(&CQdSQLStatement::OrderByClause))
+      .Property("WhereClause", Getter(&CQdSQLStatement::WhereClause), Setter(&CQdSQLStatement::WhereClause))
+      .Property("FromClause", Getter(&CQdSQLStatement::FromClause), Setter(&CQdSQLStatement::FromClause))
       .Get("WhereDefinition", &CQdSQLStatement::WhereDefinition)
       .Method("GetSQL", &CQdSQLStatement::BuildSQL)
       .Get("InstanceNumber", &CQdSQLStatement::InstanceNumber)

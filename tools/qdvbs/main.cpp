@@ -116,12 +116,12 @@ class WScriptObject : public qd::Object {
                       w.out_->put(line + "\n");
                     },
                     {0, -1})
-            .Get("StdOut", [](WScriptObject& w) { return Variant(w.out_); })
-            .Get("StdErr", [](WScriptObject& w) { return Variant(w.err_); })
-            .Get("Arguments", [](WScriptObject& w) { return Variant(w.args_); })
+            .Get("StdOut", &WScriptObject::out_)
+            .Get("StdErr", &WScriptObject::err_)
+            .Get("Arguments", &WScriptObject::args_)
             .Get("ScriptName",
                  [](WScriptObject& w) { return Variant(std::filesystem::path(w.fullName_).filename().string()); })
-            .Get("ScriptFullName", [](WScriptObject& w) { return Variant(w.fullName_); })
+            .Get("ScriptFullName", &WScriptObject::fullName_)
             .Get("Name", [](WScriptObject&) { return Variant("Windows Script Host"); })
             .Get("Version", [](WScriptObject&) { return Variant("5.8"); })
             .Method("Quit", [](WScriptObject&, Args a) { throw qd::vbs::ScriptQuit(a.Has(0) ? a[0].ToLong() : 0); },

@@ -81,6 +81,11 @@ class Teller : public qd::Object {
   // Whether the optional argument came: a Variant parameter past the end is Missing.
   bool Given(const Variant& first, Variant second) { return !first.IsMissing() && !second.IsMissing(); }
   void Reset() { count = 0; }
+  // One name for the getter and the setter, as the system's own objects have.
+  const std::string& Title() const noexcept { return name; }
+  void Title(std::string_view v) { name = "t:" + std::string(v); }
+  long steps = 0;
+  void Advance(long by) noexcept { steps += by; }
 
   static const qd::ClassInfo& Info() {
     static const qd::ClassInfo info =
@@ -100,6 +105,9 @@ class Teller : public qd::Object {
             .Put("OpenByLambda", [](Teller& t, const Variant& v) { t.open = v.ToBool(); })
             .Put("RateByLambda", [](Teller& t, const Variant& v) { t.rate = v.ToDouble(); })
             .Put("NameByLambda", [](Teller& t, const Variant& v) { t.name = v.ToString(); })
+            .Property("Tally", &Teller::count)
+            .Property("Title", qd::Getter(&Teller::Title), qd::Setter(&Teller::Title))
+            .Method("Advance", &Teller::Advance)
             .Build();
     return info;
   }
@@ -277,6 +285,28 @@ TEST(Object, MemberFunctionsRaiseWhatTheLambdaPathRaises) {
   EXPECT_EQ(ErrorNumberOf([&] { t->Call("Repeat", {Variant("a"), Variant(1), Variant(true), Variant(1)}); }), 450);
   EXPECT_EQ(ErrorNumberOf([&] { t->Call("Given", {}); }), 449);
   EXPECT_EQ(ErrorNumberOf([&] { t->Get("Count", {Variant(1)}); }), 450);
+}
+
+TEST(Object, DataMembersAndOverloadedAccessorsBind) {
+  qd::Ref<Teller> t = qd::MakeRef<Teller>();
+  t->Let("Tally", Variant("41.5"));
+  EXPECT_EQ(t->count, 42);
+  EXPECT_EQ(t->Get("Tally").Type(), qd::VarType::Long);
+  for (const Variant& bad : {Variant("abc"), Variant::Null(), Variant(1e12), Variant(7)}) {
+    EXPECT_EQ(ErrorNumberOf([&] { t->Let("Tally", bad); }), ErrorNumberOf([&] { t->Let("CountByLambda", bad); }))
+        << qd::TypeName(bad);
+  }
+
+  t->Let("Title", Variant(3.5));  // a view parameter reads the converted text
+  EXPECT_EQ(t->name, "t:3.5");
+  EXPECT_EQ(t->Get("Title").ToString(), "t:3.5");
+  EXPECT_EQ(ErrorNumberOf([&] { t->Let("Title", Variant::Null()); }), 94);
+
+  t->Call("Advance", {Variant("2")});
+  t->Call("Advance", {Variant(-5)});
+  EXPECT_EQ(t->steps, -3);
+  EXPECT_EQ(ErrorNumberOf([&] { t->Call("Advance", {Variant("far")}); }), 13);
+  EXPECT_EQ(ErrorNumberOf([&] { t->Call("Advance", {}); }), 449);
 }
 
 TEST(Object, InterfaceViewsBindTheInterfacesMembers) {
