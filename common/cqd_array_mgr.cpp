@@ -44,8 +44,7 @@ Variant CQdArrayMgr::Add(const Variant& varArray1, Variant& varArray2) {
 bool CQdArrayMgr::AddElement(Variant& varArray, const Variant& varElement, int32_t lngElementIndex,
                              int32_t lngGrowthFactor) {
   Report report(kClass, "AddElement", &logger_);
-  return Guard(report,
-               [&] { return array_core::AddElement(varArray, varElement, lngElementIndex, lngGrowthFactor); });
+  return Guard(report, [&] { return array_core::AddElement(varArray, varElement, lngElementIndex, lngGrowthFactor); });
 }
 
 Variant CQdArrayMgr::SimpleConcatenate(const Variant& varArray1, const Variant& varArray2) {

@@ -18,7 +18,9 @@ namespace qd {
 class CQdString {
  public:
   CQdString() = default;
-  explicit CQdString(std::string strString, std::string marker = {}) { InitializeString(std::move(strString), std::move(marker)); }
+  explicit CQdString(std::string strString, std::string marker = {}) {
+    InitializeString(std::move(strString), std::move(marker));
+  }
 
   // The arguments in order: the first fills %1.
   std::string FormatString(std::initializer_list<Variant> arguments) const;

@@ -42,8 +42,7 @@ void Dictionary_Add(const Variant& dictSource, const Variant& dictTarget, int32_
 }
 
 std::string Dictionary_ToString(const Variant& dictItems, const std::string& strDelimiter,
-                                const std::string& strItemDelimiter, bool fEncode,
-                                const std::string& strFormatMask) {
+                                const std::string& strItemDelimiter, bool fEncode, const std::string& strFormatMask) {
   Report report("", "Dictionary_ToString");
   return GuardOr(report, std::string(), [&] {
     if (!IsPresent(dictItems)) return std::string();

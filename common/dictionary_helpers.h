@@ -24,7 +24,6 @@ void Dictionary_Add(const Variant& dictSource, const Variant& dictTarget, int32_
 // empty or missing dictionary gives "". A failure is logged as
 // ".Dictionary_ToString" and gives "".
 std::string Dictionary_ToString(const Variant& dictItems, const std::string& strDelimiter,
-                                const std::string& strItemDelimiter, bool fEncode,
-                                const std::string& strFormatMask);
+                                const std::string& strItemDelimiter, bool fEncode, const std::string& strFormatMask);
 
 }  // namespace qd

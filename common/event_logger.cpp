@@ -8,9 +8,9 @@
 
 #include "base/number_text.h"
 #include "common/common_res.h"
-#include "common/log_file_mgr.h"
 #include "common/error_handling.h"
 #include "common/file_utils.h"
+#include "common/log_file_mgr.h"
 #include "common/this_program.h"
 #include "platform/automation/ole_date.h"
 #include "platform/automation/safe_array.h"
@@ -42,7 +42,8 @@ int32_t ReadLevelValue(const os::RegistryKey& key, const std::string& name) {
   os::RegistryValue value;
   if (key.QueryValue(name, value) != 0 || value.data.size() > 4) return -1;
   uint32_t n = 0;
-  for (size_t i = 0; i < value.data.size(); ++i) n |= static_cast<uint32_t>(static_cast<unsigned char>(value.data[i])) << (8 * i);
+  for (size_t i = 0; i < value.data.size(); ++i)
+    n |= static_cast<uint32_t>(static_cast<unsigned char>(value.data[i])) << (8 * i);
   return static_cast<int32_t>(n);
 }
 
@@ -71,7 +72,6 @@ std::string ElementText(const Variant& list, int32_t index) {
   const Variant& v = list.AsArray()->At(index);
   return v.IsNull() || v.IsEmpty() ? std::string() : v.ToString();
 }
-
 
 }  // namespace
 

@@ -77,8 +77,8 @@ class CQdEventLogger : public ILogTarget {
 namespace basEventLogger {
 
 // Logs through the thread's shared logger, created on first use.
-void LogGlobalEvent(const std::string& strMessage, ErrorInfo* oError = nullptr,
-                    int32_t lngEventType = QdEventWarning, int32_t lngCallerLevel = QdLogNormal) noexcept;
+void LogGlobalEvent(const std::string& strMessage, ErrorInfo* oError = nullptr, int32_t lngEventType = QdEventWarning,
+                    int32_t lngCallerLevel = QdLogNormal) noexcept;
 
 // The thread's shared logger as a log target.
 ILogTarget& SharedTarget() noexcept;

@@ -29,14 +29,28 @@ std::string FormatDateText(double date, const std::string& format) {
       size_t n = std::char_traits<char>::length(token);
       return EqualsNoCase(std::string_view(format).substr(i, n), token);
     };
-    if (at("yyyy")) { out += std::to_string(p.year); i += 4; }
-    else if (at("yy")) { out += TwoDigits(p.year % 100); i += 2; }
-    else if (at("mm")) { out += TwoDigits(p.month); i += 2; }
-    else if (at("dd")) { out += TwoDigits(p.day); i += 2; }
-    else if (at("hh")) { out += TwoDigits(p.hour); i += 2; }
-    else if (at("nn")) { out += TwoDigits(p.minute); i += 2; }
-    else if (at("ss")) { out += TwoDigits(p.second); i += 2; }
-    else out += format[i++];
+    if (at("yyyy")) {
+      out += std::to_string(p.year);
+      i += 4;
+    } else if (at("yy")) {
+      out += TwoDigits(p.year % 100);
+      i += 2;
+    } else if (at("mm")) {
+      out += TwoDigits(p.month);
+      i += 2;
+    } else if (at("dd")) {
+      out += TwoDigits(p.day);
+      i += 2;
+    } else if (at("hh")) {
+      out += TwoDigits(p.hour);
+      i += 2;
+    } else if (at("nn")) {
+      out += TwoDigits(p.minute);
+      i += 2;
+    } else if (at("ss")) {
+      out += TwoDigits(p.second);
+      i += 2;
+    } else out += format[i++];
   }
   return out;
 }
@@ -59,7 +73,8 @@ ILogFileSystem& CQdLogFileMgr::FileSystem() {
 
 std::string CQdLogFileMgr::GetLogFileFolder() {
   Report r(kClassName, "GetLogFileFolder");
-  return GuardOr(r, std::string(), [&] { return basFileSystem::ConcatenatePath(ThisProgram().folder, Text("LOG_FILE_FOLDER")); });
+  return GuardOr(r, std::string(),
+                 [&] { return basFileSystem::ConcatenatePath(ThisProgram().folder, Text("LOG_FILE_FOLDER")); });
 }
 
 std::string CQdLogFileMgr::GetLogFileName(int32_t lngRuleID, double dtTime) {
@@ -68,8 +83,8 @@ std::string CQdLogFileMgr::GetLogFileName(int32_t lngRuleID, double dtTime) {
   return GuardOr(r, std::string(), [&] {
     r.At(1);
     DateTimeParts p = SplitOleDate(dtTime);
-    std::string slot = FormatDateText(dtTime, Text("LOG_FILE_DATE_FORMAT")) + TwoDigits(p.hour) +
-                       std::to_string(p.minute / 10) + "0";
+    std::string slot =
+        FormatDateText(dtTime, Text("LOG_FILE_DATE_FORMAT")) + TwoDigits(p.hour) + std::to_string(p.minute / 10) + "0";
     r.At(2);
     std::string name = CQdString(Text("LOG_FILE_NAME")).FormatString({Variant(slot), Variant(lngRuleID)});
     r.At(3);
@@ -173,8 +188,7 @@ std::string CQdLogFileMgr::GetLogFileToWriteTo(const std::string& strFullFileNam
   });
 }
 
-void CQdLogFileMgr::WriteToLogFile(const std::string& strFile, const std::string& strText, bool fFlush,
-                                   bool fAddTime) {
+void CQdLogFileMgr::WriteToLogFile(const std::string& strFile, const std::string& strText, bool fFlush, bool fAddTime) {
   try {
     if (count_ == 0) buffer_.fill(std::string());
     buffer_[count_] =

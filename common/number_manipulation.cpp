@@ -76,4 +76,3 @@ CQdNumberManipulation& SharedNumberManipulation() {
 }
 
 }  // namespace qd
-

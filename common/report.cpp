@@ -59,10 +59,8 @@ ErrorInfo Report::LogCurrentException() noexcept {
   try {
     SetCurrentError(e);
     std::string message = Message();
-    if (target_)
-      target_->LogEvent(message, &CurrentError(), eventType_, callerLevel_);
-    else
-      basEventLogger::LogGlobalEvent(message, &CurrentError(), eventType_, callerLevel_);
+    if (target_) target_->LogEvent(message, &CurrentError(), eventType_, callerLevel_);
+    else basEventLogger::LogGlobalEvent(message, &CurrentError(), eventType_, callerLevel_);
   } catch (...) {
   }
   return e;
@@ -70,10 +68,8 @@ ErrorInfo Report::LogCurrentException() noexcept {
 
 void Report::Log(const std::string& message) noexcept {
   try {
-    if (target_)
-      target_->LogEvent(message, nullptr, eventType_, callerLevel_);
-    else
-      basEventLogger::LogGlobalEvent(message, nullptr, eventType_, callerLevel_);
+    if (target_) target_->LogEvent(message, nullptr, eventType_, callerLevel_);
+    else basEventLogger::LogGlobalEvent(message, nullptr, eventType_, callerLevel_);
   } catch (...) {
   }
 }
@@ -82,10 +78,8 @@ namespace {
 void ReportLifecycle(std::string_view className, int32_t instance, const char* what, ILogTarget* target) noexcept {
   try {
     std::string message = "'" + std::string(className) + "' instance " + std::to_string(instance) + what;
-    if (target)
-      target->LogEvent(message, nullptr, QdEventInformation, QdLogLifecycle);
-    else
-      basEventLogger::LogGlobalEvent(message, nullptr, QdEventInformation, QdLogLifecycle);
+    if (target) target->LogEvent(message, nullptr, QdEventInformation, QdLogLifecycle);
+    else basEventLogger::LogGlobalEvent(message, nullptr, QdEventInformation, QdLogLifecycle);
   } catch (...) {
   }
 }

@@ -105,8 +105,8 @@ std::string QdStrMan_ReplaceStringVar(const std::string& text, const Variant& fi
     if (result.empty() || !finds.IsArray()) return result;
     const SafeArray& list = *finds.AsArray();
     for (int32_t i = list.LBound(1); i <= list.UBound(1); ++i)
-      result = ReplaceNoCase(result, QdStrMan_NullToEmpty(list.At(i)),
-                             QdStrMan_NullToEmpty(ElementAt(replacements, i)));
+      result =
+          ReplaceNoCase(result, QdStrMan_NullToEmpty(list.At(i)), QdStrMan_NullToEmpty(ElementAt(replacements, i)));
     return result;
   });
 }
@@ -254,8 +254,12 @@ std::string Strip(const std::string& text, const std::string& affix, bool leadin
 }
 }  // namespace
 
-std::string QdStrMan_StripLeading(const std::string& text, const std::string& affix) { return Strip(text, affix, true); }
-std::string QdStrMan_StripTrailing(const std::string& text, const std::string& affix) { return Strip(text, affix, false); }
+std::string QdStrMan_StripLeading(const std::string& text, const std::string& affix) {
+  return Strip(text, affix, true);
+}
+std::string QdStrMan_StripTrailing(const std::string& text, const std::string& affix) {
+  return Strip(text, affix, false);
+}
 
 std::string QdStrMan_BracketName(const std::string& text) {
   std::string name = QdStrMan_Trim(text);

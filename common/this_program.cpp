@@ -4,7 +4,7 @@ namespace qd {
 
 os::ProgramIdentity ThisProgram() {
   static const char marker = 0;  // an address inside the module that holds this code
-  return os::ProgramIdentity(&marker);
+  return os::GetProgramIdentity(&marker);
 }
 
 }  // namespace qd

@@ -11,9 +11,9 @@
 
 #include "base/text_compare.h"
 #include "common/error_handling.h"
-#include "platform/automation/safe_array.h"
 #include "platform/automation/error.h"
 #include "platform/automation/ole_date.h"
+#include "platform/automation/safe_array.h"
 #include "platform/automation/utf8.h"
 #include "platform/os/dos_attributes.h"
 #include "platform/os/file_copy.h"
@@ -56,8 +56,8 @@ double OleDateOf(const struct timespec& t) {
   struct tm local {};
   time_t seconds = t.tv_sec;
   localtime_r(&seconds, &local);
-  return MakeOleDate(DateTimeParts{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                                   local.tm_sec});
+  return MakeOleDate(
+      DateTimeParts{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec});
 }
 
 std::string JoinWindows(const std::string& folder, const std::string& name) {
@@ -131,7 +131,8 @@ bool FileExists(const std::string& path) {
 
 bool IsSameExistingFile(const std::string& path1, const std::string& path2) {
   if (CheckWindowsName(path1) != 0 || CheckWindowsName(path2) != 0) return false;
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   return ::stat(os::ToHostPath(path1).c_str(), &a) == 0 && ::stat(os::ToHostPath(path2).c_str(), &b) == 0 &&
          a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }

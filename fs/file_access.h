@@ -51,9 +51,9 @@ uint32_t GetAttributes(const std::string& path);
 void SetAttributes(const std::string& path, uint32_t attributes);
 
 struct FileEntry {
-  std::string path;      // folder text + "\" + name
+  std::string path;  // folder text + "\" + name
   std::string name;
-  double modified = 0;   // OLE date, local time
+  double modified = 0;  // OLE date, local time
 };
 // The files and the subfolders directly in a folder, in listing order (names
 // in upper-case order, as an NTFS folder lists them). 76 when the folder is missing.

@@ -52,8 +52,8 @@ class CQdFileSystem : public ILogFileSystem {
   std::string GetLocalPath(std::string& strUNCFilePath, const std::string& strDefaultPath);
   bool IsSameComputer(const std::string& strComputer1, const std::string& strComputer2);
   bool IsSamePath(const std::string& strPath1, const std::string& strPath2);
-  bool IsValidFileName(const std::string& strFileName, std::string& strInvalidCharSet,
-                       std::string& strInvalidCharFound, const std::string& strCharDelimiter);
+  bool IsValidFileName(const std::string& strFileName, std::string& strInvalidCharSet, std::string& strInvalidCharFound,
+                       const std::string& strCharDelimiter);
   std::string EscapeFileName(const std::string& strFileName, std::string& strInvalidCharSet,
                              const std::string& strInvalidCharFound, const std::string& strCharDelimiter) override;
   std::string GetSysDrive();
@@ -93,8 +93,8 @@ class CQdFileSystem : public ILogFileSystem {
                                 int64_t hWndOwnerFormHandle, const std::string& strTitle,
                                 const std::string& strInitialDirectory);
   std::string GetFolderDialog(int64_t hWndFormHandle, const std::string& Title);
-  std::string GetFolderDialogEx(int64_t hWndFormHandle, const std::string& Title,
-                                const std::string& strInitialFolder, int32_t lngOptions);
+  std::string GetFolderDialogEx(int64_t hWndFormHandle, const std::string& Title, const std::string& strInitialFolder,
+                                int32_t lngOptions);
 
   CQdEventLogger& Logger() noexcept { return *logger_; }
 

@@ -116,7 +116,8 @@ bool CQdFileSystem::CopyFolder(const std::string& strSourceFolder, const std::st
       } catch (...) {
       }
       saved.Pop(error);
-      if (!readOnly.empty()) fileaccess::RaiseLibraryError(kFileReadOnlyError, "brnFileReadOnlyError", {Variant(readOnly)});
+      if (!readOnly.empty())
+        fileaccess::RaiseLibraryError(kFileReadOnlyError, "brnFileReadOnlyError", {Variant(readOnly)});
     }
     throw AutomationError(error);
   }
@@ -251,7 +252,8 @@ bool CQdFileSystem::Rename(const std::string& strOldPathName, const std::string&
       fileaccess::MoveFile(strOldPathName, strNewPathName);
     } else {
       fileaccess::RenamePath(strOldPathName, strNewPathName);
-      note.Log(std::string(kClassName) + " Had to use the old Rename procedure, which may not support encoded characters.");
+      note.Log(std::string(kClassName) +
+               " Had to use the old Rename procedure, which may not support encoded characters.");
     }
     note.Log(std::string(kClassName) + ".Rename, Old: " + strOldPathName + " New: " + strNewPathName);
     return true;
@@ -413,7 +415,8 @@ bool CQdFileSystem::IsFileOpen(const std::string& strFileName) {
 bool CQdFileSystem::AreFilesTheSame(const std::string& File1, const std::string& File2, bool StringentCheck) {
   try {
     if (!fileaccess::FileExists(File1) || !fileaccess::FileExists(File2)) return false;
-    std::ifstream a(fileaccess::HostPathOf(File1), std::ios::binary), b(fileaccess::HostPathOf(File2), std::ios::binary);
+    std::ifstream a(fileaccess::HostPathOf(File1), std::ios::binary),
+        b(fileaccess::HostPathOf(File2), std::ios::binary);
     if (!a || !b) return false;
     a.seekg(0, std::ios::end);
     b.seekg(0, std::ios::end);

@@ -190,8 +190,8 @@ std::string CQdFileSystem::GetLocalPath(std::string& strUNCFilePath, const std::
   r.EventType(QdEventWarning).CallerLevel(QdLogNormal);
   std::string result;
   auto message = [&] {
-    r.FixedMessage(std::string(kClassName) + ".GetLocalPath , UNC:" + strUNCFilePath + ", Local:" + result +
-                   " @Line#" + std::to_string(r.Line()));
+    r.FixedMessage(std::string(kClassName) + ".GetLocalPath , UNC:" + strUNCFilePath + ", Local:" + result + " @Line#" +
+                   std::to_string(r.Line()));
   };
   return Guard(r, [&] {
     try {
@@ -305,8 +305,7 @@ bool CQdFileSystem::IsValidFileName(const std::string& strFileName, std::string&
 }
 
 std::string CQdFileSystem::EscapeFileName(const std::string& strFileName, std::string& strInvalidCharSet,
-                                          const std::string& strInvalidCharFound,
-                                          const std::string& strCharDelimiter) {
+                                          const std::string& strInvalidCharFound, const std::string& strCharDelimiter) {
   Report r(kClassName, "EscapeFileName", logger_.get());
   r.Form(Report::LineForm::Comma);
   return GuardOr(r, std::string(), [&] {

@@ -32,18 +32,20 @@ void CQdDataStore::CloseConnection() {
 }
 
 const ClassInfo* CQdDataStore::Class() const {
-  static const ClassInfo info = ClassBuilder<CQdDataStore, HostConversions>("CQdDataStore")
-      .Property("DSType", &CQdDataStore::DSType, [](CQdDataStore& s, const Variant& v) { s.DSType = v.ToLong(); })
-      .Property("ProviderType", &CQdDataStore::ProviderType,
-                [](CQdDataStore& s, const Variant& v) { s.ProviderType = v.ToLong(); })
-      .Property("ServerName", &CQdDataStore::ServerName)
-      .Property("DatabaseName", &CQdDataStore::DatabaseName)
-      .Property("ConnectionString", &CQdDataStore::ConnectionString)
-      .Get("GeneralProviderType", &CQdDataStore::GeneralProviderType)
-      .Method("GetConnection",
-              [](CQdDataStore& s, Args a) { return Variant(s.GetConnection(a.Has(0) ? a[0].ToLong() : 1)); }, {0, 1})
-      .Method("CloseConnection", &CQdDataStore::CloseConnection)
-      .Build();
+  static const ClassInfo info =
+      ClassBuilder<CQdDataStore, HostConversions>("CQdDataStore")
+          .Property("DSType", &CQdDataStore::DSType, [](CQdDataStore& s, const Variant& v) { s.DSType = v.ToLong(); })
+          .Property("ProviderType", &CQdDataStore::ProviderType,
+                    [](CQdDataStore& s, const Variant& v) { s.ProviderType = v.ToLong(); })
+          .Property("ServerName", &CQdDataStore::ServerName)
+          .Property("DatabaseName", &CQdDataStore::DatabaseName)
+          .Property("ConnectionString", &CQdDataStore::ConnectionString)
+          .Get("GeneralProviderType", &CQdDataStore::GeneralProviderType)
+          .Method("GetConnection",
+                  [](CQdDataStore& s, Args a) { return Variant(s.GetConnection(a.Has(0) ? a[0].ToLong() : 1)); },
+                  {0, 1})
+          .Method("CloseConnection", &CQdDataStore::CloseConnection)
+          .Build();
   return &info;
 }
 
@@ -79,16 +81,16 @@ Ref<Enumerator> CQdDataStoreCollection::NewEnum() {
 }
 
 const ClassInfo* CQdDataStoreCollection::Class() const {
-  static const ClassInfo info = ClassBuilder<CQdDataStoreCollection>("CQdDataStoreCollection")
-      .Get("Item", &CQdDataStoreCollection::Item)
-      .Default()
-      .Get("Count", &CQdDataStoreCollection::Count)
-      .Method("Exists", &CQdDataStoreCollection::Exists)
-      .Get("Keys", &CQdDataStoreCollection::Keys)
-      .Method("Add", [](CQdDataStoreCollection& c, Args a) {
-        c.Add(RefCast<CQdDataStore>(a[0].ToObject()));
-      }, {1, 1})
-      .Build();
+  static const ClassInfo info =
+      ClassBuilder<CQdDataStoreCollection>("CQdDataStoreCollection")
+          .Get("Item", &CQdDataStoreCollection::Item)
+          .Default()
+          .Get("Count", &CQdDataStoreCollection::Count)
+          .Method("Exists", &CQdDataStoreCollection::Exists)
+          .Get("Keys", &CQdDataStoreCollection::Keys)
+          .Method("Add", [](CQdDataStoreCollection& c, Args a) { c.Add(RefCast<CQdDataStore>(a[0].ToObject())); },
+                  {1, 1})
+          .Build();
   return &info;
 }
 

@@ -62,13 +62,14 @@ int32_t CQdChoiceValues::Count() {
 }
 
 const ClassInfo* CQdChoiceValues::Class() const {
-  static const ClassInfo info = ClassBuilder<CQdChoiceValues, HostConversions>("CQdChoiceValues")
-      .Method("FindChoiceID", [](CQdChoiceValues& c, Args a) {
-        return c.FindChoiceID(ToText(a[0]), a.Has(1) ? a[1].ToLong() : 0);
-      }, {1, 2})
-      .Method("GetNameFromID", &CQdChoiceValues::GetNameFromID)
-      .Get("Count", &CQdChoiceValues::Count)
-      .Build();
+  static const ClassInfo info =
+      ClassBuilder<CQdChoiceValues, HostConversions>("CQdChoiceValues")
+          .Method("FindChoiceID",
+                  [](CQdChoiceValues& c, Args a) { return c.FindChoiceID(ToText(a[0]), a.Has(1) ? a[1].ToLong() : 0); },
+                  {1, 2})
+          .Method("GetNameFromID", &CQdChoiceValues::GetNameFromID)
+          .Get("Count", &CQdChoiceValues::Count)
+          .Build();
   return &info;
 }
 
@@ -95,42 +96,46 @@ Ref<CQdChoiceValues> CQdField::ChoiceValues() {
 }
 
 const ClassInfo* CQdField::Class() const {
-  static const ClassInfo info = ClassBuilder<CQdField, HostConversions>("CQdField")
-      .Property("ID", &CQdField::ID, [](CQdField& f, const Variant& v) { f.ID = v.ToLong(); })
-      .Property("FieldName", &CQdField::FieldName)
-      .Property("TableName", &CQdField::TableName)
-      .Property("TableDSType", &CQdField::TableDSType,
-                [](CQdField& f, const Variant& v) { f.TableDSType = v.ToLong(); })
-      .Property("Caption", &CQdField::Caption)
-      .Property("FieldDataType", &CQdField::FieldDataType,
-                [](CQdField& f, const Variant& v) { f.FieldDataType = v.ToLong(); })
-      .Property("RelationShipType", &CQdField::RelationShipType,
-                [](CQdField& f, const Variant& v) { f.RelationShipType = v.ToLong(); })
-      .Property("IsChoiceField", &CQdField::IsChoiceField)
-      .Property("FieldValueTable", &CQdField::FieldValueTable)
-      .Property("ValueTableDSType", &CQdField::ValueTableDSType,
-                [](CQdField& f, const Variant& v) { f.ValueTableDSType = v.ToLong(); })
-      .Property("ValueTableIDField", &CQdField::ValueTableIDField)
-      .Property("ValueTableNameField", &CQdField::ValueTableNameField)
-      .Property("LinkDefinition", &CQdField::LinkDefinition)
-      .Property("LinkFieldID", &CQdField::LinkFieldID,
-                [](CQdField& f, const Variant& v) { f.LinkFieldID = v.ToLong(); })
-      .Method("LookupChoiceID", [](CQdField& f, Args a) {
-        Ref<ado::Connection> c = RefCast<ado::Connection>(a[1].ToObject());
-        if (!c) RaiseError(err::ObjectRequired);
-        return f.LookupChoiceID(ToText(a[0]), *c);
-      }, {2, 2})
-      .ObjectProperty("ValuesDataStore", Getter(&CQdField::ValuesDataStore),
-                      [](CQdField& f, const Variant& v) { f.ValuesDataStore(RefCast<CQdDataStore>(v.ToObject())); })
-      .Get("ChoiceValues", &CQdField::ChoiceValues)
-      .Build();
+  static const ClassInfo info =
+      ClassBuilder<CQdField, HostConversions>("CQdField")
+          .Property("ID", &CQdField::ID, [](CQdField& f, const Variant& v) { f.ID = v.ToLong(); })
+          .Property("FieldName", &CQdField::FieldName)
+          .Property("TableName", &CQdField::TableName)
+          .Property("TableDSType", &CQdField::TableDSType,
+                    [](CQdField& f, const Variant& v) { f.TableDSType = v.ToLong(); })
+          .Property("Caption", &CQdField::Caption)
+          .Property("FieldDataType", &CQdField::FieldDataType,
+                    [](CQdField& f, const Variant& v) { f.FieldDataType = v.ToLong(); })
+          .Property("RelationShipType", &CQdField::RelationShipType,
+                    [](CQdField& f, const Variant& v) { f.RelationShipType = v.ToLong(); })
+          .Property("IsChoiceField", &CQdField::IsChoiceField)
+          .Property("FieldValueTable", &CQdField::FieldValueTable)
+          .Property("ValueTableDSType", &CQdField::ValueTableDSType,
+                    [](CQdField& f, const Variant& v) { f.ValueTableDSType = v.ToLong(); })
+          .Property("ValueTableIDField", &CQdField::ValueTableIDField)
+          .Property("ValueTableNameField", &CQdField::ValueTableNameField)
+          .Property("LinkDefinition", &CQdField::LinkDefinition)
+          .Property("LinkFieldID", &CQdField::LinkFieldID,
+                    [](CQdField& f, const Variant& v) { f.LinkFieldID = v.ToLong(); })
+          .Method("LookupChoiceID",
+                  [](CQdField& f, Args a) {
+                    Ref<ado::Connection> c = RefCast<ado::Connection>(a[1].ToObject());
+                    if (!c) RaiseError(err::ObjectRequired);
+                    return f.LookupChoiceID(ToText(a[0]), *c);
+                  },
+                  {2, 2})
+          .ObjectProperty("ValuesDataStore", Getter(&CQdField::ValuesDataStore),
+                          [](CQdField& f, const Variant& v) { f.ValuesDataStore(RefCast<CQdDataStore>(v.ToObject())); })
+          .Get("ChoiceValues", &CQdField::ChoiceValues)
+          .Build();
   return &info;
 }
 
 void CQdFieldCollection::Add(Ref<CQdField> field) {
   if (!field) RaiseError(err::ObjectRequired);
   if (byId_.count(field->ID))
-    RaiseError(err::KeyAlreadyExists, "CQdFieldCollection", "Field ID " + std::to_string(field->ID) + " is already defined");
+    RaiseError(err::KeyAlreadyExists, "CQdFieldCollection",
+               "Field ID " + std::to_string(field->ID) + " is already defined");
   byId_.emplace(field->ID, order_.size());
   order_.push_back(std::move(field));
 }
@@ -172,17 +177,20 @@ Ref<Enumerator> CQdFieldCollection::NewEnum() {
 }
 
 const ClassInfo* CQdFieldCollection::Class() const {
-  static const ClassInfo info = ClassBuilder<CQdFieldCollection, HostConversions>("CQdFieldCollection")
-      .Get("Item", &CQdFieldCollection::Item)
-      .Default()
-      .Get("Count", &CQdFieldCollection::Count)
-      .Method("Exists", &CQdFieldCollection::Exists)
-      .Get("Keys", &CQdFieldCollection::Keys)
-      .Method("Add", [](CQdFieldCollection& c, Args a) { c.Add(RefCast<CQdField>(a[0].ToObject())); }, {1, 1})
-      .Method("FindNextFieldIDByName", [](CQdFieldCollection& c, Args a) {
-        return c.FindNextFieldIDByName(ToText(a[0]), a.Has(1) ? ToLong(a[1]) : 0);
-      }, {1, 2})
-      .Build();
+  static const ClassInfo info =
+      ClassBuilder<CQdFieldCollection, HostConversions>("CQdFieldCollection")
+          .Get("Item", &CQdFieldCollection::Item)
+          .Default()
+          .Get("Count", &CQdFieldCollection::Count)
+          .Method("Exists", &CQdFieldCollection::Exists)
+          .Get("Keys", &CQdFieldCollection::Keys)
+          .Method("Add", [](CQdFieldCollection& c, Args a) { c.Add(RefCast<CQdField>(a[0].ToObject())); }, {1, 1})
+          .Method("FindNextFieldIDByName",
+                  [](CQdFieldCollection& c, Args a) {
+                    return c.FindNextFieldIDByName(ToText(a[0]), a.Has(1) ? ToLong(a[1]) : 0);
+                  },
+                  {1, 2})
+          .Build();
   return &info;
 }
 

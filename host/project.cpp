@@ -66,10 +66,20 @@ class ProjectReader {
   std::string file_;
 };
 
-constexpr std::initializer_list<const char*> kFieldMembers = {
-    "ID", "FieldName", "TableName", "TableDSType", "Caption", "FieldDataType", "RelationShipType",
-    "IsChoiceField", "FieldValueTable", "ValueTableDSType", "ValueTableIDField", "ValueTableNameField",
-    "LinkDefinition", "LinkFieldID"};
+constexpr std::initializer_list<const char*> kFieldMembers = {"ID",
+                                                              "FieldName",
+                                                              "TableName",
+                                                              "TableDSType",
+                                                              "Caption",
+                                                              "FieldDataType",
+                                                              "RelationShipType",
+                                                              "IsChoiceField",
+                                                              "FieldValueTable",
+                                                              "ValueTableDSType",
+                                                              "ValueTableIDField",
+                                                              "ValueTableNameField",
+                                                              "LinkDefinition",
+                                                              "LinkFieldID"};
 
 // A SQLite Data Source given relative to the project file becomes absolute.
 std::string ResolveConnectionString(const std::string& text, const std::string& folder) {
@@ -128,7 +138,8 @@ void LoadFieldsTable(const ProjectReader& r, CQdProject& project, const std::str
         std::string m = member;
         if (v.IsNull() || v.IsEmpty()) break;
         if (m == "IsChoiceField") item[m] = ToLong(v) != 0 || (v.IsBoolean() && v.AsBool());
-        else if (v.IsString() && m != "ID" && m.find("Type") == std::string::npos && m != "LinkFieldID") item[m] = v.AsString();
+        else if (v.IsString() && m != "ID" && m.find("Type") == std::string::npos && m != "LinkFieldID")
+          item[m] = v.AsString();
         else if (v.IsNumericType() || v.IsBoolean()) item[m] = ToLong(v);
         else item[m] = ToText(v);
         break;
@@ -147,8 +158,7 @@ void LoadFieldsTable(const ProjectReader& r, CQdProject& project, const std::str
 Ref<CQdProject> CQdProject::Load(const std::string& strProjectFile) {
   std::string path = os::ToHostPath(strProjectFile);
   std::ifstream in(path, std::ios::binary);
-  if (!in)
-    RaiseError(53, "CQdProject", "Project file '" + strProjectFile + "' cannot be opened");
+  if (!in) RaiseError(53, "CQdProject", "Project file '" + strProjectFile + "' cannot be opened");
   std::stringstream buffer;
   buffer << in.rdbuf();
   std::string folder = std::filesystem::path(path).parent_path().string();
@@ -220,14 +230,14 @@ Ref<CQdProject> CQdProject::LoadFromText(const std::string& strJson, const std::
 
 const ClassInfo* CQdProject::Class() const {
   static const ClassInfo info = ClassBuilder<CQdProject>("CQdProject")
-      .Get("ProjectName", &CQdProject::ProjectName)
-      .Get("ProjectID", &CQdProject::ProjectID)
-      .Get("DataStores", &CQdProject::DataStores)
-      .Get("GetAllDataStores", &CQdProject::DataStores)
-      .Get("Fields", &CQdProject::Fields)
-      .Get("Executer", &CQdProject::Executer)
-      .Get("ExecuterDSType", &CQdProject::ExecuterDSType)
-      .Build();
+                                    .Get("ProjectName", &CQdProject::ProjectName)
+                                    .Get("ProjectID", &CQdProject::ProjectID)
+                                    .Get("DataStores", &CQdProject::DataStores)
+                                    .Get("GetAllDataStores", &CQdProject::DataStores)
+                                    .Get("Fields", &CQdProject::Fields)
+                                    .Get("Executer", &CQdProject::Executer)
+                                    .Get("ExecuterDSType", &CQdProject::ExecuterDSType)
+                                    .Build();
   return &info;
 }
 

@@ -29,9 +29,7 @@ int32_t ToLong(const Variant& value) {
   }
 }
 
-static bool IsBracketed(std::string_view name) {
-  return name.size() >= 2 && name.front() == '[' && name.back() == ']';
-}
+static bool IsBracketed(std::string_view name) { return name.size() >= 2 && name.front() == '[' && name.back() == ']'; }
 
 std::string Bracket(std::string_view name) {
   if (IsBracketed(name)) return std::string(name);
@@ -98,14 +96,15 @@ std::string CQdMessageList::Text() const {
 }
 
 const ClassInfo* CQdMessageList::Class() const {
-  static const ClassInfo info = ClassBuilder<CQdMessageList, HostConversions>("CQdMessageList")
-      .Method("Add", &CQdMessageList::Add)
-      .Get("Count", &CQdMessageList::Count)
-      .Get("Item", [](CQdMessageList& l, Args a) { return Variant(l.Item(a[0].ToLong())); }, {1, 1})
-      .Default()
-      .Method("Clear", &CQdMessageList::Clear)
-      .Get("Text", &CQdMessageList::Text)
-      .Build();
+  static const ClassInfo info =
+      ClassBuilder<CQdMessageList, HostConversions>("CQdMessageList")
+          .Method("Add", &CQdMessageList::Add)
+          .Get("Count", &CQdMessageList::Count)
+          .Get("Item", [](CQdMessageList& l, Args a) { return Variant(l.Item(a[0].ToLong())); }, {1, 1})
+          .Default()
+          .Method("Clear", &CQdMessageList::Clear)
+          .Get("Text", &CQdMessageList::Text)
+          .Build();
   return &info;
 }
 

@@ -24,14 +24,15 @@ std::function<std::string()>& AccountNameSource() {
   return source;
 }
 
-std::string PlatformComputerName() {
-  return ComputerNameSource() ? ComputerNameSource()() : os::NetBiosComputerName();
-}
+std::string PlatformComputerName() { return ComputerNameSource() ? ComputerNameSource()() : os::NetBiosComputerName(); }
 std::string PlatformAccountName() { return AccountNameSource() ? AccountNameSource()() : os::CurrentAccountName(); }
 
 [[noreturn]] void RaiseLastPlatformError(uint32_t code) {
-  RaiseError(ErrorInfo{static_cast<int32_t>(code), CQdComputer::kClassName,
-                       basErrorHandling::GetSystemErrorText(static_cast<int32_t>(code)), {}, 0});
+  RaiseError(ErrorInfo{static_cast<int32_t>(code),
+                       CQdComputer::kClassName,
+                       basErrorHandling::GetSystemErrorText(static_cast<int32_t>(code)),
+                       {},
+                       0});
 }
 
 }  // namespace

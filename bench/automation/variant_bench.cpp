@@ -56,11 +56,12 @@ class Point : public qd::Object {
   const qd::ClassInfo* Class() const override { return &Info(); }
   int32_t x = 7;
   static const qd::ClassInfo& Info() {
-    static const qd::ClassInfo info = qd::ClassBuilder<Point>("Point")
-                                          .Property("X", [](Point& p) { return p.x; },
-                                                    [](Point& p, const qd::Variant& v) { p.x = v.ToLong(); })
-                                          .Get("Y", [](Point&) { return 0; })
-                                          .Build();
+    static const qd::ClassInfo info =
+        qd::ClassBuilder<Point>("Point")
+            .Property(
+                "X", [](Point& p) { return p.x; }, [](Point& p, const qd::Variant& v) { p.x = v.ToLong(); })
+            .Get("Y", [](Point&) { return 0; })
+            .Build();
     return info;
   }
 };

@@ -15,13 +15,13 @@
 #include <fstream>
 
 #include "common/event_logger.h"
-#include "platform/os/prefix.h"
 #include "host/data_store.h"
 #include "host/field.h"
 #include "platform/automation/safe_array.h"
+#include "platform/os/prefix.h"
 #include "qdsql10/engine/order_by_expression.h"
-#include "qdsql10/sql/query_engine_module.h"
 #include "qdsql10/engine/sql_engine.h"
+#include "qdsql10/sql/query_engine_module.h"
 #include "qdsql10/sql/sql_statement.h"
 
 namespace {

@@ -44,10 +44,11 @@ Variant FirstColumn(ado::Connection& connection, const std::string& sql) {
 
 Variant CQdGroupMgr::GetGroups(bool fAll, const std::string& strLogonName) const {
   if (fAll) return FirstColumn(Connection(), "SELECT [tName] FROM [tblGroups] ORDER BY [tName]");
-  return FirstColumn(Connection(),
-                     "SELECT G.[tName] FROM ([tblGroups] AS G INNER JOIN [tblUserGroups] AS M ON M.[nGroupID] = G.[nID])"
-                     " INNER JOIN [tblUser] AS U ON U.[nID] = M.[nUserID] WHERE U.[tUserName] = " +
-                         QuotedSqlText(strLogonName) + " ORDER BY G.[tName]");
+  return FirstColumn(
+      Connection(),
+      "SELECT G.[tName] FROM ([tblGroups] AS G INNER JOIN [tblUserGroups] AS M ON M.[nGroupID] = G.[nID])"
+      " INNER JOIN [tblUser] AS U ON U.[nID] = M.[nUserID] WHERE U.[tUserName] = " +
+          QuotedSqlText(strLogonName) + " ORDER BY G.[tName]");
 }
 
 bool CQdUserMgr::IsMemberOfGroup(const std::string& strLogonName, const std::string& strGroupName) const {
@@ -61,27 +62,29 @@ bool CQdUserMgr::IsMemberOfGroup(const std::string& strLogonName, const std::str
 }
 
 const ClassInfo* CQdCOMIntHpr::Class() const {
-  static const ClassInfo info = ClassBuilder<CQdCOMIntHpr, HostConversions>("CQdCOMIntHpr")
-      .Method("GetInt", &CQdCOMIntHpr::GetInt)
-      .Build();
+  static const ClassInfo info =
+      ClassBuilder<CQdCOMIntHpr, HostConversions>("CQdCOMIntHpr").Method("GetInt", &CQdCOMIntHpr::GetInt).Build();
   return &info;
 }
 
 const ClassInfo* CQdGroupMgr::Class() const {
-  static const ClassInfo info = ClassBuilder<CQdGroupMgr, HostConversions>("CQdGroupMgr")
-      .Method("Initialize", &CQdGroupMgr::Initialize)
-      .Method("GetGroups", [](CQdGroupMgr& m, Args a) {
-        return m.GetGroups(a.Opt(0, Variant(true)).ToBool(), ToText(a.Opt(1, Variant(""))));
-      }, {0, 2})
-      .Build();
+  static const ClassInfo info =
+      ClassBuilder<CQdGroupMgr, HostConversions>("CQdGroupMgr")
+          .Method("Initialize", &CQdGroupMgr::Initialize)
+          .Method("GetGroups",
+                  [](CQdGroupMgr& m, Args a) {
+                    return m.GetGroups(a.Opt(0, Variant(true)).ToBool(), ToText(a.Opt(1, Variant(""))));
+                  },
+                  {0, 2})
+          .Build();
   return &info;
 }
 
 const ClassInfo* CQdUserMgr::Class() const {
   static const ClassInfo info = ClassBuilder<CQdUserMgr, HostConversions>("CQdUserMgr")
-      .Method("Initialize", &CQdUserMgr::Initialize)
-      .Method("IsMemberOfGroup", &CQdUserMgr::IsMemberOfGroup)
-      .Build();
+                                    .Method("Initialize", &CQdUserMgr::Initialize)
+                                    .Method("IsMemberOfGroup", &CQdUserMgr::IsMemberOfGroup)
+                                    .Build();
   return &info;
 }
 

@@ -77,18 +77,20 @@ Ref<CQdApplication> CQdApplication::FromProject(Ref<CQdProject> project) {
 
 const ClassInfo* CQdApplication::Class() const {
   static const ClassInfo info = ClassBuilder<CQdApplication>("CQdApplication")
-      .Get("User", &CQdApplication::User)
-      .Get("CurrentProject", &CQdApplication::CurrentProject)
-      .Get("DataStores", [](CQdApplication& a, Args args) {
-        Ref<CQdDataStoreCollection> stores = a.DataStores();
-        if (args.Has(0)) return Variant(stores->Item(args[0].ToLong()));
-        return Variant(stores);
-      }, {0, 1})
-      .Get("Properties", &CQdApplication::Properties)
-      .Get("Features", &CQdApplication::Features)
-      .Get("MacroFolder", &CQdApplication::MacroFolder)
-      .Get("ServerLocation", &CQdApplication::ServerLocation)
-      .Build();
+                                    .Get("User", &CQdApplication::User)
+                                    .Get("CurrentProject", &CQdApplication::CurrentProject)
+                                    .Get("DataStores",
+                                         [](CQdApplication& a, Args args) {
+                                           Ref<CQdDataStoreCollection> stores = a.DataStores();
+                                           if (args.Has(0)) return Variant(stores->Item(args[0].ToLong()));
+                                           return Variant(stores);
+                                         },
+                                         {0, 1})
+                                    .Get("Properties", &CQdApplication::Properties)
+                                    .Get("Features", &CQdApplication::Features)
+                                    .Get("MacroFolder", &CQdApplication::MacroFolder)
+                                    .Get("ServerLocation", &CQdApplication::ServerLocation)
+                                    .Build();
   return &info;
 }
 
@@ -104,14 +106,14 @@ const ClassInfo* CQdApplicationAdapter::Class() const {
     return [name](CQdApplicationAdapter& a, Args args) { return a.Application().Get(name, args.span()); };
   };
   static const ClassInfo info = ClassBuilder<CQdApplicationAdapter>("CQdApplicationAdapter")
-      .Get("User", forward("User"), {0, 0})
-      .Get("CurrentProject", forward("CurrentProject"), {0, 0})
-      .Get("DataStores", forward("DataStores"), {0, 1})
-      .Get("Properties", forward("Properties"), {0, 0})
-      .Get("Features", forward("Features"), {0, 0})
-      .Get("MacroFolder", forward("MacroFolder"), {0, 0})
-      .Get("ServerLocation", forward("ServerLocation"), {0, 0})
-      .Build();
+                                    .Get("User", forward("User"), {0, 0})
+                                    .Get("CurrentProject", forward("CurrentProject"), {0, 0})
+                                    .Get("DataStores", forward("DataStores"), {0, 1})
+                                    .Get("Properties", forward("Properties"), {0, 0})
+                                    .Get("Features", forward("Features"), {0, 0})
+                                    .Get("MacroFolder", forward("MacroFolder"), {0, 0})
+                                    .Get("ServerLocation", forward("ServerLocation"), {0, 0})
+                                    .Build();
   return &info;
 }
 

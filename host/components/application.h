@@ -22,12 +22,12 @@ class CQdApplication : public Object {
   // ServerLocation. A member that does not follow the format raises error 5.
   static Ref<CQdApplication> FromProject(Ref<CQdProject> project);
 
-  std::string User;            // logon name of the current user
+  std::string User;  // logon name of the current user
   Ref<CQdProject> CurrentProject;
   Ref<scripting::Dictionary> Properties;  // session values by text key
   Ref<scripting::Dictionary> Features;    // feature rights of the user, by number
-  std::string MacroFolder;     // folder of the project's macro scripts; may be empty
-  std::string ServerLocation;  // folder under which SQL Server projects keep their files
+  std::string MacroFolder;                // folder of the project's macro scripts; may be empty
+  std::string ServerLocation;             // folder under which SQL Server projects keep their files
 
   // The system data stores (those of the current project; none without one).
   Ref<CQdDataStoreCollection> DataStores() const;

@@ -42,19 +42,23 @@ Variant CQdDynamicMacroProvider::Expand(const Variant& lngDtsRecordID, const Var
 }
 
 const ClassInfo* CQdDynamicMacroProvider::Class() const {
-  static const ClassInfo info = ClassBuilder<CQdDynamicMacroProvider, HostConversions>("CQdDynamicMacroProvider")
-      .Method("Initialize", [](CQdDynamicMacroProvider& p, Args a) { p.Initialize(a.Opt(0, Variant::Nothing())); }, {0, 1})
-      .Method("Exists", &CQdDynamicMacroProvider::Exists)
-      .Method("SelectMacro", &CQdDynamicMacroProvider::SelectMacro)
-      .Get("FunctionName", &CQdDynamicMacroProvider::FunctionName)
-      .Get("Name", &CQdDynamicMacroProvider::Name)
-      .Method("Expand", [](CQdDynamicMacroProvider& p, Args a) {
-        return p.Expand(a.Opt(0, Variant(0)), a.Opt(1, Variant::Nothing()), a.Opt(2, Variant::Nothing()));
-      }, {0, 3})
-      .Get("MacroType", &CQdDynamicMacroProvider::MacroType)
-      .Get("UsageType", &CQdDynamicMacroProvider::UsageType)
-      .Get("ValuesSource", &CQdDynamicMacroProvider::ValuesSource)
-      .Build();
+  static const ClassInfo info =
+      ClassBuilder<CQdDynamicMacroProvider, HostConversions>("CQdDynamicMacroProvider")
+          .Method("Initialize", [](CQdDynamicMacroProvider& p, Args a) { p.Initialize(a.Opt(0, Variant::Nothing())); },
+                  {0, 1})
+          .Method("Exists", &CQdDynamicMacroProvider::Exists)
+          .Method("SelectMacro", &CQdDynamicMacroProvider::SelectMacro)
+          .Get("FunctionName", &CQdDynamicMacroProvider::FunctionName)
+          .Get("Name", &CQdDynamicMacroProvider::Name)
+          .Method("Expand",
+                  [](CQdDynamicMacroProvider& p, Args a) {
+                    return p.Expand(a.Opt(0, Variant(0)), a.Opt(1, Variant::Nothing()), a.Opt(2, Variant::Nothing()));
+                  },
+                  {0, 3})
+          .Get("MacroType", &CQdDynamicMacroProvider::MacroType)
+          .Get("UsageType", &CQdDynamicMacroProvider::UsageType)
+          .Get("ValuesSource", &CQdDynamicMacroProvider::ValuesSource)
+          .Build();
   return &info;
 }
 

@@ -59,34 +59,44 @@ void CQdScriptEventLogger::LogEvent(const std::string& strMessage, int32_t lngEv
 }
 
 const ClassInfo* CQdSetting::Class() const {
-  static const ClassInfo info = ClassBuilder<CQdSetting>("CQdSetting")
-      .Method("GetSettingValue", [](CQdSetting& s, Args a) {
-        auto* connection = dynamic_cast<ado::Connection*>(a[0].ToObject().get());
-        if (!connection) RaiseError(err::TypeMismatch, "CQdSetting", "GetSettingValue needs an ADO connection");
-        return s.GetSettingValue(*connection, a[1].ToLong());
-      }, {2, 2})
-      .Build();
+  static const ClassInfo info =
+      ClassBuilder<CQdSetting>("CQdSetting")
+          .Method("GetSettingValue",
+                  [](CQdSetting& s, Args a) {
+                    auto* connection = dynamic_cast<ado::Connection*>(a[0].ToObject().get());
+                    if (!connection)
+                      RaiseError(err::TypeMismatch, "CQdSetting", "GetSettingValue needs an ADO connection");
+                    return s.GetSettingValue(*connection, a[1].ToLong());
+                  },
+                  {2, 2})
+          .Build();
   return &info;
 }
 
 const ClassInfo* CQdIssueMgr::Class() const {
-  static const ClassInfo info = ClassBuilder<CQdIssueMgr>("CQdIssueMgr")
-      .Method("EncryptIssueID", [](CQdIssueMgr& m, Args a) {
-        Ref<Object> project = a[1].ToObject();
-        if (!project) RaiseError(err::ObjectRequired, "CQdIssueMgr", "EncryptIssueID needs the project");
-        return m.EncryptIssueID(a[0].ToLong(), *project, a.Opt(2, Variant::Nothing()));
-      }, {2, 3})
-      .Build();
+  static const ClassInfo info =
+      ClassBuilder<CQdIssueMgr>("CQdIssueMgr")
+          .Method("EncryptIssueID",
+                  [](CQdIssueMgr& m, Args a) {
+                    Ref<Object> project = a[1].ToObject();
+                    if (!project) RaiseError(err::ObjectRequired, "CQdIssueMgr", "EncryptIssueID needs the project");
+                    return m.EncryptIssueID(a[0].ToLong(), *project, a.Opt(2, Variant::Nothing()));
+                  },
+                  {2, 3})
+          .Build();
   return &info;
 }
 
 const ClassInfo* CQdScriptEventLogger::Class() const {
-  static const ClassInfo info = ClassBuilder<CQdScriptEventLogger>("CQdEventLogger")
-      .Method("InitializeEventLogger", [](CQdScriptEventLogger&, Args) {}, {0, -1})
-      .Method("LogEvent", [](CQdScriptEventLogger& l, Args a) {
-        l.LogEvent(ToText(a[0]), ToLong(a.Opt(2, Variant(4))), ToLong(a.Opt(3, Variant(1))));
-      }, {1, 4})
-      .Build();
+  static const ClassInfo info =
+      ClassBuilder<CQdScriptEventLogger>("CQdEventLogger")
+          .Method("InitializeEventLogger", [](CQdScriptEventLogger&, Args) {}, {0, -1})
+          .Method("LogEvent",
+                  [](CQdScriptEventLogger& l, Args a) {
+                    l.LogEvent(ToText(a[0]), ToLong(a.Opt(2, Variant(4))), ToLong(a.Opt(3, Variant(1))));
+                  },
+                  {1, 4})
+          .Build();
   return &info;
 }
 

@@ -10,9 +10,9 @@
 namespace qd::ado {
 
 namespace adoerr {
-inline constexpr int32_t WrongArguments = 3001;    // arguments of the wrong type or out of range
-inline constexpr int32_t NoCurrentRecord = 3021;   // BOF or EOF, or the record was deleted
-inline constexpr int32_t ItemNotFound = 3265;      // no field of that name or ordinal
+inline constexpr int32_t WrongArguments = 3001;   // arguments of the wrong type or out of range
+inline constexpr int32_t NoCurrentRecord = 3021;  // BOF or EOF, or the record was deleted
+inline constexpr int32_t ItemNotFound = 3265;     // no field of that name or ordinal
 inline constexpr int32_t NotAllowedInContext = 3219;
 inline constexpr int32_t NotUpdatable = 3251;
 inline constexpr int32_t AlreadyInCollection = 3367;

@@ -29,13 +29,21 @@ constexpr size_t kMaxTextLength = (size_t{1} << 24) - 1;
 
 ColumnStore::ColumnStore(int adoType) : adoType_(adoType) {
   switch (adoType) {
-    case adInteger: case adSmallInt: case adTinyInt: case adUnsignedTinyInt: case adBigInt:
-      kind_ = Kind::Integer;
-      break;
+    case adInteger:
+    case adSmallInt:
+    case adTinyInt:
+    case adUnsignedTinyInt:
+    case adBigInt: kind_ = Kind::Integer; break;
     case adBoolean: kind_ = Kind::Boolean; break;
-    case adSingle: case adDouble: case adNumeric: case adDecimal: kind_ = Kind::Double; break;
+    case adSingle:
+    case adDouble:
+    case adNumeric:
+    case adDecimal: kind_ = Kind::Double; break;
     case adCurrency: kind_ = Kind::Currency; break;
-    case adDate: case adDBDate: case adDBTime: case adDBTimeStamp: kind_ = Kind::Date; break;
+    case adDate:
+    case adDBDate:
+    case adDBTime:
+    case adDBTimeStamp: kind_ = Kind::Date; break;
     default: kind_ = isTextType(adoType) ? Kind::Text : Kind::Any; break;
   }
 }
@@ -122,8 +130,7 @@ void ColumnStore::store(uint32_t row, const Variant& v) {
         return;
       }
       break;
-    case Kind::Any:
-      break;
+    case Kind::Any: break;
   }
   if (fits) {
     tags_[row] = kValue;
@@ -162,8 +169,7 @@ void ColumnStore::pushFromCursor(Cursor& cursor, int column) {
           return;
         }
         break;
-      case Cursor::TextFetch::Other:
-        break;
+      case Cursor::TextFetch::Other: break;
     }
     push(cellToVariant(cursor, column, adoType_));
     return;

@@ -76,8 +76,8 @@ class ColumnStore {
   ChunkedVector<uint64_t> slots_;  // int64, double bits, currency, date bits, or text place
   // Characters of the text kind, in blocks; a text never spans two blocks.
   std::vector<PooledArray<char>> textBlocks_;
-  size_t textFill_ = 0;            // bytes used in the last regular block
-  ChunkedVector<Variant> any_;     // the Any kind keeps Variants
+  size_t textFill_ = 0;                          // bytes used in the last regular block
+  ChunkedVector<Variant> any_;                   // the Any kind keeps Variants
   std::unordered_map<uint32_t, Variant> other_;  // values not of the column's kind
 };
 

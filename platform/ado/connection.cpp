@@ -21,17 +21,16 @@ std::string tableCommandText(const std::string& table) {
 // --- Error / Errors --------------------------------------------------------------
 
 const ClassInfo* Error::Class() const {
-  static const ClassInfo info =
-      ClassBuilder<Error>("Error")
-          .Get("Number", [](Error& e) { return Variant(e.info_.number); })
-          .Get("Source", [](Error& e) { return Variant(e.info_.source); })
-          .Get("SQLState", &Error::SQLState)
-          .Get("NativeError", &Error::NativeError)
-          .Get("HelpFile", [](Error& e) { return Variant(e.info_.helpFile); })
-          .Get("HelpContext", [](Error& e) { return Variant(e.info_.helpContext); })
-          .Get("Description", [](Error& e) { return Variant(e.info_.description); })
-          .Default()
-          .Build();
+  static const ClassInfo info = ClassBuilder<Error>("Error")
+                                    .Get("Number", [](Error& e) { return Variant(e.info_.number); })
+                                    .Get("Source", [](Error& e) { return Variant(e.info_.source); })
+                                    .Get("SQLState", &Error::SQLState)
+                                    .Get("NativeError", &Error::NativeError)
+                                    .Get("HelpFile", [](Error& e) { return Variant(e.info_.helpFile); })
+                                    .Get("HelpContext", [](Error& e) { return Variant(e.info_.helpContext); })
+                                    .Get("Description", [](Error& e) { return Variant(e.info_.description); })
+                                    .Default()
+                                    .Build();
   return &info;
 }
 
@@ -46,14 +45,13 @@ Ref<Enumerator> Errors::NewEnum() {
 }
 
 const ClassInfo* Errors::Class() const {
-  static const ClassInfo info =
-      ClassBuilder<Errors>("Errors")
-          .Get("Count", &Errors::Count)
-          .Method("Clear", &Errors::Clear)
-          .Method("Refresh", [](Errors&) {})
-          .Get("Item", &Errors::Item)
-          .Default()
-          .Build();
+  static const ClassInfo info = ClassBuilder<Errors>("Errors")
+                                    .Get("Count", &Errors::Count)
+                                    .Method("Clear", &Errors::Clear)
+                                    .Method("Refresh", [](Errors&) {})
+                                    .Get("Item", &Errors::Item)
+                                    .Default()
+                                    .Build();
   return &info;
 }
 
@@ -84,8 +82,7 @@ std::string Connection::Provider() const {
   }
 }
 
-void Connection::Open(const std::string& connectionString, const std::string& user, const std::string& password,
-                      int) {
+void Connection::Open(const std::string& connectionString, const std::string& user, const std::string& password, int) {
   if (session_) raiseAdo(adoerr::ObjectOpen, kSource);
   if (!connectionString.empty()) connectionString_ = connectionString;
   errors_->Clear();
@@ -116,8 +113,8 @@ Ref<Recordset> Connection::Execute(const std::string& commandText, long* records
   return ExecuteWithTimeout(commandText, commandTimeout, recordsAffected, options);
 }
 
-Ref<Recordset> Connection::ExecuteWithTimeout(const std::string& commandText, int timeoutSeconds,
-                                              long* recordsAffected, int options) {
+Ref<Recordset> Connection::ExecuteWithTimeout(const std::string& commandText, int timeoutSeconds, long* recordsAffected,
+                                              int options) {
   if (!session_) raiseAdo(adoerr::ConnectionNotUsable, kSource);
   errors_->Clear();
   const int type = options < 0 ? adCmdText : (options & ~adExecuteNoRecords);
@@ -162,7 +159,11 @@ const ClassInfo* Connection::Class() const {
                     return Variant(rs);
                   },
                   {1, 3})
-          .Method("BeginTrans", [](Connection& c) { c.BeginTrans(); return Variant(1); })
+          .Method("BeginTrans",
+                  [](Connection& c) {
+                    c.BeginTrans();
+                    return Variant(1);
+                  })
           .Method("CommitTrans", &Connection::CommitTrans)
           .Method("RollbackTrans", &Connection::RollbackTrans)
           .Get("State", &Connection::State)

@@ -47,8 +47,8 @@ class Connection : public Object {
 
   // Opens the data source. A failure leaves the connection closed, records the provider's
   // error in Errors and raises it.
-  void Open(const std::string& connectionString = "", const std::string& user = "",
-            const std::string& password = "", int options = -1);
+  void Open(const std::string& connectionString = "", const std::string& user = "", const std::string& password = "",
+            int options = -1);
   void Close();
   int State() const { return session_ ? adStateOpen : adStateClosed; }
 

@@ -40,20 +40,19 @@ Ref<Enumerator> Fields::NewEnum() {
 }
 
 const ClassInfo* Fields::Class() const {
-  static const ClassInfo info =
-      ClassBuilder<Fields>("Fields")
-          .Get("Count", &Fields::Count)
-          .Method("Append",
-                  [](Fields& f, Args a) {
-                    f.Append(a[0].ToString(), a[1].ToLong(), a.Has(2) ? a[2].ToLong() : 0,
-                             a.Has(3) ? a[3].ToLong() : 0);
-                  },
-                  {2, 5})
-          .Method("Refresh", [](Fields&) {})
-          .Get("Item", &Fields::Item)
-          .WithLet([](Fields& f, Args a, const Variant& v) { f.Item(a[0])->SetValue(v); })
-          .Default()
-          .Build();
+  static const ClassInfo info = ClassBuilder<Fields>("Fields")
+                                    .Get("Count", &Fields::Count)
+                                    .Method("Append",
+                                            [](Fields& f, Args a) {
+                                              f.Append(a[0].ToString(), a[1].ToLong(), a.Has(2) ? a[2].ToLong() : 0,
+                                                       a.Has(3) ? a[3].ToLong() : 0);
+                                            },
+                                            {2, 5})
+                                    .Method("Refresh", [](Fields&) {})
+                                    .Get("Item", &Fields::Item)
+                                    .WithLet([](Fields& f, Args a, const Variant& v) { f.Item(a[0])->SetValue(v); })
+                                    .Default()
+                                    .Build();
   return &info;
 }
 

@@ -15,21 +15,32 @@ bool isDateType(int t) { return t == adDate || t == adDBDate || t == adDBTime ||
 
 bool isNumericType(int t) {
   switch (t) {
-    case adSmallInt: case adInteger: case adSingle: case adDouble: case adCurrency: case adDecimal:
-    case adTinyInt: case adUnsignedTinyInt: case adBigInt: case adNumeric: case adBoolean:
-      return true;
-    default:
-      return false;
+    case adSmallInt:
+    case adInteger:
+    case adSingle:
+    case adDouble:
+    case adCurrency:
+    case adDecimal:
+    case adTinyInt:
+    case adUnsignedTinyInt:
+    case adBigInt:
+    case adNumeric:
+    case adBoolean: return true;
+    default: return false;
   }
 }
 
 bool isTextType(int t) {
   switch (t) {
-    case adBSTR: case adChar: case adWChar: case adVarChar: case adLongVarChar: case adVarWChar:
-    case adLongVarWChar: case adGUID:
-      return true;
-    default:
-      return false;
+    case adBSTR:
+    case adChar:
+    case adWChar:
+    case adVarChar:
+    case adLongVarChar:
+    case adVarWChar:
+    case adLongVarWChar:
+    case adGUID: return true;
+    default: return false;
   }
 }
 
@@ -58,7 +69,9 @@ Variant fromInteger(int64_t v, int adoType) {
       if (v >= 0 && v <= 255) return Variant(static_cast<uint8_t>(v));
       break;
     case adSingle: return Variant(static_cast<float>(v));
-    case adDouble: case adNumeric: case adDecimal: return Variant(static_cast<double>(v));
+    case adDouble:
+    case adNumeric:
+    case adDecimal: return Variant(static_cast<double>(v));
     default: break;
   }
   return Variant(v);  // Long, or Double past 32 bits
@@ -69,7 +82,10 @@ Variant fromReal(double v, int adoType) {
     case adBoolean: return Variant(v != 0);
     case adCurrency: return Variant::Currency(DoubleToCurrency(v));
     case adSingle: return Variant(static_cast<float>(v));
-    case adDate: case adDBDate: case adDBTime: case adDBTimeStamp: return Variant::Date(v);
+    case adDate:
+    case adDBDate:
+    case adDBTime:
+    case adDBTimeStamp: return Variant::Date(v);
     default: return Variant(v);
   }
 }
@@ -108,8 +124,8 @@ Variant bytesToArray(std::string_view bytes) {
 bool parseIsoDateTime(std::string_view s, double& oleDate) {
   size_t i = 0;
   DateTimeParts p;
-  if (!readInt(s, i, 4, p.year) || i >= s.size() || s[i++] != '-' || !readInt(s, i, 2, p.month) ||
-      i >= s.size() || s[i++] != '-' || !readInt(s, i, 2, p.day))
+  if (!readInt(s, i, 4, p.year) || i >= s.size() || s[i++] != '-' || !readInt(s, i, 2, p.month) || i >= s.size() ||
+      s[i++] != '-' || !readInt(s, i, 2, p.day))
     return false;
   double fraction = 0;
   if (i < s.size()) {
@@ -142,8 +158,7 @@ bool parseIsoDateTime(std::string_view s, double& oleDate) {
 std::string formatIsoDateTime(double oleDate) {
   DateTimeParts p = SplitOleDate(oleDate);
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
-                p.second);
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute, p.second);
   return buf;
 }
 
@@ -172,19 +187,25 @@ Variant coerceToFieldType(const Variant& value, int adoType) {
         return Variant(static_cast<int64_t>(std::llround(d)));
       }
       case adSingle: return Variant(v.ToSingle());
-      case adDouble: case adNumeric: case adDecimal: return Variant(v.ToDouble());
+      case adDouble:
+      case adNumeric:
+      case adDecimal: return Variant(v.ToDouble());
       case adCurrency: return Variant::Currency(v.ToCurrency());
-      case adDate: case adDBDate: case adDBTime: case adDBTimeStamp: {
+      case adDate:
+      case adDBDate:
+      case adDBTime:
+      case adDBTimeStamp: {
         if (v.IsString()) {
           double d;
           if (parseIsoDateTime(v.AsString(), d)) return Variant::Date(d);
         }
         return Variant::Date(v.ToDate());
       }
-      case adBinary: case adVarBinary: case adLongVarBinary: case adVariant:
-        return v;
-      default:
-        return v.IsString() ? v : Variant(v.ToString());
+      case adBinary:
+      case adVarBinary:
+      case adLongVarBinary:
+      case adVariant: return v;
+      default: return v.IsString() ? v : Variant(v.ToString());
     }
   } catch (const AutomationError&) {
     raiseAdo(adoerr::WrongValueType, "ADODB.Field");

@@ -111,12 +111,30 @@ class Parser {
   CompareOp parseOperator() {
     skipBlanks();
     auto at = [&](const char* op) { return s_.compare(pos_, std::char_traits<char>::length(op), op) == 0; };
-    if (at("<=")) { pos_ += 2; return CompareOp::LessEqual; }
-    if (at(">=")) { pos_ += 2; return CompareOp::GreaterEqual; }
-    if (at("<>")) { pos_ += 2; return CompareOp::NotEqual; }
-    if (at("<")) { pos_ += 1; return CompareOp::Less; }
-    if (at(">")) { pos_ += 1; return CompareOp::Greater; }
-    if (at("=")) { pos_ += 1; return CompareOp::Equal; }
+    if (at("<=")) {
+      pos_ += 2;
+      return CompareOp::LessEqual;
+    }
+    if (at(">=")) {
+      pos_ += 2;
+      return CompareOp::GreaterEqual;
+    }
+    if (at("<>")) {
+      pos_ += 2;
+      return CompareOp::NotEqual;
+    }
+    if (at("<")) {
+      pos_ += 1;
+      return CompareOp::Less;
+    }
+    if (at(">")) {
+      pos_ += 1;
+      return CompareOp::Greater;
+    }
+    if (at("=")) {
+      pos_ += 1;
+      return CompareOp::Equal;
+    }
     if (keyword("LIKE")) return CompareOp::Like;
     error("comparison operator expected");
   }

@@ -12,7 +12,7 @@ enum class CompareOp { Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual, 
 
 struct FilterLiteral {
   enum class Kind { String, Number, Date, Null } kind = Kind::String;
-  std::string text;   // the string, the number's text or the date's text between the #s
+  std::string text;  // the string, the number's text or the date's text between the #s
   double number = 0;
 };
 

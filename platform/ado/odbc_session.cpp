@@ -45,14 +45,35 @@ ColumnInfo describe(SQLHSTMT stmt, SQLUSMALLINT col) {
   info.nullable = nullable != SQL_NO_NULLS;
   info.definedSize = static_cast<long>(size > 2147483647 ? 2147483647 : size);
   switch (sqlType) {
-    case SQL_INTEGER: info.type = adInteger; info.definedSize = 4; break;
-    case SQL_SMALLINT: info.type = adSmallInt; info.definedSize = 2; break;
-    case SQL_TINYINT: info.type = adUnsignedTinyInt; info.definedSize = 1; break;
-    case SQL_BIGINT: info.type = adBigInt; info.definedSize = 8; break;
-    case SQL_BIT: info.type = adBoolean; info.definedSize = 2; break;
-    case SQL_REAL: info.type = adSingle; info.definedSize = 4; break;
+    case SQL_INTEGER:
+      info.type = adInteger;
+      info.definedSize = 4;
+      break;
+    case SQL_SMALLINT:
+      info.type = adSmallInt;
+      info.definedSize = 2;
+      break;
+    case SQL_TINYINT:
+      info.type = adUnsignedTinyInt;
+      info.definedSize = 1;
+      break;
+    case SQL_BIGINT:
+      info.type = adBigInt;
+      info.definedSize = 8;
+      break;
+    case SQL_BIT:
+      info.type = adBoolean;
+      info.definedSize = 2;
+      break;
+    case SQL_REAL:
+      info.type = adSingle;
+      info.definedSize = 4;
+      break;
     case SQL_FLOAT:
-    case SQL_DOUBLE: info.type = adDouble; info.definedSize = 8; break;
+    case SQL_DOUBLE:
+      info.type = adDouble;
+      info.definedSize = 8;
+      break;
     case SQL_DECIMAL:
     case SQL_NUMERIC:
       info.type = adNumeric;
@@ -61,21 +82,42 @@ ColumnInfo describe(SQLHSTMT stmt, SQLUSMALLINT col) {
       info.definedSize = 19;
       break;
     case SQL_TYPE_DATE:
-    case SQL_DATE: info.type = adDBDate; info.definedSize = 6; break;
+    case SQL_DATE:
+      info.type = adDBDate;
+      info.definedSize = 6;
+      break;
     case SQL_TYPE_TIME:
-    case SQL_TIME: info.type = adDBTime; info.definedSize = 6; break;
+    case SQL_TIME:
+      info.type = adDBTime;
+      info.definedSize = 6;
+      break;
     case SQL_TYPE_TIMESTAMP:
-    case SQL_TIMESTAMP: info.type = adDBTimeStamp; info.definedSize = 16; break;
+    case SQL_TIMESTAMP:
+      info.type = adDBTimeStamp;
+      info.definedSize = 16;
+      break;
     case SQL_CHAR: info.type = adChar; break;
     case SQL_VARCHAR: info.type = adVarChar; break;
-    case SQL_LONGVARCHAR: info.type = adLongVarChar; info.definedSize = 2147483647; break;
+    case SQL_LONGVARCHAR:
+      info.type = adLongVarChar;
+      info.definedSize = 2147483647;
+      break;
     case SQL_WCHAR: info.type = adWChar; break;
     case SQL_WVARCHAR: info.type = adVarWChar; break;
-    case SQL_WLONGVARCHAR: info.type = adLongVarWChar; info.definedSize = 1073741823; break;
-    case SQL_GUID: info.type = adGUID; info.definedSize = 16; break;
+    case SQL_WLONGVARCHAR:
+      info.type = adLongVarWChar;
+      info.definedSize = 1073741823;
+      break;
+    case SQL_GUID:
+      info.type = adGUID;
+      info.definedSize = 16;
+      break;
     case SQL_BINARY: info.type = adBinary; break;
     case SQL_VARBINARY: info.type = adVarBinary; break;
-    case SQL_LONGVARBINARY: info.type = adLongVarBinary; info.definedSize = 2147483647; break;
+    case SQL_LONGVARBINARY:
+      info.type = adLongVarBinary;
+      info.definedSize = 2147483647;
+      break;
     default: info.type = adVarWChar; break;
   }
   return info;
@@ -85,14 +127,21 @@ enum class Fetch { Integer, Real, Text, Binary };
 
 Fetch fetchFor(int adoType) {
   switch (adoType) {
-    case adInteger: case adSmallInt: case adUnsignedTinyInt: case adTinyInt: case adBigInt: case adBoolean:
-      return Fetch::Integer;
-    case adSingle: case adDouble: case adNumeric: case adDecimal: case adCurrency:
-      return Fetch::Real;
-    case adBinary: case adVarBinary: case adLongVarBinary:
-      return Fetch::Binary;
-    default:
-      return Fetch::Text;
+    case adInteger:
+    case adSmallInt:
+    case adUnsignedTinyInt:
+    case adTinyInt:
+    case adBigInt:
+    case adBoolean: return Fetch::Integer;
+    case adSingle:
+    case adDouble:
+    case adNumeric:
+    case adDecimal:
+    case adCurrency: return Fetch::Real;
+    case adBinary:
+    case adVarBinary:
+    case adLongVarBinary: return Fetch::Binary;
+    default: return Fetch::Text;
   }
 }
 
@@ -236,9 +285,9 @@ OdbcSession::OdbcSession(const std::string& odbcConnectionString, int loginTimeo
                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeoutSeconds)), 0);
   SQLCHAR out[1024];
   SQLSMALLINT outLen = 0;
-  SQLRETURN rc = SQLDriverConnect(dbc_, nullptr,
-                                  reinterpret_cast<SQLCHAR*>(const_cast<char*>(odbcConnectionString.c_str())),
-                                  SQL_NTS, out, sizeof out, &outLen, SQL_DRIVER_NOPROMPT);
+  SQLRETURN rc =
+      SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(odbcConnectionString.c_str())),
+                       SQL_NTS, out, sizeof out, &outLen, SQL_DRIVER_NOPROMPT);
   if (!SQL_SUCCEEDED(rc)) {
     // Nothing stays half-open: both handles go before the error leaves.
     try {
@@ -265,8 +314,7 @@ ExecuteResult OdbcSession::execute(const std::string& sql, int timeoutSeconds) {
     Watchdog watchdog(stmt, timeoutSeconds);
     SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
                                  static_cast<SQLINTEGER>(sql.size()));
-    if (watchdog.stop())
-      throw ProviderError(ProviderErrorKind::Timeout, "Query timeout expired", kSource, "HYT00");
+    if (watchdog.stop()) throw ProviderError(ProviderErrorKind::Timeout, "Query timeout expired", kSource, "HYT00");
     if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc)) fail(SQL_HANDLE_STMT, stmt, false);
     ExecuteResult result;
     // Skip results without columns (row counts of earlier statements of a batch).

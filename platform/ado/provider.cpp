@@ -62,52 +62,69 @@ ColumnInfo columnTypeFromDeclared(const std::string& declared) {
   auto has = [&](const char* part) { return d.find(part) != std::string::npos; };
 
   if (is({"INTEGER", "INT", "LONG", "INT4", "MEDIUMINT", "COUNTER", "AUTOINCREMENT"})) {
-    info.type = adInteger; info.definedSize = 4;
+    info.type = adInteger;
+    info.definedSize = 4;
   } else if (is({"BIGINT", "INT8", "UNSIGNED BIG INT"})) {
-    info.type = adBigInt; info.definedSize = 8;
+    info.type = adBigInt;
+    info.definedSize = 8;
   } else if (is({"SMALLINT", "INT2", "SHORT"})) {
-    info.type = adSmallInt; info.definedSize = 2;
+    info.type = adSmallInt;
+    info.definedSize = 2;
   } else if (is({"TINYINT", "BYTE"})) {
-    info.type = adUnsignedTinyInt; info.definedSize = 1;
+    info.type = adUnsignedTinyInt;
+    info.definedSize = 1;
   } else if (is({"BIT", "BOOLEAN", "BOOL", "YESNO", "LOGICAL"})) {
-    info.type = adBoolean; info.definedSize = 2;
+    info.type = adBoolean;
+    info.definedSize = 2;
   } else if (is({"REAL", "DOUBLE", "DOUBLE PRECISION", "FLOAT", "FLOAT8"})) {
-    info.type = adDouble; info.definedSize = 8;
+    info.type = adDouble;
+    info.definedSize = 8;
   } else if (is({"SINGLE", "FLOAT4"})) {
-    info.type = adSingle; info.definedSize = 4;
+    info.type = adSingle;
+    info.definedSize = 4;
   } else if (is({"MONEY", "CURRENCY", "SMALLMONEY"})) {
-    info.type = adCurrency; info.definedSize = 8;
+    info.type = adCurrency;
+    info.definedSize = 8;
   } else if (is({"NUMERIC", "DECIMAL"})) {
-    info.type = adNumeric; info.definedSize = 19;
+    info.type = adNumeric;
+    info.definedSize = 19;
   } else if (is({"DATE"})) {
-    info.type = adDBDate; info.definedSize = 6;
+    info.type = adDBDate;
+    info.definedSize = 6;
   } else if (is({"TIME"})) {
-    info.type = adDBTime; info.definedSize = 6;
+    info.type = adDBTime;
+    info.definedSize = 6;
   } else if (is({"DATETIME", "TIMESTAMP", "SMALLDATETIME", "DATETIME2"})) {
-    info.type = adDBTimeStamp; info.definedSize = 16;
+    info.type = adDBTimeStamp;
+    info.definedSize = 16;
   } else if (is({"GUID", "UNIQUEIDENTIFIER"})) {
-    info.type = adGUID; info.definedSize = 16;
+    info.type = adGUID;
+    info.definedSize = 16;
   } else if (has("BLOB") || has("BINARY") || is({"IMAGE"})) {
     info.type = size > 0 ? adVarBinary : adLongVarBinary;
     info.definedSize = size > 0 ? size : 2147483647;
   } else if ((has("CHAR") || has("STRING")) && size > 0) {
-    info.type = adVarWChar; info.definedSize = size;
+    info.type = adVarWChar;
+    info.definedSize = size;
   } else if (has("CHAR") || has("TEXT") || has("CLOB") || is({"MEMO", "NOTE", "STRING"})) {
-    info.type = adLongVarWChar; info.definedSize = 1073741823;
+    info.type = adLongVarWChar;
+    info.definedSize = 1073741823;
   } else if (has("INT")) {
-    info.type = adInteger; info.definedSize = 4;
+    info.type = adInteger;
+    info.definedSize = 4;
   } else if (has("REAL") || has("FLOA") || has("DOUB")) {
-    info.type = adDouble; info.definedSize = 8;
+    info.type = adDouble;
+    info.definedSize = 8;
   } else {
     // SQLite's numeric affinity and anything unknown: values keep the kind they are stored in.
-    info.type = adVariant; info.definedSize = 16;
+    info.type = adVariant;
+    info.definedSize = 16;
   }
   if (info.type != adNumeric && info.type != adVarWChar && info.type != adVarBinary) info.precision = 0;
   return info;
 }
 
-std::string odbcConnectionStringFor(const ConnectionString& cs, const std::string& user,
-                                    const std::string& password) {
+std::string odbcConnectionStringFor(const ConnectionString& cs, const std::string& user, const std::string& password) {
   const std::string provider = baseProviderName(cs.getOr("Provider", ""));
   ConnectionString out;
   if (provider.empty() || provider == "MSDASQL") {
@@ -176,8 +193,8 @@ std::unique_ptr<Session> openSession(const std::string& connectionString, const 
     return std::make_unique<SqliteSession>(dataSourceHostPath(source));
   }
   if (provider.empty() && !cs.has("DSN") && !cs.has("Driver") && !cs.has("FileDSN"))
-    throw ProviderError(ProviderErrorKind::Connection,
-                        "Provider cannot be found. It may not be properly installed.", "ADODB.Connection");
+    throw ProviderError(ProviderErrorKind::Connection, "Provider cannot be found. It may not be properly installed.",
+                        "ADODB.Connection");
   return std::make_unique<OdbcSession>(odbcConnectionStringFor(cs, user, password), connectTimeoutSeconds);
 }
 

@@ -48,19 +48,22 @@ enum DataType : int {
 
 // What kind of failure a provider reports; the ADO layer turns it into an error number.
 enum class ProviderErrorKind {
-  LoginRefused,   // -2147217843
-  Timeout,        // -2147217871
-  Syntax,         // -2147217900: the statement could not be prepared or run
-  Integrity,      // -2147217873: a constraint refused the change
-  Connection,     // -2147467259: the data source could not be reached or opened
+  LoginRefused,  // -2147217843
+  Timeout,       // -2147217871
+  Syntax,        // -2147217900: the statement could not be prepared or run
+  Integrity,     // -2147217873: a constraint refused the change
+  Connection,    // -2147467259: the data source could not be reached or opened
 };
 
 class ProviderError : public std::runtime_error {
  public:
-  ProviderError(ProviderErrorKind kind, const std::string& text, std::string source,
-                std::string sqlState = {}, long nativeError = 0)
-      : std::runtime_error(text), kind_(kind), source_(std::move(source)),
-        sqlState_(std::move(sqlState)), nativeError_(nativeError) {}
+  ProviderError(ProviderErrorKind kind, const std::string& text, std::string source, std::string sqlState = {},
+                long nativeError = 0)
+      : std::runtime_error(text),
+        kind_(kind),
+        source_(std::move(source)),
+        sqlState_(std::move(sqlState)),
+        nativeError_(nativeError) {}
   ProviderErrorKind kind() const { return kind_; }
   const std::string& source() const { return source_; }
   const std::string& sqlState() const { return sqlState_; }
@@ -77,8 +80,8 @@ class ProviderError : public std::runtime_error {
 
 struct ColumnInfo {
   std::string name;
-  int type = adVarWChar;     // DataType
-  long definedSize = 0;      // characters for texts, bytes otherwise
+  int type = adVarWChar;  // DataType
+  long definedSize = 0;   // characters for texts, bytes otherwise
   bool nullable = true;
   int precision = 0;
   int scale = 0;
@@ -132,8 +135,7 @@ std::unique_ptr<Session> openSession(const std::string& connectionString, const 
                                      const std::string& password, int connectTimeoutSeconds);
 
 // The ODBC connection string a non-native provider name turns into (exposed for tests).
-std::string odbcConnectionStringFor(const ConnectionString& cs, const std::string& user,
-                                    const std::string& password);
+std::string odbcConnectionStringFor(const ConnectionString& cs, const std::string& user, const std::string& password);
 
 // Maps a declared column type (SQLite affinity names, SQL Server names) to an ADO type and
 // size: "VARCHAR(50)" -> adVarWChar, 50.

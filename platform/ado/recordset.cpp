@@ -29,8 +29,8 @@ struct CompiledFilter {
   int field = -1;
   CompareOp op = CompareOp::Equal;
   FilterLiteral::Kind literalKind = FilterLiteral::Kind::String;
-  Variant literal;       // converted to the field's kind where that is possible
-  std::string pattern;   // LIKE
+  Variant literal;      // converted to the field's kind where that is possible
+  std::string pattern;  // LIKE
 };
 
 Recordset::Recordset() = default;
@@ -188,9 +188,14 @@ void Recordset::AppendField(const std::string& name, int type, long definedSize,
   c.definedSize = definedSize;
   if (definedSize == 0) {
     switch (type) {
-      case adInteger: case adSingle: c.definedSize = 4; break;
-      case adSmallInt: case adBoolean: c.definedSize = 2; break;
-      case adDouble: case adCurrency: case adDate: case adBigInt: c.definedSize = 8; break;
+      case adInteger:
+      case adSingle: c.definedSize = 4; break;
+      case adSmallInt:
+      case adBoolean: c.definedSize = 2; break;
+      case adDouble:
+      case adCurrency:
+      case adDate:
+      case adBigInt: c.definedSize = 8; break;
       case adDBTimeStamp: c.definedSize = 16; break;
       default: c.definedSize = 0; break;
     }
@@ -416,8 +421,7 @@ std::unique_ptr<CompiledFilter> compile(const FilterNode& node, const Recordset&
       double d;
       if (isDateType(type) && (parseIsoDateTime(node.value.text, d) || TryParseOleDate(node.value.text, d)))
         c->literal = Variant::Date(d);
-      else if (isNumericType(type) && type != adBoolean && TryParseNumber(node.value.text, d))
-        c->literal = Variant(d);
+      else if (isNumericType(type) && type != adBoolean && TryParseNumber(node.value.text, d)) c->literal = Variant(d);
       break;
     }
   }
@@ -723,8 +727,8 @@ Variant Recordset::GetRows(long rows, const Variant& fields) {
   const long n = static_cast<long>(view_.size());
   long available = n - position_;
   long count = rows < 0 ? available : std::min(rows, available);
-  Ref<SafeArray> arr = SafeArray::Create({ArrayBound{0, static_cast<int32_t>(picked.size())},
-                                          ArrayBound{0, static_cast<int32_t>(count)}});
+  Ref<SafeArray> arr = SafeArray::Create(
+      {ArrayBound{0, static_cast<int32_t>(picked.size())}, ArrayBound{0, static_cast<int32_t>(count)}});
   for (long r = 0; r < count; ++r, ++position_) {
     const uint32_t row = view_[position_];
     for (size_t f = 0; f < picked.size(); ++f)
@@ -750,7 +754,8 @@ std::string Recordset::SaveXml() const {
 
 void Recordset::Save(const std::string& path, int persistFormat) {
   CheckOpen();
-  if (persistFormat != 1) raiseAdo(adoerr::WrongArguments, kSource, "Only the XML persistence format (1) is supported.");
+  if (persistFormat != 1)
+    raiseAdo(adoerr::WrongArguments, kSource, "Only the XML persistence format (1) is supported.");
   const_cast<Recordset*>(this)->FinishPendingEdit();
   std::string target = path.empty() ? savedPath_ : path;
   if (target.empty()) raiseAdo(adoerr::WrongArguments, kSource);

@@ -21,13 +21,24 @@ struct CompiledFilter;
 enum ObjectState { adStateClosed = 0, adStateOpen = 1 };
 enum EditMode { adEditNone = 0, adEditInProgress = 1, adEditAdd = 2, adEditDelete = 4 };
 enum CommandTypeEnum {
-  adCmdUnspecified = -1, adCmdText = 1, adCmdTable = 2, adCmdStoredProc = 4, adCmdUnknown = 8,
-  adCmdFile = 256, adCmdTableDirect = 512
+  adCmdUnspecified = -1,
+  adCmdText = 1,
+  adCmdTable = 2,
+  adCmdStoredProc = 4,
+  adCmdUnknown = 8,
+  adCmdFile = 256,
+  adCmdTableDirect = 512
 };
 inline constexpr int adExecuteNoRecords = 128;
 enum PositionEnum { adPosUnknown = -1, adPosBOF = -2, adPosEOF = -3 };
-enum FieldAttribute { adFldUpdatable = 4, adFldUnknownUpdatable = 8, adFldFixed = 16, adFldIsNullable = 32,
-                      adFldMayBeNull = 64, adFldLong = 128 };
+enum FieldAttribute {
+  adFldUpdatable = 4,
+  adFldUnknownUpdatable = 8,
+  adFldFixed = 16,
+  adFldIsNullable = 32,
+  adFldMayBeNull = 64,
+  adFldLong = 128
+};
 
 class Recordset : public Object {
  public:

@@ -39,7 +39,9 @@ const ClassInfo& Recordset::ClassTable() {
           .Property("Filter", &Recordset::Filter, &Recordset::SetFilter)
           .Property("Sort", &Recordset::Sort, &Recordset::SetSort)
           .Method("Find",
-                  [](Recordset& rs, Args a) { rs.Find(a[0].ToString(), optLong(a, 1, 0), static_cast<int>(optLong(a, 2, 1))); },
+                  [](Recordset& rs, Args a) {
+                    rs.Find(a[0].ToString(), optLong(a, 1, 0), static_cast<int>(optLong(a, 2, 1)));
+                  },
                   {1, 4})
           .Method("AddNew",
                   [](Recordset& rs, Args a) {
@@ -60,21 +62,21 @@ const ClassInfo& Recordset::ClassTable() {
           .Get("EditMode", &Recordset::GetEditMode)
           .Method("GetString",
                   [](Recordset& rs, Args a) {
-                    return Variant(rs.GetString(optLong(a, 1, -1), optText(a, 2, "\t"), optText(a, 3, "\r"),
-                                                optText(a, 4, "")));
+                    return Variant(
+                        rs.GetString(optLong(a, 1, -1), optText(a, 2, "\t"), optText(a, 3, "\r"), optText(a, 4, "")));
                   },
                   {0, 5})
-          .Method("GetRows",
-                  [](Recordset& rs, Args a) { return rs.GetRows(optLong(a, 0, -1), a.Opt(2, Variant())); }, {0, 3})
-          .Method("Save",
-                  [](Recordset& rs, Args a) { rs.Save(optText(a, 0, ""), static_cast<int>(optLong(a, 1, 1))); },
+          .Method("GetRows", [](Recordset& rs, Args a) { return rs.GetRows(optLong(a, 0, -1), a.Opt(2, Variant())); },
+                  {0, 3})
+          .Method("Save", [](Recordset& rs, Args a) { rs.Save(optText(a, 0, ""), static_cast<int>(optLong(a, 1, 1))); },
                   {0, 2})
           .Method("Requery", [](Recordset&, Args) {}, {0, 1})
           .Method("Supports", [](Recordset&, Args) { return Variant(true); }, {1, 1})
           .ObjectProperty("ActiveConnection", &Recordset::ActiveConnection, &Recordset::SetActiveConnection)
           .WithLet(&Recordset::SetActiveConnection)
-          .Property("Source", [](Recordset& rs) { return Variant(rs.open_ ? rs.Source() : rs.sourceText); },
-                    &Recordset::sourceText)
+          .Property(
+              "Source", [](Recordset& rs) { return Variant(rs.open_ ? rs.Source() : rs.sourceText); },
+              &Recordset::sourceText)
           .Property("CursorLocation", &Recordset::cursorLocation)
           .Property("CursorType", &Recordset::cursorType)
           .Property("LockType", &Recordset::lockType)

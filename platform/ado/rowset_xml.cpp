@@ -66,8 +66,12 @@ TypeName xmlTypeOf(int adoType) {
     case adDBDate: return {"date", nullptr};
     case adDBTime: return {"time", nullptr};
     case adGUID: return {"uuid", nullptr};
-    case adBinary: case adVarBinary: case adLongVarBinary: return {"bin.hex", nullptr};
-    case adChar: case adVarChar: case adLongVarChar: return {"string", "str"};
+    case adBinary:
+    case adVarBinary:
+    case adLongVarBinary: return {"bin.hex", nullptr};
+    case adChar:
+    case adVarChar:
+    case adLongVarChar: return {"string", "str"};
     case adVariant: return {"string", "variant"};
     default: return {"string", nullptr};
   }
@@ -102,12 +106,26 @@ int adoTypeOf(const std::string& dtType, const std::string& dbType, bool isLong,
 bool isLongType(int t) { return t == adLongVarWChar || t == adLongVarChar || t == adLongVarBinary; }
 bool isFixedType(int t) {
   switch (t) {
-    case adChar: case adWChar: case adBinary: case adInteger: case adSmallInt: case adTinyInt:
-    case adUnsignedTinyInt: case adBigInt: case adSingle: case adDouble: case adCurrency: case adBoolean:
-    case adDate: case adDBTimeStamp: case adDBDate: case adDBTime: case adGUID: case adNumeric: case adDecimal:
-      return true;
-    default:
-      return false;
+    case adChar:
+    case adWChar:
+    case adBinary:
+    case adInteger:
+    case adSmallInt:
+    case adTinyInt:
+    case adUnsignedTinyInt:
+    case adBigInt:
+    case adSingle:
+    case adDouble:
+    case adCurrency:
+    case adBoolean:
+    case adDate:
+    case adDBTimeStamp:
+    case adDBDate:
+    case adDBTime:
+    case adGUID:
+    case adNumeric:
+    case adDecimal: return true;
+    default: return false;
   }
 }
 
@@ -115,8 +133,10 @@ int defaultPrecision(int t) {
   switch (t) {
     case adInteger: return 10;
     case adSmallInt: return 5;
-    case adTinyInt: case adUnsignedTinyInt: return 3;
-    case adBigInt: case adCurrency: return 19;
+    case adTinyInt:
+    case adUnsignedTinyInt: return 3;
+    case adBigInt:
+    case adCurrency: return 19;
     case adSingle: return 7;
     case adDouble: return 15;
     case adDBTimeStamp: return 23;
@@ -138,8 +158,8 @@ bool isXmlName(const std::string& s) {
 
 RowsetXml parseRowsetXml(const std::string& xmlText) {
   pugi::xml_document doc;
-  pugi::xml_parse_result ok = doc.load_buffer(xmlText.data(), xmlText.size(),
-                                              pugi::parse_default | pugi::parse_ws_pcdata_single);
+  pugi::xml_parse_result ok =
+      doc.load_buffer(xmlText.data(), xmlText.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
   if (!ok) throw std::runtime_error(std::string("The XML is not well formed: ") + ok.description());
   pugi::xml_node root = doc.document_element();
   pugi::xml_node schema = child(root, "Schema");

@@ -25,19 +25,15 @@ int checkDeadline(void* arg) {
 
 ProviderErrorKind kindOf(int code) {
   switch (code & 0xff) {
-    case SQLITE_CONSTRAINT:
-      return ProviderErrorKind::Integrity;
+    case SQLITE_CONSTRAINT: return ProviderErrorKind::Integrity;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-    case SQLITE_INTERRUPT:
-      return ProviderErrorKind::Timeout;
+    case SQLITE_INTERRUPT: return ProviderErrorKind::Timeout;
     case SQLITE_CANTOPEN:
     case SQLITE_NOTADB:
     case SQLITE_PERM:
-    case SQLITE_AUTH:
-      return ProviderErrorKind::Connection;
-    default:
-      return ProviderErrorKind::Syntax;
+    case SQLITE_AUTH: return ProviderErrorKind::Connection;
+    default: return ProviderErrorKind::Syntax;
   }
 }
 
@@ -51,8 +47,7 @@ ProviderErrorKind kindOf(int code) {
 class SqliteCursor : public Cursor {
  public:
   SqliteCursor(sqlite3* db, sqlite3_stmt* stmt, bool hasRow, Deadline deadline, int timeoutSeconds)
-      : db_(db), stmt_(stmt), pendingRow_(hasRow), done_(!hasRow), deadline_(deadline),
-        timeout_(timeoutSeconds) {
+      : db_(db), stmt_(stmt), pendingRow_(hasRow), done_(!hasRow), deadline_(deadline), timeout_(timeoutSeconds) {
     const int n = sqlite3_column_count(stmt);
     columns_.reserve(n);
     for (int i = 0; i < n; ++i) {
@@ -63,10 +58,22 @@ class SqliteCursor : public Cursor {
       } else if (hasRow) {
         // An expression column: its type comes from the first row's value.
         switch (sqlite3_column_type(stmt, i)) {
-          case SQLITE_INTEGER: info.type = adInteger; info.definedSize = 4; break;
-          case SQLITE_FLOAT: info.type = adDouble; info.definedSize = 8; break;
-          case SQLITE_BLOB: info.type = adLongVarBinary; info.definedSize = 2147483647; break;
-          default: info.type = adVarWChar; info.definedSize = 255; break;
+          case SQLITE_INTEGER:
+            info.type = adInteger;
+            info.definedSize = 4;
+            break;
+          case SQLITE_FLOAT:
+            info.type = adDouble;
+            info.definedSize = 8;
+            break;
+          case SQLITE_BLOB:
+            info.type = adLongVarBinary;
+            info.definedSize = 2147483647;
+            break;
+          default:
+            info.type = adVarWChar;
+            info.definedSize = 255;
+            break;
         }
       } else {
         info.type = adVarWChar;
@@ -123,9 +130,8 @@ class SqliteCursor : public Cursor {
   double real(int c) override { return sqlite3_column_double(stmt_, c); }
   std::string_view text(int c) override {
     // kind() has been asked for this column of this row first.
-    const void* p = types_[c] == SQLITE_BLOB
-                        ? sqlite3_column_blob(stmt_, c)
-                        : static_cast<const void*>(sqlite3_column_text(stmt_, c));
+    const void* p = types_[c] == SQLITE_BLOB ? sqlite3_column_blob(stmt_, c)
+                                             : static_cast<const void*>(sqlite3_column_text(stmt_, c));
     int len = sqlite3_column_bytes(stmt_, c);
     return p ? std::string_view(static_cast<const char*>(p), len) : std::string_view();
   }
@@ -146,8 +152,7 @@ class SqliteCursor : public Cursor {
 SqliteSession::SqliteSession(const std::string& hostPath) {
   int rc = sqlite3_open_v2(hostPath.c_str(), &db_,
                            // A connection belongs to the thread that opened it: no locking.
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string text = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     sqlite3_close(db_);

@@ -141,9 +141,8 @@ ClassInfo::ClassInfo(std::string name, std::vector<MemberInfo> members)
     byName_[i] = i;
     maxId = std::max(maxId, members_[i].id);
   }
-  std::stable_sort(byName_.begin(), byName_.end(), [this](uint32_t a, uint32_t b) {
-    return CompareNames(members_[a].name, members_[b].name) < 0;
-  });
+  std::stable_sort(byName_.begin(), byName_.end(),
+                   [this](uint32_t a, uint32_t b) { return CompareNames(members_[a].name, members_[b].name) < 0; });
   byId_.assign(static_cast<size_t>(maxId) + 1, -1);
   for (uint32_t i = 0; i < members_.size(); ++i) {
     if (members_[i].id >= 0) byId_[static_cast<size_t>(members_[i].id)] = static_cast<int32_t>(i);

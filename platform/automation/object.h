@@ -184,11 +184,11 @@ using PutHandler = std::function<void(Object&, Args, const Variant&)>;
 struct MemberInfo {
   std::string name;
   DispId id = kDispIdUnknown;
-  Arity arity;            // index/argument count (Let/Set: without the value)
-  GetHandler get;         // property get
-  PutHandler let;         // property let
-  PutHandler set;         // property set (object); Let is used when absent
-  GetHandler call;        // method
+  Arity arity;      // index/argument count (Let/Set: without the value)
+  GetHandler get;   // property get
+  PutHandler let;   // property let
+  PutHandler set;   // property set (object); Let is used when absent
+  GetHandler call;  // method
 };
 
 class ClassInfo {
@@ -206,9 +206,9 @@ class ClassInfo {
 
  private:
   std::string name_;
-  std::vector<MemberInfo> members_;       // by id order of declaration
-  std::vector<uint32_t> byName_;          // indices into members_, sorted by name (ASCII, no case)
-  std::vector<int32_t> byId_;             // id -> index; -1 when none (ids are small)
+  std::vector<MemberInfo> members_;  // by id order of declaration
+  std::vector<uint32_t> byName_;     // indices into members_, sorted by name (ASCII, no case)
+  std::vector<int32_t> byId_;        // id -> index; -1 when none (ids are small)
 };
 
 // The automation standard conversions of an argument to a member's parameter.
@@ -284,9 +284,8 @@ template <class Conv, class R, class C, class... P>
 struct Caller<Conv, R (C::*)(P...)> {
   template <class Fn>
   static R Call(Fn fn, C& target, Args a) {
-    return [&]<size_t... I>(std::index_sequence<I...>) -> R {
-      return (target.*fn)(ArgumentAs<P, Conv>(a, I)...);
-    }(std::index_sequence_for<P...>());
+    return [&]<size_t... I>(std::index_sequence<I...>)->R { return (target.*fn)(ArgumentAs<P, Conv>(a, I)...); }
+    (std::index_sequence_for<P...>());
   }
   template <class Fn>
   static void Let(Fn fn, C& target, Args a, const Variant& v) {
@@ -295,16 +294,16 @@ struct Caller<Conv, R (C::*)(P...)> {
       constexpr size_t n = sizeof...(P);
       (target.*fn)(ArgumentAs<std::tuple_element_t<I, Params>, Conv>(a, I)...,
                    ConvertTo<std::tuple_element_t<n - 1, Params>, Conv>(v));
-    }(std::make_index_sequence<sizeof...(P) - 1>());
+    }
+    (std::make_index_sequence<sizeof...(P) - 1>());
   }
 };
 template <class Conv, class R, class C, class... P>
 struct Caller<Conv, R (C::*)(P...) const> {
   template <class Fn>
   static R Call(Fn fn, const C& target, Args a) {
-    return [&]<size_t... I>(std::index_sequence<I...>) -> R {
-      return (target.*fn)(ArgumentAs<P, Conv>(a, I)...);
-    }(std::index_sequence_for<P...>());
+    return [&]<size_t... I>(std::index_sequence<I...>)->R { return (target.*fn)(ArgumentAs<P, Conv>(a, I)...); }
+    (std::index_sequence_for<P...>());
   }
 };
 template <class Conv, class R, class C, class... P>
@@ -352,8 +351,7 @@ class ClassBuilder {
   }
   // Read/write property on a data member of T: reads it, assigns the converted value.
   template <class D, class C>
-    requires(!std::is_function_v<D> && std::is_base_of_v<C, T>)
-  ClassBuilder& Property(std::string name, D C::*member) {
+  requires(!std::is_function_v<D> && std::is_base_of_v<C, T>) ClassBuilder& Property(std::string name, D C::*member) {
     return Property(std::move(name), member, member);
   }
   // Object property (Set); also accepts Let with an object value.
@@ -478,7 +476,8 @@ class ClassBuilder {
         detail::Caller<Conversions, L>::Let(l, TargetOf<C>(static_cast<T&>(self)), a, v);
       };
     } else if constexpr (std::is_invocable_v<L&, T&, Args, const Variant&>) {
-      return [l = std::move(l)](Object& self, Args a, const Variant& v) { std::invoke(l, static_cast<T&>(self), a, v); };
+      return
+          [l = std::move(l)](Object& self, Args a, const Variant& v) { std::invoke(l, static_cast<T&>(self), a, v); };
     } else {
       static_assert(std::is_invocable_v<L&, T&, const Variant&>,
                     "letter must take (T&, const Variant&) or (T&, qd::Args, const Variant&)");

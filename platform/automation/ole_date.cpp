@@ -84,9 +84,16 @@ enum class Interval { Year, Quarter, Month, DayOfYear, Day, Weekday, Week, Hour,
 
 Interval ParseInterval(std::string_view s) {
   static constexpr std::array<std::pair<std::string_view, Interval>, 10> kIntervals = {{
-      {"yyyy", Interval::Year}, {"q", Interval::Quarter}, {"m", Interval::Month},
-      {"y", Interval::DayOfYear}, {"d", Interval::Day}, {"w", Interval::Weekday},
-      {"ww", Interval::Week}, {"h", Interval::Hour}, {"n", Interval::Minute}, {"s", Interval::Second},
+      {"yyyy", Interval::Year},
+      {"q", Interval::Quarter},
+      {"m", Interval::Month},
+      {"y", Interval::DayOfYear},
+      {"d", Interval::Day},
+      {"w", Interval::Weekday},
+      {"ww", Interval::Week},
+      {"h", Interval::Hour},
+      {"n", Interval::Minute},
+      {"s", Interval::Second},
   }};
   for (const auto& [name, interval] : kIntervals) {
     if (EqualsAsciiNoCase(s, name)) return interval;
@@ -105,9 +112,7 @@ std::mutex& ClockMutex() {
 
 }  // namespace
 
-bool IsValidOleDate(double date) noexcept {
-  return std::isfinite(date) && date >= kMinOleDate && date < 2958466.0;
-}
+bool IsValidOleDate(double date) noexcept { return std::isfinite(date) && date >= kMinOleDate && date < 2958466.0; }
 
 double DateSerial(int year, int month, int day) {
   int64_t y = ExpandTwoDigitYear(year);
@@ -125,8 +130,8 @@ double TimeSerial(int hour, int minute, int second) {
 }
 
 double MakeOleDate(const DateTimeParts& p) {
-  if (p.month < 1 || p.month > 12 || p.day < 1 || p.day > DaysInMonth(p.year, p.month) || p.hour < 0 ||
-      p.hour > 23 || p.minute < 0 || p.minute > 59 || p.second < 0 || p.second > 59) {
+  if (p.month < 1 || p.month > 12 || p.day < 1 || p.day > DaysInMonth(p.year, p.month) || p.hour < 0 || p.hour > 23 ||
+      p.minute < 0 || p.minute > 59 || p.second < 0 || p.second > 59) {
     RaiseError(err::InvalidProcedureCall);
   }
   int64_t days = DaysFromCivil(p.year, p.month, p.day) + kEpochShift;
@@ -185,16 +190,11 @@ double DateAdd(std::string_view interval, double number, double date) {
     }
     case Interval::DayOfYear:
     case Interval::Day:
-    case Interval::Weekday:
-      return CheckedResult(OleFromDaysAndSeconds(days + n, timeOfDay));
-    case Interval::Week:
-      return CheckedResult(OleFromDaysAndSeconds(days + 7 * n, timeOfDay));
-    case Interval::Hour:
-      return CheckedResult(OleFromDaysAndSeconds(0, seconds + 3600 * n));
-    case Interval::Minute:
-      return CheckedResult(OleFromDaysAndSeconds(0, seconds + 60 * n));
-    case Interval::Second:
-      return CheckedResult(OleFromDaysAndSeconds(0, seconds + n));
+    case Interval::Weekday: return CheckedResult(OleFromDaysAndSeconds(days + n, timeOfDay));
+    case Interval::Week: return CheckedResult(OleFromDaysAndSeconds(days + 7 * n, timeOfDay));
+    case Interval::Hour: return CheckedResult(OleFromDaysAndSeconds(0, seconds + 3600 * n));
+    case Interval::Minute: return CheckedResult(OleFromDaysAndSeconds(0, seconds + 60 * n));
+    case Interval::Second: return CheckedResult(OleFromDaysAndSeconds(0, seconds + n));
   }
   RaiseError(err::InvalidProcedureCall);
 }
@@ -209,7 +209,8 @@ int64_t DateDiff(std::string_view interval, double date1, double date2, int firs
   int64_t d1 = FloorDiv(s1, kSecondsPerDay), d2 = FloorDiv(s2, kSecondsPerDay);
   switch (kind) {
     case Interval::Year: return int64_t{b.year} - a.year;
-    case Interval::Quarter: return (int64_t{b.year} * 4 + (b.month - 1) / 3) - (int64_t{a.year} * 4 + (a.month - 1) / 3);
+    case Interval::Quarter:
+      return (int64_t{b.year} * 4 + (b.month - 1) / 3) - (int64_t{a.year} * 4 + (a.month - 1) / 3);
     case Interval::Month: return (int64_t{b.year} * 12 + b.month) - (int64_t{a.year} * 12 + a.month);
     case Interval::DayOfYear:
     case Interval::Day: return d2 - d1;
@@ -258,14 +259,14 @@ namespace {
 struct DateToken {
   enum Kind { Number, Word } kind;
   std::string_view text;
-  int value = 0;  // numbers
-  char after = 0; // separator right after the token ('\0' at the end)
+  int value = 0;   // numbers
+  char after = 0;  // separator right after the token ('\0' at the end)
 };
 
 int MonthFromName(std::string_view w) {
-  static constexpr std::array<std::string_view, 12> kMonths = {
-      "january", "february", "march", "april", "may", "june",
-      "july", "august", "september", "october", "november", "december"};
+  static constexpr std::array<std::string_view, 12> kMonths = {"january",   "february", "march",    "april",
+                                                               "may",       "june",     "july",     "august",
+                                                               "september", "october",  "november", "december"};
   for (int i = 0; i < 12; ++i) {
     std::string_view full = kMonths[static_cast<size_t>(i)];
     if (EqualsAsciiNoCase(w, full)) return i + 1;
@@ -276,7 +277,7 @@ int MonthFromName(std::string_view w) {
 }
 
 bool IsDayName(std::string_view w) {
-  static constexpr std::array<std::string_view, 7> kDays = {"sunday", "monday", "tuesday", "wednesday",
+  static constexpr std::array<std::string_view, 7> kDays = {"sunday",   "monday", "tuesday", "wednesday",
                                                             "thursday", "friday", "saturday"};
   for (std::string_view d : kDays) {
     if (EqualsAsciiNoCase(w, d) || (w.size() == 3 && EqualsAsciiNoCase(w, d.substr(0, 3)))) return true;

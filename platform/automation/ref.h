@@ -23,11 +23,11 @@ class Ref {
   Ref(const Ref& other) noexcept : Ref(other.p_) {}
   Ref(Ref&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& other) noexcept : Ref(static_cast<T*>(other.get())) {}
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other)
+  noexcept : Ref(static_cast<T*>(other.get())) {}
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(Ref<U>&& other) noexcept : p_(other.release()) {}
+  requires std::is_convertible_v<U*, T*> Ref(Ref<U>&& other)
+  noexcept : p_(other.release()) {}
   ~Ref() {
     if (p_) p_->Release();
   }
@@ -55,7 +55,9 @@ class Ref {
   void swap(Ref& other) noexcept { std::swap(p_, other.p_); }
 
   template <class U>
-  bool operator==(const Ref<U>& other) const noexcept { return p_ == other.get(); }
+  bool operator==(const Ref<U>& other) const noexcept {
+    return p_ == other.get();
+  }
   bool operator==(std::nullptr_t) const noexcept { return p_ == nullptr; }
 
  private:

@@ -58,7 +58,9 @@ class SafeArray {
   // out of range or the count of subscripts is wrong.
   Variant& At(std::span<const int32_t> subscripts);
   const Variant& At(std::span<const int32_t> subscripts) const;
-  Variant& At(std::initializer_list<int32_t> subscripts) { return At(std::span<const int32_t>(subscripts.begin(), subscripts.size())); }
+  Variant& At(std::initializer_list<int32_t> subscripts) {
+    return At(std::span<const int32_t>(subscripts.begin(), subscripts.size()));
+  }
   // One-dimensional access.
   Variant& At(int32_t index);
   const Variant& At(int32_t index) const;

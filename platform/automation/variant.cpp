@@ -166,10 +166,8 @@ bool Variant::IsNumericType() const noexcept {
     case VarType::Long:
     case VarType::Single:
     case VarType::Double:
-    case VarType::Currency:
-      return true;
-    default:
-      return false;
+    case VarType::Currency: return true;
+    default: return false;
   }
 }
 
@@ -410,8 +408,7 @@ bool IsNumeric(const Variant& v) {
     case VarType::Long:
     case VarType::Single:
     case VarType::Double:
-    case VarType::Currency:
-      return true;
+    case VarType::Currency: return true;
     case VarType::String: {
       double d;
       return TryParseNumber(v.AsString(), d);
@@ -423,8 +420,7 @@ bool IsNumeric(const Variant& v) {
       } catch (const AutomationError&) {
         return false;
       }
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -32,15 +32,15 @@ class SafeArray;
 enum class VarType : uint16_t {
   Empty = 0,
   Null = 1,
-  Integer = 2,   // int16
-  Long = 3,      // int32
-  Single = 4,    // float
+  Integer = 2,  // int16
+  Long = 3,     // int32
+  Single = 4,   // float
   Double = 5,
   Currency = 6,  // int64 scaled by 10000
   Date = 7,      // OLE date (double days since 1899-12-30)
   String = 8,
   Object = 9,
-  Error = 10,    // SCODE; Missing is Error with kDispParamNotFound
+  Error = 10,  // SCODE; Missing is Error with kDispParamNotFound
   Boolean = 11,
   Variant = 12,  // element type of variant arrays
   Decimal = 14,  // reserved, not produced
@@ -68,10 +68,9 @@ class Variant {
   // Other integer types (size_t, int64_t, unsigned): Long when the value fits,
   // Double otherwise (there is no 64-bit integer subtype).
   template <class I>
-    requires(std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, char> &&
-             !std::is_same_v<I, uint8_t> && !std::is_same_v<I, int16_t> &&
-             !std::is_same_v<I, int32_t>)
-  Variant(I v) noexcept {
+  requires(std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, char> &&
+           !std::is_same_v<I, uint8_t> && !std::is_same_v<I, int16_t> && !std::is_same_v<I, int32_t>) Variant(I v)
+  noexcept {
     if (static_cast<long double>(v) >= -2147483648.0L && static_cast<long double>(v) <= 2147483647.0L) {
       type_ = VarType::Long;
       u_.i64 = static_cast<uint32_t>(static_cast<int32_t>(v));
@@ -86,15 +85,24 @@ class Variant {
   // Object reference; a null pointer gives Nothing (Object type, no object).
   Variant(Object* obj) noexcept;
   template <class T>
-    requires std::is_base_of_v<Object, T>
-  Variant(const Ref<T>& obj) noexcept : Variant(static_cast<Object*>(obj.get())) {}
+  requires std::is_base_of_v<Object, T> Variant(const Ref<T>& obj)
+  noexcept : Variant(static_cast<Object*>(obj.get())) {}
   // Array (Array | Variant). A null array pointer gives Empty.
   Variant(Ref<SafeArray> array) noexcept;
 
-  static Variant Null() noexcept { Variant v; v.type_ = VarType::Null; return v; }
+  static Variant Null() noexcept {
+    Variant v;
+    v.type_ = VarType::Null;
+    return v;
+  }
   static Variant Nothing() noexcept { return Variant(static_cast<Object*>(nullptr)); }
   static Variant Missing() noexcept { return Error(static_cast<int32_t>(0x80020004u)); }
-  static Variant Error(int32_t scode) noexcept { Variant v; v.type_ = VarType::Error; v.u_.i32 = scode; return v; }
+  static Variant Error(int32_t scode) noexcept {
+    Variant v;
+    v.type_ = VarType::Error;
+    v.u_.i32 = scode;
+    return v;
+  }
   static Variant Boolean(bool b) noexcept { return Variant(b); }
   static Variant Byte(uint8_t b) noexcept { return Variant(b); }
   static Variant Integer(int16_t i) noexcept { return Variant(i); }
@@ -102,8 +110,18 @@ class Variant {
   static Variant Single(float f) noexcept { return Variant(f); }
   static Variant Double(double d) noexcept { return Variant(d); }
   // Currency from its scaled value (1.5 is 15000).
-  static Variant Currency(int64_t scaled) noexcept { Variant v; v.type_ = VarType::Currency; v.u_.i64 = scaled; return v; }
-  static Variant Date(double oleDate) noexcept { Variant v; v.type_ = VarType::Date; v.u_.d = oleDate; return v; }
+  static Variant Currency(int64_t scaled) noexcept {
+    Variant v;
+    v.type_ = VarType::Currency;
+    v.u_.i64 = scaled;
+    return v;
+  }
+  static Variant Date(double oleDate) noexcept {
+    Variant v;
+    v.type_ = VarType::Date;
+    v.u_.d = oleDate;
+    return v;
+  }
   // 1-D array with lower bound 0 of the given items (VBScript's Array()).
   static Variant MakeArray(std::initializer_list<Variant> items);
 
@@ -173,8 +191,8 @@ class Variant {
   int64_t AsCurrency() const noexcept { return u_.i64; }
   double AsDate() const noexcept { return u_.d; }
   int32_t AsError() const noexcept { return u_.i32; }
-  const std::string& AsString() const noexcept;  // String only
-  Object* AsObject() const noexcept { return u_.obj; }  // Object only; null for Nothing
+  const std::string& AsString() const noexcept;           // String only
+  Object* AsObject() const noexcept { return u_.obj; }    // Object only; null for Nothing
   SafeArray* AsArray() const noexcept { return u_.arr; }  // arrays only
   // The array for writing: clones it first when it is shared (copy on write).
   SafeArray& MutableArray();
@@ -291,7 +309,7 @@ Variant OpMul(const Variant& a, const Variant& b);
 Variant OpDiv(const Variant& a, const Variant& b);     // /  (Double, Single, Currency)
 Variant OpIntDiv(const Variant& a, const Variant& b);  // \  operands rounded to integers
 Variant OpMod(const Variant& a, const Variant& b);
-Variant OpPow(const Variant& a, const Variant& b);     // ^  always Double
+Variant OpPow(const Variant& a, const Variant& b);  // ^  always Double
 Variant OpNeg(const Variant& a);
 // &: text of both sides; Null & x = x, Null & Null = Null.
 Variant OpConcat(const Variant& a, const Variant& b);

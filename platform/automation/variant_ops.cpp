@@ -154,8 +154,9 @@ inline bool FastArith(ArithOp op, const Variant& a, const Variant& b, Variant& o
     return true;
   }
   if (ta == VarType::Double && tb == VarType::Double) {
-    double r = op == ArithOp::Add ? a.AsDouble() + b.AsDouble()
-               : op == ArithOp::Sub ? a.AsDouble() - b.AsDouble() : a.AsDouble() * b.AsDouble();
+    double r = op == ArithOp::Add   ? a.AsDouble() + b.AsDouble()
+               : op == ArithOp::Sub ? a.AsDouble() - b.AsDouble()
+                                    : a.AsDouble() * b.AsDouble();
     out = CheckedDouble(r);
     return true;
   }
@@ -251,10 +252,9 @@ Variant Logic(LogicOp op, const Variant& a, const Variant& b) {
       case LogicOp::Or:  // Null Or True = True
         return AllOnes(other) ? MakeLogical(other.kind, other.v) : Variant::Null();
       case LogicOp::Imp:
-        if (nullA) return AllOnes(other) ? MakeLogical(other.kind, other.v) : Variant::Null();  // Null Imp True
+        if (nullA) return AllOnes(other) ? MakeLogical(other.kind, other.v) : Variant::Null();      // Null Imp True
         return other.v == 0 ? MakeLogical(other.kind, AllOnesValue(other.kind)) : Variant::Null();  // False Imp Null
-      default:
-        return Variant::Null();
+      default: return Variant::Null();
     }
   }
   LNum x = ToLogical(a), y = ToLogical(b);

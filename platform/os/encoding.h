@@ -36,7 +36,7 @@ enum class ByteOrderMark { None, Utf8, Utf16LE, Utf16BE };
 ByteOrderMark DetectBom(std::string_view bytes);
 std::size_t BomLength(ByteOrderMark bom);
 
-// How a text file was encoded, as found by decodeTextFile.
+// How a text file was encoded, as found by DecodeTextFile.
 enum class TextFileEncoding { Utf8, Utf8Bom, Utf16LE, Ansi };
 
 // Decodes the bytes of a text file to UTF-8: by its byte-order mark, else as

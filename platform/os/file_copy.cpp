@@ -14,97 +14,97 @@ namespace qd::os {
 namespace {
 
 std::uint32_t CopyContent(int in, int out) {
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Win32ErrorFromErrno(errno);
-        }
-        if (n == 0) return ERROR_SUCCESS;
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                return errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : Win32ErrorFromErrno(errno);
-            }
-            done += w;
-        }
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Win32ErrorFromErrno(errno);
     }
+    if (n == 0) return ERROR_SUCCESS;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : Win32ErrorFromErrno(errno);
+      }
+      done += w;
+    }
+  }
 }
 
 }  // namespace
 
 std::uint32_t CopyFile(const std::filesystem::path& from, const std::filesystem::path& to, bool failIfExists,
                        bool replaceReadOnly) {
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return Win32ErrorFromErrno(errno, from);
-    struct stat source {};
-    if (::fstat(in, &source) != 0 || S_ISDIR(source.st_mode)) {
-        ::close(in);
-        return ERROR_ACCESS_DENIED;
-    }
-
-    struct stat target {};
-    if (::stat(to.c_str(), &target) == 0) {
-        std::uint32_t code = ERROR_SUCCESS;
-        if (target.st_dev == source.st_dev && target.st_ino == source.st_ino) code = ERROR_SHARING_VIOLATION;
-        else if (S_ISDIR(target.st_mode)) code = ERROR_ACCESS_DENIED;
-        else if (failIfExists) code = ERROR_FILE_EXISTS;
-        else if ((target.st_mode & S_IWUSR) == 0) {
-            if (!replaceReadOnly) code = ERROR_ACCESS_DENIED;
-            else if (::chmod(to.c_str(), (target.st_mode & 07777) | S_IWUSR) != 0) code = Win32ErrorFromErrno(errno, to);
-        }
-        if (code != ERROR_SUCCESS) {
-            ::close(in);
-            return code;
-        }
-    }
-
-    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (out < 0) {
-        std::uint32_t code = Win32ErrorFromErrno(errno, to);
-        ::close(in);
-        return code;
-    }
-    struct stat written {};
-    bool regular = ::fstat(out, &written) == 0 && S_ISREG(written.st_mode);
-    std::uint32_t code = CopyContent(in, out);
-    if (code == ERROR_SUCCESS && ::fsync(out) != 0 && errno != EINVAL)
-        code = errno == ENOSPC ? ERROR_DISK_FULL : Win32ErrorFromErrno(errno);
-    if (code == ERROR_SUCCESS) {
-        struct timespec times[2] = {source.st_atim, source.st_mtim};
-        ::futimens(out, times);
-        ::fchmod(out, source.st_mode & 07777);
-    }
-    if (::close(out) != 0 && code == ERROR_SUCCESS) code = Win32ErrorFromErrno(errno);
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return Win32ErrorFromErrno(errno, from);
+  struct stat source {};
+  if (::fstat(in, &source) != 0 || S_ISDIR(source.st_mode)) {
     ::close(in);
-    if (code != ERROR_SUCCESS) {
-        if (regular) ::unlink(to.c_str());  // no half-written file stays behind
-        return code;
+    return ERROR_ACCESS_DENIED;
+  }
+
+  struct stat target {};
+  if (::stat(to.c_str(), &target) == 0) {
+    std::uint32_t code = ERROR_SUCCESS;
+    if (target.st_dev == source.st_dev && target.st_ino == source.st_ino) code = ERROR_SHARING_VIOLATION;
+    else if (S_ISDIR(target.st_mode)) code = ERROR_ACCESS_DENIED;
+    else if (failIfExists) code = ERROR_FILE_EXISTS;
+    else if ((target.st_mode & S_IWUSR) == 0) {
+      if (!replaceReadOnly) code = ERROR_ACCESS_DENIED;
+      else if (::chmod(to.c_str(), (target.st_mode & 07777) | S_IWUSR) != 0) code = Win32ErrorFromErrno(errno, to);
     }
-    CopyDosAttributeValue(from, to);
-    return ERROR_SUCCESS;
+    if (code != ERROR_SUCCESS) {
+      ::close(in);
+      return code;
+    }
+  }
+
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (out < 0) {
+    std::uint32_t code = Win32ErrorFromErrno(errno, to);
+    ::close(in);
+    return code;
+  }
+  struct stat written {};
+  bool regular = ::fstat(out, &written) == 0 && S_ISREG(written.st_mode);
+  std::uint32_t code = CopyContent(in, out);
+  if (code == ERROR_SUCCESS && ::fsync(out) != 0 && errno != EINVAL)
+    code = errno == ENOSPC ? ERROR_DISK_FULL : Win32ErrorFromErrno(errno);
+  if (code == ERROR_SUCCESS) {
+    struct timespec times[2] = {source.st_atim, source.st_mtim};
+    ::futimens(out, times);
+    ::fchmod(out, source.st_mode & 07777);
+  }
+  if (::close(out) != 0 && code == ERROR_SUCCESS) code = Win32ErrorFromErrno(errno);
+  ::close(in);
+  if (code != ERROR_SUCCESS) {
+    if (regular) ::unlink(to.c_str());  // no half-written file stays behind
+    return code;
+  }
+  CopyDosAttributeValue(from, to);
+  return ERROR_SUCCESS;
 }
 
 std::uint32_t RemoveTree(const std::filesystem::path& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return Win32ErrorFromErrno(errno, path);
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-    if (!ec) return ERROR_SUCCESS;
-    // A folder without write permission keeps its entries: give write access back and try again.
-    for (auto it = std::filesystem::recursive_directory_iterator(path, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        std::error_code ignored;
-        if (it->is_directory(ignored))
-            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::add, ignored);
-    }
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-    ec.clear();
-    std::filesystem::remove_all(path, ec);
-    return ec ? Win32ErrorFromErrno(ec.value(), path) : ERROR_SUCCESS;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return Win32ErrorFromErrno(errno, path);
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+  if (!ec) return ERROR_SUCCESS;
+  // A folder without write permission keeps its entries: give write access back and try again.
+  for (auto it = std::filesystem::recursive_directory_iterator(path, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    std::error_code ignored;
+    if (it->is_directory(ignored))
+      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                   ignored);
+  }
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+  ec.clear();
+  std::filesystem::remove_all(path, ec);
+  return ec ? Win32ErrorFromErrno(ec.value(), path) : ERROR_SUCCESS;
 }
 
 }  // namespace qd::os

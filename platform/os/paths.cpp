@@ -27,185 +27,184 @@ char LowerLetter(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c -
 char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::vector<std::string> SplitComponents(std::string_view s) {
-    std::vector<std::string> parts;
-    std::string current;
-    for (char c : s) {
-        if (IsSeparator(c)) {
-            if (!current.empty()) parts.push_back(std::move(current));
-            current.clear();
-        } else {
-            current += c;
-        }
+  std::vector<std::string> parts;
+  std::string current;
+  for (char c : s) {
+    if (IsSeparator(c)) {
+      if (!current.empty()) parts.push_back(std::move(current));
+      current.clear();
+    } else {
+      current += c;
     }
-    if (!current.empty()) parts.push_back(std::move(current));
-    return parts;
+  }
+  if (!current.empty()) parts.push_back(std::move(current));
+  return parts;
 }
 
 // Applies "." and ".." to a component list; the first `fixed` components
 // (server and share of a UNC name) are never removed.
 std::vector<std::string> ResolveDots(const std::vector<std::string>& parts, std::size_t fixed) {
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        const std::string& part = parts[i];
-        if (i >= fixed && part == ".") continue;
-        if (i >= fixed && part == "..") {
-            if (out.size() > fixed) out.pop_back();
-            continue;
-        }
-        out.push_back(part);
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    if (i >= fixed && part == ".") continue;
+    if (i >= fixed && part == "..") {
+      if (out.size() > fixed) out.pop_back();
+      continue;
     }
-    return out;
+    out.push_back(part);
+  }
+  return out;
 }
 
 // The entry of `folder` named `name` without regard to case; the given
 // spelling when it exists as is or nothing matches. Of several matches the
 // smallest name wins, so the choice does not depend on directory order.
 std::string FindEntryNoCase(const fs::path& folder, const std::string& name, bool& folderExists) {
-    std::error_code ec;
-    if (!folderExists || !fs::is_directory(folder, ec)) {
-        folderExists = false;
-        return name;
-    }
-    if (fs::exists(fs::symlink_status(folder / name, ec))) return name;
-    std::string folded = FoldCase(name);
-    std::string best;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string entry = it->path().filename().string();
-        if (FoldCase(entry) == folded && (best.empty() || entry < best)) best = entry;
-    }
-    if (best.empty()) {
-        folderExists = false;  // later components cannot exist either
-        return name;
-    }
-    return best;
+  std::error_code ec;
+  if (!folderExists || !fs::is_directory(folder, ec)) {
+    folderExists = false;
+    return name;
+  }
+  if (fs::exists(fs::symlink_status(folder / name, ec))) return name;
+  std::string folded = FoldCase(name);
+  std::string best;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string entry = it->path().filename().string();
+    if (FoldCase(entry) == folded && (best.empty() || entry < best)) best = entry;
+  }
+  if (best.empty()) {
+    folderExists = false;  // later components cannot exist either
+    return name;
+  }
+  return best;
 }
 
 std::string JoinResolved(const fs::path& base, const std::vector<std::string>& parts, bool trailingSeparator) {
-    fs::path result = base;
-    bool exists = true;
-    for (const std::string& part : parts) result /= FindEntryNoCase(result, part, exists);
-    std::string text = result.string();
-    if (trailingSeparator && !parts.empty() && text.back() != '/') text += '/';
-    return text;
+  fs::path result = base;
+  bool exists = true;
+  for (const std::string& part : parts) result /= FindEntryNoCase(result, part, exists);
+  std::string text = result.string();
+  if (trailingSeparator && !parts.empty() && text.back() != '/') text += '/';
+  return text;
 }
 
 // Strips the "\\?\" and "\\.\" forms: "\\?\C:\x" is C:\x, "\\?\UNC\s\x" is \\s\x.
 std::string StripDevicePrefix(std::string path) {
-    if (path.size() >= 4 && path[0] == '\\' && path[1] == '\\' && (path[2] == '?' || path[2] == '.') &&
-        path[3] == '\\') {
-        std::string rest = path.substr(4);
-        if (rest.size() >= 4 && EqualsNoCase(rest.substr(0, 4), "UNC\\")) return "\\\\" + rest.substr(4);
-        return rest;
-    }
-    return path;
+  if (path.size() >= 4 && path[0] == '\\' && path[1] == '\\' && (path[2] == '?' || path[2] == '.') && path[3] == '\\') {
+    std::string rest = path.substr(4);
+    if (rest.size() >= 4 && EqualsNoCase(rest.substr(0, 4), "UNC\\")) return "\\\\" + rest.substr(4);
+    return rest;
+  }
+  return path;
 }
 
 }  // namespace
 
 std::string DriveFolder(char driveLetter) {
-    char letter = LowerLetter(driveLetter);
-    if (letter == 'z') return "/";
-    return (MachinePrefix() / (std::string("drive_") + letter)).string();
+  char letter = LowerLetter(driveLetter);
+  if (letter == 'z') return "/";
+  return (MachinePrefix() / (std::string("drive_") + letter)).string();
 }
 
 std::string ToHostPath(std::string_view input, std::string_view currentDir) {
-    if (input.empty()) return {};
-    if (input[0] == '/') {  // a host path: only the separators change
-        std::string host(input);
-        std::replace(host.begin(), host.end(), '\\', '/');
-        return host;
-    }
-    std::string path(input);
-    std::replace(path.begin(), path.end(), '/', '\\');
-    path = StripDevicePrefix(path);
-    bool trailing = IsSeparator(path.back());
+  if (input.empty()) return {};
+  if (input[0] == '/') {  // a host path: only the separators change
+    std::string host(input);
+    std::replace(host.begin(), host.end(), '\\', '/');
+    return host;
+  }
+  std::string path(input);
+  std::replace(path.begin(), path.end(), '/', '\\');
+  path = StripDevicePrefix(path);
+  bool trailing = IsSeparator(path.back());
 
-    if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') {
-        std::vector<std::string> parts = ResolveDots(SplitComponents(path), 2);
-        return JoinResolved(MachinePrefix() / "unc", parts, trailing);
+  if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') {
+    std::vector<std::string> parts = ResolveDots(SplitComponents(path), 2);
+    return JoinResolved(MachinePrefix() / "unc", parts, trailing);
+  }
+  if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == ':') {
+    std::string rest = path.substr(2);
+    if (!rest.empty() && rest[0] != '\\') {  // "D:x": relative to the current directory of that drive
+      std::string cwd = currentDir.empty() ? CurrentDirectory() : std::string(currentDir);
+      if (cwd.size() >= 2 && LowerLetter(cwd[0]) == LowerLetter(path[0]) && cwd[1] == ':')
+        return ToHostPath(cwd + "\\" + rest, cwd);
     }
-    if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == ':') {
-        std::string rest = path.substr(2);
-        if (!rest.empty() && rest[0] != '\\') {  // "D:x": relative to the current directory of that drive
-            std::string cwd = currentDir.empty() ? CurrentDirectory() : std::string(currentDir);
-            if (cwd.size() >= 2 && LowerLetter(cwd[0]) == LowerLetter(path[0]) && cwd[1] == ':')
-                return ToHostPath(cwd + "\\" + rest, cwd);
-        }
-        std::vector<std::string> parts = ResolveDots(SplitComponents(rest), 0);
-        return JoinResolved(DriveFolder(path[0]), parts, trailing);
-    }
-    std::string cwd = currentDir.empty() ? CurrentDirectory() : std::string(currentDir);
-    bool cwdIsAbsolute = !cwd.empty() && (cwd[0] == '/' || (cwd.size() >= 2 && cwd[1] == ':') ||
-                                          (cwd.size() >= 2 && IsSeparator(cwd[0]) && IsSeparator(cwd[1])));
-    if (!cwdIsAbsolute) cwd = CurrentDirectory();
-    if (path[0] == '\\') {  // rooted on the drive of the current directory
-        if (cwd.size() >= 2 && cwd[1] == ':') return ToHostPath(cwd.substr(0, 2) + path, cwd);
-        if (cwd[0] == '/') return ToHostPath("/" + path.substr(1), cwd);  // Z: is the host root
-        return ToHostPath("C:" + path, cwd);
-    }
-    if (cwd[0] == '/') {  // relative to a host directory: dots resolved, no case lookup
-        std::string host = (fs::path(cwd) / path).string();
-        std::replace(host.begin(), host.end(), '\\', '/');
-        std::string normal = fs::path(host).lexically_normal().string();
-        return normal;
-    }
-    return ToHostPath(cwd + "\\" + path, cwd);
+    std::vector<std::string> parts = ResolveDots(SplitComponents(rest), 0);
+    return JoinResolved(DriveFolder(path[0]), parts, trailing);
+  }
+  std::string cwd = currentDir.empty() ? CurrentDirectory() : std::string(currentDir);
+  bool cwdIsAbsolute = !cwd.empty() && (cwd[0] == '/' || (cwd.size() >= 2 && cwd[1] == ':') ||
+                                        (cwd.size() >= 2 && IsSeparator(cwd[0]) && IsSeparator(cwd[1])));
+  if (!cwdIsAbsolute) cwd = CurrentDirectory();
+  if (path[0] == '\\') {  // rooted on the drive of the current directory
+    if (cwd.size() >= 2 && cwd[1] == ':') return ToHostPath(cwd.substr(0, 2) + path, cwd);
+    if (cwd[0] == '/') return ToHostPath("/" + path.substr(1), cwd);  // Z: is the host root
+    return ToHostPath("C:" + path, cwd);
+  }
+  if (cwd[0] == '/') {  // relative to a host directory: dots resolved, no case lookup
+    std::string host = (fs::path(cwd) / path).string();
+    std::replace(host.begin(), host.end(), '\\', '/');
+    std::string normal = fs::path(host).lexically_normal().string();
+    return normal;
+  }
+  return ToHostPath(cwd + "\\" + path, cwd);
 }
 
 std::optional<std::string> ToWindowsPath(std::string_view hostPath) {
-    if (hostPath.empty()) return std::nullopt;
-    std::error_code ec;
-    fs::path host = fs::absolute(fs::path(hostPath), ec).lexically_normal();
-    if (ec) return std::nullopt;
-    bool trailing = !host.has_filename() && host.has_relative_path();
-    if (trailing) host = host.parent_path();
+  if (hostPath.empty()) return std::nullopt;
+  std::error_code ec;
+  fs::path host = fs::absolute(fs::path(hostPath), ec).lexically_normal();
+  if (ec) return std::nullopt;
+  bool trailing = !host.has_filename() && host.has_relative_path();
+  if (trailing) host = host.parent_path();
 
-    fs::path prefix = MachinePrefix();
-    std::vector<fs::path> prefixes = {prefix};
-    fs::path canonical = fs::weakly_canonical(prefix, ec);
-    if (!ec && canonical != prefix) prefixes.push_back(canonical);
+  fs::path prefix = MachinePrefix();
+  std::vector<fs::path> prefixes = {prefix};
+  fs::path canonical = fs::weakly_canonical(prefix, ec);
+  if (!ec && canonical != prefix) prefixes.push_back(canonical);
 
-    for (const fs::path& p : prefixes) {
-        fs::path relative = host.lexically_relative(p);
-        if (relative.empty() || *relative.begin() == "..") continue;
-        std::vector<std::string> parts;
-        for (const fs::path& part : relative) parts.push_back(part.string());
-        if (parts.empty() || parts[0] == ".") continue;
-        std::string result;
-        std::size_t next = 1;
-        if (parts[0].size() == 7 && parts[0].compare(0, 6, "drive_") == 0 && IsDriveLetter(parts[0][6])) {
-            result = std::string(1, UpperLetter(parts[0][6])) + ":";
-        } else if (parts[0] == "unc" && parts.size() >= 3) {
-            result = "\\\\" + parts[1] + "\\" + parts[2];
-            next = 3;
-        } else {
-            continue;
-        }
-        for (std::size_t i = next; i < parts.size(); ++i) result += "\\" + parts[i];
-        if (next == 1 && parts.size() == 1) result += "\\";  // the drive root is "C:\"
-        else if (trailing) result += "\\";
-        return result;
+  for (const fs::path& p : prefixes) {
+    fs::path relative = host.lexically_relative(p);
+    if (relative.empty() || *relative.begin() == "..") continue;
+    std::vector<std::string> parts;
+    for (const fs::path& part : relative) parts.push_back(part.string());
+    if (parts.empty() || parts[0] == ".") continue;
+    std::string result;
+    std::size_t next = 1;
+    if (parts[0].size() == 7 && parts[0].compare(0, 6, "drive_") == 0 && IsDriveLetter(parts[0][6])) {
+      result = std::string(1, UpperLetter(parts[0][6])) + ":";
+    } else if (parts[0] == "unc" && parts.size() >= 3) {
+      result = "\\\\" + parts[1] + "\\" + parts[2];
+      next = 3;
+    } else {
+      continue;
     }
-    return std::nullopt;
+    for (std::size_t i = next; i < parts.size(); ++i) result += "\\" + parts[i];
+    if (next == 1 && parts.size() == 1) result += "\\";  // the drive root is "C:\"
+    else if (trailing) result += "\\";
+    return result;
+  }
+  return std::nullopt;
 }
 
 std::string ToSystemPath(std::string_view hostPath) {
-    if (auto windows = ToWindowsPath(hostPath)) return *windows;
-    return std::string(hostPath);
+  if (auto windows = ToWindowsPath(hostPath)) return *windows;
+  return std::string(hostPath);
 }
 
 std::string CurrentDirectory() {
-    std::error_code ec;
-    fs::path cwd = fs::current_path(ec);
-    if (ec) return "C:\\";
-    return ToSystemPath(cwd.string());
+  std::error_code ec;
+  fs::path cwd = fs::current_path(ec);
+  if (ec) return "C:\\";
+  return ToSystemPath(cwd.string());
 }
 
 unsigned SetCurrentDirectory(std::string_view path) {
-    std::string host = ToHostPath(path);
-    if (host.empty()) return ERROR_INVALID_NAME;
-    if (::chdir(host.c_str()) != 0) return Win32ErrorFromErrno(errno, host);
-    return ERROR_SUCCESS;
+  std::string host = ToHostPath(path);
+  if (host.empty()) return ERROR_INVALID_NAME;
+  if (::chdir(host.c_str()) != 0) return Win32ErrorFromErrno(errno, host);
+  return ERROR_SUCCESS;
 }
 
 }  // namespace qd::os

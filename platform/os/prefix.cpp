@@ -15,44 +15,44 @@ std::filesystem::path prefixOverride;
 
 // "/a/b/" and "/a/./b" both become "/a/b", so that prefixes compare as folders.
 std::filesystem::path NormalizedFolder(const std::filesystem::path& folder) {
-    std::filesystem::path p = folder.lexically_normal();
-    if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
-    return p;
+  std::filesystem::path p = folder.lexically_normal();
+  if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
+  return p;
 }
 
 std::filesystem::path HomeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-    return "/tmp";
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return "/tmp";
 }
 
 }  // namespace
 
 std::filesystem::path MachinePrefix() {
-    {
-        std::lock_guard lock(prefixMutex);
-        if (!prefixOverride.empty()) return prefixOverride;
-    }
-    if (const char* env = std::getenv("QD_PREFIX"); env && *env) return NormalizedFolder(env);
-    return NormalizedFolder(HomeFolder() / ".qdprefix");
+  {
+    std::lock_guard lock(prefixMutex);
+    if (!prefixOverride.empty()) return prefixOverride;
+  }
+  if (const char* env = std::getenv("QD_PREFIX"); env && *env) return NormalizedFolder(env);
+  return NormalizedFolder(HomeFolder() / ".qdprefix");
 }
 
 void SetMachinePrefix(const std::filesystem::path& prefix) {
-    std::lock_guard lock(prefixMutex);
-    prefixOverride = prefix.empty() ? prefix : NormalizedFolder(prefix);
+  std::lock_guard lock(prefixMutex);
+  prefixOverride = prefix.empty() ? prefix : NormalizedFolder(prefix);
 }
 
 std::filesystem::path MachineRegistryFile() { return MachinePrefix() / "system.reg"; }
 
 ScopedMachinePrefix::ScopedMachinePrefix(const std::filesystem::path& prefix) {
-    std::lock_guard lock(prefixMutex);
-    previous_ = prefixOverride;
-    prefixOverride = NormalizedFolder(prefix);
+  std::lock_guard lock(prefixMutex);
+  previous_ = prefixOverride;
+  prefixOverride = NormalizedFolder(prefix);
 }
 
 ScopedMachinePrefix::~ScopedMachinePrefix() {
-    std::lock_guard lock(prefixMutex);
-    prefixOverride = previous_;
+  std::lock_guard lock(prefixMutex);
+  prefixOverride = previous_;
 }
 
 }  // namespace qd::os

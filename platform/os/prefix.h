@@ -7,7 +7,7 @@
 
 namespace qd::os {
 
-// The prefix in use: the one set by setMachinePrefix, else $QD_PREFIX, else
+// The prefix in use: the one set by SetMachinePrefix, else $QD_PREFIX, else
 // $HOME/.qdprefix (the home folder of the account when HOME is unset).
 std::filesystem::path MachinePrefix();
 
@@ -20,14 +20,14 @@ std::filesystem::path MachineRegistryFile();
 
 // Sets a prefix for the life of the object and restores the previous override.
 class ScopedMachinePrefix {
-public:
-    explicit ScopedMachinePrefix(const std::filesystem::path& prefix);
-    ~ScopedMachinePrefix();
-    ScopedMachinePrefix(const ScopedMachinePrefix&) = delete;
-    ScopedMachinePrefix& operator=(const ScopedMachinePrefix&) = delete;
+ public:
+  explicit ScopedMachinePrefix(const std::filesystem::path& prefix);
+  ~ScopedMachinePrefix();
+  ScopedMachinePrefix(const ScopedMachinePrefix&) = delete;
+  ScopedMachinePrefix& operator=(const ScopedMachinePrefix&) = delete;
 
-private:
-    std::filesystem::path previous_;
+ private:
+  std::filesystem::path previous_;
 };
 
 }  // namespace qd::os

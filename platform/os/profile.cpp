@@ -14,189 +14,189 @@ namespace {
 enum class LineKind { Blank, Comment, Section, Entry };
 
 struct ParsedLine {
-    LineKind kind = LineKind::Blank;
-    std::string_view name;   // section or key name
-    std::string_view value;  // entry value, trimmed, quotes kept
+  LineKind kind = LineKind::Blank;
+  std::string_view name;   // section or key name
+  std::string_view value;  // entry value, trimmed, quotes kept
 };
 
 ParsedLine ParseLine(std::string_view raw) {
-    std::string_view line = TrimLine(raw);
-    if (line.empty()) return {};
-    if (line.front() == ';') return {LineKind::Comment, {}, {}};
-    if (line.front() == '[') {
-        std::size_t close = line.find(']');
-        std::string_view name = line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
-        return {LineKind::Section, TrimLine(name), {}};
-    }
-    std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos) return {LineKind::Entry, line, {}};
-    return {LineKind::Entry, TrimLine(line.substr(0, eq)), TrimLine(line.substr(eq + 1))};
+  std::string_view line = TrimLine(raw);
+  if (line.empty()) return {};
+  if (line.front() == ';') return {LineKind::Comment, {}, {}};
+  if (line.front() == '[') {
+    std::size_t close = line.find(']');
+    std::string_view name = line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
+    return {LineKind::Section, TrimLine(name), {}};
+  }
+  std::size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return {LineKind::Entry, line, {}};
+  return {LineKind::Entry, TrimLine(line.substr(0, eq)), TrimLine(line.substr(eq + 1))};
 }
 
 // An ini file as lines, remembering its encoding and line ending for writing.
 struct IniFile {
-    std::vector<std::string> lines;
-    TextFileEncoding encoding = TextFileEncoding::Utf8;
-    std::string newline = "\r\n";
-    bool exists = false;
+  std::vector<std::string> lines;
+  TextFileEncoding encoding = TextFileEncoding::Utf8;
+  std::string newline = "\r\n";
+  bool exists = false;
 
-    // First line of the section's header, or lines.size().
-    std::size_t FindSection(std::string_view section) const {
-        std::string folded = FoldCase(TrimLine(section));
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            ParsedLine p = ParseLine(lines[i]);
-            if (p.kind == LineKind::Section && FoldCase(p.name) == folded) return i;
-        }
-        return lines.size();
+  // First line of the section's header, or lines.size().
+  std::size_t FindSection(std::string_view section) const {
+    std::string folded = FoldCase(TrimLine(section));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      ParsedLine p = ParseLine(lines[i]);
+      if (p.kind == LineKind::Section && FoldCase(p.name) == folded) return i;
     }
+    return lines.size();
+  }
 
-    // One past the last line of the section that starts at `header`.
-    std::size_t SectionEnd(std::size_t header) const {
-        std::size_t i = header + 1;
-        while (i < lines.size() && ParseLine(lines[i]).kind != LineKind::Section) ++i;
-        return i;
-    }
+  // One past the last line of the section that starts at `header`.
+  std::size_t SectionEnd(std::size_t header) const {
+    std::size_t i = header + 1;
+    while (i < lines.size() && ParseLine(lines[i]).kind != LineKind::Section) ++i;
+    return i;
+  }
 
-    std::size_t FindKey(std::size_t header, std::string_view key) const {
-        std::string folded = FoldCase(TrimLine(key));
-        std::size_t end = SectionEnd(header);
-        for (std::size_t i = header + 1; i < end; ++i) {
-            ParsedLine p = ParseLine(lines[i]);
-            if (p.kind == LineKind::Entry && FoldCase(p.name) == folded) return i;
-        }
-        return lines.size();
+  std::size_t FindKey(std::size_t header, std::string_view key) const {
+    std::string folded = FoldCase(TrimLine(key));
+    std::size_t end = SectionEnd(header);
+    for (std::size_t i = header + 1; i < end; ++i) {
+      ParsedLine p = ParseLine(lines[i]);
+      if (p.kind == LineKind::Entry && FoldCase(p.name) == folded) return i;
     }
+    return lines.size();
+  }
 };
 
 std::string HostFileOf(std::string_view file) {
-    if (file.find_first_of("\\/:") == std::string_view::npos) return ToHostPath("C:\\windows\\" + std::string(file));
-    return ToHostPath(file);
+  if (file.find_first_of("\\/:") == std::string_view::npos) return ToHostPath("C:\\windows\\" + std::string(file));
+  return ToHostPath(file);
 }
 
 std::uint32_t LoadIni(std::string_view file, IniFile& ini) {
-    std::string bytes;
-    std::uint32_t rc = ReadWholeFile(HostFileOf(file), bytes);
-    if (rc == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
-    if (rc != ERROR_SUCCESS) return rc;
-    ini.exists = true;
-    std::string text = DecodeTextFile(bytes, &ini.encoding);
-    if (text.find("\r\n") == std::string::npos && text.find('\n') != std::string::npos) ini.newline = "\n";
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        ini.lines.push_back(std::move(line));
-        pos = end + 1;
-    }
-    return ERROR_SUCCESS;
+  std::string bytes;
+  std::uint32_t rc = ReadWholeFile(HostFileOf(file), bytes);
+  if (rc == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
+  if (rc != ERROR_SUCCESS) return rc;
+  ini.exists = true;
+  std::string text = DecodeTextFile(bytes, &ini.encoding);
+  if (text.find("\r\n") == std::string::npos && text.find('\n') != std::string::npos) ini.newline = "\n";
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    ini.lines.push_back(std::move(line));
+    pos = end + 1;
+  }
+  return ERROR_SUCCESS;
 }
 
 std::uint32_t SaveIni(std::string_view file, const IniFile& ini) {
-    std::string text;
-    for (const std::string& line : ini.lines) text += line + ini.newline;
-    TextFileEncoding encoding = ini.encoding;
-    if (encoding == TextFileEncoding::Ansi && !IsAnsiRepresentable(text)) encoding = TextFileEncoding::Utf8;
-    return WriteFileAtomically(HostFileOf(file), EncodeTextFile(text, encoding));
+  std::string text;
+  for (const std::string& line : ini.lines) text += line + ini.newline;
+  TextFileEncoding encoding = ini.encoding;
+  if (encoding == TextFileEncoding::Ansi && !IsAnsiRepresentable(text)) encoding = TextFileEncoding::Utf8;
+  return WriteFileAtomically(HostFileOf(file), EncodeTextFile(text, encoding));
 }
 
 std::string_view StripQuotes(std::string_view value) {
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-        return value.substr(1, value.size() - 2);
-    return value;
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+    return value.substr(1, value.size() - 2);
+  return value;
 }
 
 // The first `maxChars` characters of a UTF-8 text.
 std::string_view CutToChars(std::string_view s, std::size_t maxChars) {
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;  // continuation byte
-        if (chars == maxChars) return s.substr(0, i);
-        ++chars;
-    }
-    return s;
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;  // continuation byte
+    if (chars == maxChars) return s.substr(0, i);
+    ++chars;
+  }
+  return s;
 }
 
 }  // namespace
 
 std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
                                     std::string_view file) {
-    IniFile ini;
-    if (LoadIni(file, ini) == ERROR_SUCCESS) {
-        std::size_t header = ini.FindSection(section);
-        if (header < ini.lines.size()) {
-            std::size_t line = ini.FindKey(header, key);
-            if (line < ini.lines.size())
-                return std::string(CutToChars(StripQuotes(ParseLine(ini.lines[line]).value), kProfileValueMaxChars));
-        }
+  IniFile ini;
+  if (LoadIni(file, ini) == ERROR_SUCCESS) {
+    std::size_t header = ini.FindSection(section);
+    if (header < ini.lines.size()) {
+      std::size_t line = ini.FindKey(header, key);
+      if (line < ini.lines.size())
+        return std::string(CutToChars(StripQuotes(ParseLine(ini.lines[line]).value), kProfileValueMaxChars));
     }
-    while (!defaultValue.empty() && (defaultValue.back() == ' ' || defaultValue.back() == '\t'))
-        defaultValue.remove_suffix(1);
-    return std::string(CutToChars(defaultValue, kProfileValueMaxChars));
+  }
+  while (!defaultValue.empty() && (defaultValue.back() == ' ' || defaultValue.back() == '\t'))
+    defaultValue.remove_suffix(1);
+  return std::string(CutToChars(defaultValue, kProfileValueMaxChars));
 }
 
 std::uint32_t WritePrivateProfileString(std::string_view section, std::optional<std::string_view> key,
                                         std::optional<std::string_view> value, std::string_view file) {
-    IniFile ini;
-    if (std::uint32_t rc = LoadIni(file, ini); rc != ERROR_SUCCESS) return rc;
-    std::size_t header = ini.FindSection(section);
-    bool sectionFound = header < ini.lines.size();
+  IniFile ini;
+  if (std::uint32_t rc = LoadIni(file, ini); rc != ERROR_SUCCESS) return rc;
+  std::size_t header = ini.FindSection(section);
+  bool sectionFound = header < ini.lines.size();
 
-    if (!key) {  // delete the section
-        if (!sectionFound) return ERROR_SUCCESS;
-        std::size_t end = ini.SectionEnd(header);
-        ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(header),
-                        ini.lines.begin() + static_cast<std::ptrdiff_t>(end));
-        return SaveIni(file, ini);
-    }
-    std::string entry = std::string(TrimLine(*key)) + "=" + std::string(value ? *value : std::string_view());
-    if (!sectionFound) {
-        if (!value) return ERROR_SUCCESS;
-        if (!ini.lines.empty() && !TrimLine(ini.lines.back()).empty()) ini.lines.emplace_back();
-        ini.lines.push_back("[" + std::string(TrimLine(section)) + "]");
-        ini.lines.push_back(entry);
-        return SaveIni(file, ini);
-    }
-    std::size_t line = ini.FindKey(header, *key);
-    if (line < ini.lines.size()) {
-        if (!value) ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(line));
-        else ini.lines[line] = std::string(ParseLine(ini.lines[line]).name) + "=" + std::string(*value);
-        return SaveIni(file, ini);
-    }
-    if (!value) return ERROR_SUCCESS;
-    std::size_t insertAt = ini.SectionEnd(header);
-    while (insertAt > header + 1 && TrimLine(ini.lines[insertAt - 1]).empty()) --insertAt;  // after the last entry
-    ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(insertAt), entry);
+  if (!key) {  // delete the section
+    if (!sectionFound) return ERROR_SUCCESS;
+    std::size_t end = ini.SectionEnd(header);
+    ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(header),
+                    ini.lines.begin() + static_cast<std::ptrdiff_t>(end));
     return SaveIni(file, ini);
+  }
+  std::string entry = std::string(TrimLine(*key)) + "=" + std::string(value ? *value : std::string_view());
+  if (!sectionFound) {
+    if (!value) return ERROR_SUCCESS;
+    if (!ini.lines.empty() && !TrimLine(ini.lines.back()).empty()) ini.lines.emplace_back();
+    ini.lines.push_back("[" + std::string(TrimLine(section)) + "]");
+    ini.lines.push_back(entry);
+    return SaveIni(file, ini);
+  }
+  std::size_t line = ini.FindKey(header, *key);
+  if (line < ini.lines.size()) {
+    if (!value) ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(line));
+    else ini.lines[line] = std::string(ParseLine(ini.lines[line]).name) + "=" + std::string(*value);
+    return SaveIni(file, ini);
+  }
+  if (!value) return ERROR_SUCCESS;
+  std::size_t insertAt = ini.SectionEnd(header);
+  while (insertAt > header + 1 && TrimLine(ini.lines[insertAt - 1]).empty()) --insertAt;  // after the last entry
+  ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(insertAt), entry);
+  return SaveIni(file, ini);
 }
 
 std::vector<std::string> GetPrivateProfileSectionNames(std::string_view file) {
-    IniFile ini;
-    std::vector<std::string> names;
-    if (LoadIni(file, ini) != ERROR_SUCCESS) return names;
-    for (const std::string& line : ini.lines) {
-        ParsedLine p = ParseLine(line);
-        if (p.kind == LineKind::Section) names.emplace_back(p.name);
-    }
-    return names;
+  IniFile ini;
+  std::vector<std::string> names;
+  if (LoadIni(file, ini) != ERROR_SUCCESS) return names;
+  for (const std::string& line : ini.lines) {
+    ParsedLine p = ParseLine(line);
+    if (p.kind == LineKind::Section) names.emplace_back(p.name);
+  }
+  return names;
 }
 
 std::vector<std::string> GetPrivateProfileKeyNames(std::string_view section, std::string_view file) {
-    IniFile ini;
-    std::vector<std::string> names;
-    if (LoadIni(file, ini) != ERROR_SUCCESS) return names;
-    std::size_t header = ini.FindSection(section);
-    if (header >= ini.lines.size()) return names;
-    std::size_t end = ini.SectionEnd(header);
-    for (std::size_t i = header + 1; i < end; ++i) {
-        ParsedLine p = ParseLine(ini.lines[i]);
-        if (p.kind != LineKind::Entry) continue;
-        bool seen = false;
-        for (const std::string& n : names) seen = seen || EqualsNoCase(n, p.name);
-        if (!seen) names.emplace_back(p.name);
-    }
-    return names;
+  IniFile ini;
+  std::vector<std::string> names;
+  if (LoadIni(file, ini) != ERROR_SUCCESS) return names;
+  std::size_t header = ini.FindSection(section);
+  if (header >= ini.lines.size()) return names;
+  std::size_t end = ini.SectionEnd(header);
+  for (std::size_t i = header + 1; i < end; ++i) {
+    ParsedLine p = ParseLine(ini.lines[i]);
+    if (p.kind != LineKind::Entry) continue;
+    bool seen = false;
+    for (const std::string& n : names) seen = seen || EqualsNoCase(n, p.name);
+    if (!seen) names.emplace_back(p.name);
+  }
+  return names;
 }
 
 }  // namespace qd::os

@@ -8,15 +8,15 @@
 namespace qd::os {
 
 struct ProgramIdentity {
-    std::string folder;  // without a trailing separator
-    std::string name;    // the file name without its extension
+  std::string folder;  // without a trailing separator
+  std::string name;    // the file name without its extension
 };
 
 // Of the executable (/proc/self/exe) when `codeAddress` is null, else of the
 // module (executable or shared library) that holds that address.
-ProgramIdentity ProgramIdentity(const void* codeAddress = nullptr);
+ProgramIdentity GetProgramIdentity(const void* codeAddress = nullptr);
 
-// Replaces what programIdentity returns (tests); nothing restores the real one.
+// Replaces what GetProgramIdentity returns (tests); nothing restores the real one.
 void SetProgramIdentityOverride(std::optional<ProgramIdentity> identity);
 
 }  // namespace qd::os

@@ -13,9 +13,9 @@ constexpr std::string_view kHeader5 = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kHeader4 = "REGEDIT4";
 
 struct RootName {
-    RegistryRoot root;
-    const char* name;
-    const char* alias;
+  RegistryRoot root;
+  const char* name;
+  const char* alias;
 };
 
 constexpr RootName kRoots[] = {
@@ -27,405 +27,405 @@ constexpr RootName kRoots[] = {
 };
 
 int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
 // Reads 1 to `maxDigits` hex digits making up all of `s`.
 std::optional<std::uint64_t> ParseHexNumber(std::string_view s, std::size_t maxDigits) {
-    if (s.empty() || s.size() > maxDigits) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : s) {
-        int d = HexDigit(c);
-        if (d < 0) return std::nullopt;
-        value = value * 16 + static_cast<unsigned>(d);
-    }
-    return value;
+  if (s.empty() || s.size() > maxDigits) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : s) {
+    int d = HexDigit(c);
+    if (d < 0) return std::nullopt;
+    value = value * 16 + static_cast<unsigned>(d);
+  }
+  return value;
 }
 
 // Reads a quoted text starting at s[pos] == '"' with the escapes \\ and \";
 // any other backslash is kept as written. pos ends after the closing quote.
 std::optional<std::string> ParseQuoted(std::string_view s, std::size_t& pos) {
-    std::string out;
-    for (++pos; pos < s.size(); ++pos) {
-        char c = s[pos];
-        if (c == '"') {
-            ++pos;
-            return out;
-        }
-        if (c == '\\' && pos + 1 < s.size() && (s[pos + 1] == '\\' || s[pos + 1] == '"')) c = s[++pos];
-        out += c;
+  std::string out;
+  for (++pos; pos < s.size(); ++pos) {
+    char c = s[pos];
+    if (c == '"') {
+      ++pos;
+      return out;
     }
-    return std::nullopt;  // no closing quote
+    if (c == '\\' && pos + 1 < s.size() && (s[pos + 1] == '\\' || s[pos + 1] == '"')) c = s[++pos];
+    out += c;
+  }
+  return std::nullopt;  // no closing quote
 }
 
 // "01,ff, 0a" (a trailing comma allowed) to bytes.
 std::optional<std::string> ParseHexBytes(std::string_view s) {
-    std::string bytes;
-    s = TrimLine(s);
-    while (!s.empty()) {
-        std::size_t comma = s.find(',');
-        std::string_view item = TrimLine(s.substr(0, comma));
-        auto byte = ParseHexNumber(item, 2);
-        if (!byte) return std::nullopt;
-        bytes += static_cast<char>(*byte);
-        if (comma == std::string_view::npos) break;
-        s = TrimLine(s.substr(comma + 1));
-    }
-    return bytes;
+  std::string bytes;
+  s = TrimLine(s);
+  while (!s.empty()) {
+    std::size_t comma = s.find(',');
+    std::string_view item = TrimLine(s.substr(0, comma));
+    auto byte = ParseHexNumber(item, 2);
+    if (!byte) return std::nullopt;
+    bytes += static_cast<char>(*byte);
+    if (comma == std::string_view::npos) break;
+    s = TrimLine(s.substr(comma + 1));
+  }
+  return bytes;
 }
 
 bool IsStringType(std::uint32_t type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
 
 // REGEDIT4 files keep string data of hex(2) and hex(7) values in ANSI.
 std::string AnsiStringDataToUtf16(std::string_view ansi) {
-    std::string out;
-    for (char c : ansi) {
-        std::string utf8 = AnsiToUtf8(std::string_view(&c, 1));
-        out += c == '\0' ? std::string(2, '\0') : Utf8ToUtf16le(utf8);
-    }
-    return out;
+  std::string out;
+  for (char c : ansi) {
+    std::string utf8 = AnsiToUtf8(std::string_view(&c, 1));
+    out += c == '\0' ? std::string(2, '\0') : Utf8ToUtf16le(utf8);
+  }
+  return out;
 }
 
 std::string Utf16StringDataToAnsi(std::string_view utf16) {
-    std::string out;
-    for (std::size_t i = 0; i + 1 < utf16.size(); i += 2) {
-        std::string_view unit = utf16.substr(i, 2);
-        if (unit[0] == 0 && unit[1] == 0) {
-            out += '\0';
-            continue;
-        }
-        std::size_t end = i;
-        while (end + 1 < utf16.size() && !(utf16[end] == 0 && utf16[end + 1] == 0)) end += 2;
-        out += Utf8ToAnsi(Utf16leToUtf8(utf16.substr(i, end - i)));
-        i = end - 2;
+  std::string out;
+  for (std::size_t i = 0; i + 1 < utf16.size(); i += 2) {
+    std::string_view unit = utf16.substr(i, 2);
+    if (unit[0] == 0 && unit[1] == 0) {
+      out += '\0';
+      continue;
     }
-    return out;
+    std::size_t end = i;
+    while (end + 1 < utf16.size() && !(utf16[end] == 0 && utf16[end + 1] == 0)) end += 2;
+    out += Utf8ToAnsi(Utf16leToUtf8(utf16.substr(i, end - i)));
+    i = end - 2;
+  }
+  return out;
 }
 
 class Parser {
-public:
-    Parser(RegistryKeyMap& keys, std::vector<RegistryDiagnostic>& diagnostics, const std::string& fileName)
-        : keys_(keys), diagnostics_(diagnostics), fileName_(fileName) {}
+ public:
+  Parser(RegistryKeyMap& keys, std::vector<RegistryDiagnostic>& diagnostics, const std::string& fileName)
+      : keys_(keys), diagnostics_(diagnostics), fileName_(fileName) {}
 
-    RegFileFormat Parse(std::string_view bytes) {
-        RegFileFormat format;
-        std::string text = DecodeTextFile(bytes, &format.encoding);
-        bool headerSeen = false;
-        std::size_t pos = 0;
-        int lineNumber = 0;
-        while (pos < text.size()) {
-            // Gather one logical line: a line ending in a backslash continues on the next.
-            int firstLine = lineNumber + 1;
-            std::string logical;
-            while (pos < text.size()) {
-                std::size_t end = text.find('\n', pos);
-                if (end == std::string::npos) end = text.size();
-                std::string_view physical = TrimLine(std::string_view(text).substr(pos, end - pos));
-                pos = end + 1;
-                ++lineNumber;
-                bool continues = !physical.empty() && physical.back() == '\\' && physical.front() != ';' &&
-                                 physical.front() != '[';
-                if (continues) physical.remove_suffix(1);
-                logical += physical;
-                if (!continues) break;
-            }
-            std::string_view line = TrimLine(logical);
-            if (line.empty() || line.front() == ';') continue;
-            if (!headerSeen) {
-                headerSeen = true;
-                if (line == kHeader5) continue;
-                if (line == kHeader4) {
-                    format.version5 = false;
-                    continue;
-                }
-                Report(0, "the file does not begin with \"" + std::string(kHeader5) + "\" or \"" +
-                              std::string(kHeader4) + "\"; its lines are read anyway");
-            }
-            ParseLine(line, firstLine, format);
+  RegFileFormat Parse(std::string_view bytes) {
+    RegFileFormat format;
+    std::string text = DecodeTextFile(bytes, &format.encoding);
+    bool headerSeen = false;
+    std::size_t pos = 0;
+    int lineNumber = 0;
+    while (pos < text.size()) {
+      // Gather one logical line: a line ending in a backslash continues on the next.
+      int firstLine = lineNumber + 1;
+      std::string logical;
+      while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string_view physical = TrimLine(std::string_view(text).substr(pos, end - pos));
+        pos = end + 1;
+        ++lineNumber;
+        bool continues =
+            !physical.empty() && physical.back() == '\\' && physical.front() != ';' && physical.front() != '[';
+        if (continues) physical.remove_suffix(1);
+        logical += physical;
+        if (!continues) break;
+      }
+      std::string_view line = TrimLine(logical);
+      if (line.empty() || line.front() == ';') continue;
+      if (!headerSeen) {
+        headerSeen = true;
+        if (line == kHeader5) continue;
+        if (line == kHeader4) {
+          format.version5 = false;
+          continue;
         }
-        return format;
+        Report(0, "the file does not begin with \"" + std::string(kHeader5) + "\" or \"" + std::string(kHeader4) +
+                      "\"; its lines are read anyway");
+      }
+      ParseLine(line, firstLine, format);
     }
+    return format;
+  }
 
-private:
-    void Report(int line, std::string message) { diagnostics_.push_back({fileName_, line, std::move(message)}); }
+ private:
+  void Report(int line, std::string message) { diagnostics_.push_back({fileName_, line, std::move(message)}); }
 
-    void Skip(int line, std::string_view text, std::string_view why) {
-        Report(line, "line skipped (" + std::string(why) + "): " + std::string(text));
+  void Skip(int line, std::string_view text, std::string_view why) {
+    Report(line, "line skipped (" + std::string(why) + "): " + std::string(text));
+  }
+
+  void ParseLine(std::string_view line, int lineNumber, const RegFileFormat& format) {
+    if (line.front() == '[') {
+      ParseKeyLine(line, lineNumber);
+    } else if (line.front() == '"' || line.front() == '@') {
+      ParseValueLine(line, lineNumber, format);
+    } else {
+      Skip(lineNumber, line, "not a key, a value or a comment");
     }
+  }
 
-    void ParseLine(std::string_view line, int lineNumber, const RegFileFormat& format) {
-        if (line.front() == '[') {
-            ParseKeyLine(line, lineNumber);
-        } else if (line.front() == '"' || line.front() == '@') {
-            ParseValueLine(line, lineNumber, format);
-        } else {
-            Skip(lineNumber, line, "not a key, a value or a comment");
-        }
+  void ParseKeyLine(std::string_view line, int lineNumber) {
+    currentKey_.reset();
+    inSkippedKey_ = true;
+    std::size_t close = line.rfind(']');
+    if (close == std::string_view::npos || !TrimLine(line.substr(close + 1)).empty()) {
+      Skip(lineNumber, line, "a key name must be enclosed in [ ]");
+      return;
     }
-
-    void ParseKeyLine(std::string_view line, int lineNumber) {
-        currentKey_.reset();
-        inSkippedKey_ = true;
-        std::size_t close = line.rfind(']');
-        if (close == std::string_view::npos || !TrimLine(line.substr(close + 1)).empty()) {
-            Skip(lineNumber, line, "a key name must be enclosed in [ ]");
-            return;
-        }
-        std::string_view name = line.substr(1, close - 1);
-        bool deletion = !name.empty() && name.front() == '-';
-        if (deletion) name.remove_prefix(1);
-        auto path = CanonicalKeyPath(name);
-        if (!path) {
-            Skip(lineNumber, line, "unknown root key or empty key name; its values are ignored");
-            return;
-        }
-        inSkippedKey_ = false;
-        if (deletion) {
-            EraseKeyTree(keys_, *path);
-            return;
-        }
-        EnsureKey(keys_, *path);
-        currentKey_ = *path;
-        inSkippedKey_ = false;
+    std::string_view name = line.substr(1, close - 1);
+    bool deletion = !name.empty() && name.front() == '-';
+    if (deletion) name.remove_prefix(1);
+    auto path = CanonicalKeyPath(name);
+    if (!path) {
+      Skip(lineNumber, line, "unknown root key or empty key name; its values are ignored");
+      return;
     }
-
-    void ParseValueLine(std::string_view line, int lineNumber, const RegFileFormat& format) {
-        if (!currentKey_) {
-            if (inSkippedKey_) return;  // below a skipped key line, reported there
-            Skip(lineNumber, line, "a value outside of any key");
-            return;
-        }
-        std::size_t pos = 0;
-        std::string name;
-        if (line.front() == '@') {
-            pos = 1;
-        } else {
-            auto quoted = ParseQuoted(line, pos);
-            if (!quoted) {
-                Skip(lineNumber, line, "the value name has no closing quote");
-                return;
-            }
-            name = *quoted;
-        }
-        std::string_view rest = TrimLine(line.substr(pos));
-        if (rest.empty() || rest.front() != '=') {
-            Skip(lineNumber, line, "'=' expected after the value name");
-            return;
-        }
-        rest = TrimLine(rest.substr(1));
-        RegistryKeyData& key = keys_.at(FoldCase(*currentKey_));
-        if (rest == "-") {
-            EraseValue(key, name);
-            return;
-        }
-        std::string why;
-        if (auto value = ParseData(rest, format, why)) {
-            SetValue(key, name, std::move(*value));
-        } else {
-            Skip(lineNumber, line, why);
-        }
+    inSkippedKey_ = false;
+    if (deletion) {
+      EraseKeyTree(keys_, *path);
+      return;
     }
+    EnsureKey(keys_, *path);
+    currentKey_ = *path;
+    inSkippedKey_ = false;
+  }
 
-    std::optional<RegistryValue> ParseData(std::string_view data, const RegFileFormat& format, std::string& why) {
-        if (data.front() == '"') {
-            std::size_t pos = 0;
-            auto text = ParseQuoted(data, pos);
-            if (!text || !TrimLine(data.substr(pos)).empty()) {
-                why = "a string value must be one quoted text";
-                return std::nullopt;
-            }
-            return RegistryValue::FromString(*text);
-        }
-        if (data.rfind("dword:", 0) == 0) {
-            auto number = ParseHexNumber(TrimLine(data.substr(6)), 8);
-            if (!number) {
-                why = "dword: needs 1 to 8 hexadecimal digits";
-                return std::nullopt;
-            }
-            return RegistryValue::FromDWord(static_cast<std::uint32_t>(*number));
-        }
-        std::uint32_t type = REG_BINARY;
-        std::string_view bytesText;
-        if (data.rfind("hex:", 0) == 0) {
-            bytesText = data.substr(4);
-        } else if (data.rfind("hex(", 0) == 0) {
-            std::size_t close = data.find("):");
-            auto number = close == std::string_view::npos ? std::nullopt : ParseHexNumber(data.substr(4, close - 4), 8);
-            if (!number) {
-                why = "hex(type): expected";
-                return std::nullopt;
-            }
-            type = static_cast<std::uint32_t>(*number);
-            bytesText = data.substr(close + 2);
-        } else {
-            why = "unknown value data";
-            return std::nullopt;
-        }
-        auto bytes = ParseHexBytes(bytesText);
-        if (!bytes) {
-            why = "hex data must be bytes of two hexadecimal digits separated by commas";
-            return std::nullopt;
-        }
-        if (!format.version5 && IsStringType(type) && type != REG_SZ) *bytes = AnsiStringDataToUtf16(*bytes);
-        return RegistryValue::FromBinary(*bytes, type);
+  void ParseValueLine(std::string_view line, int lineNumber, const RegFileFormat& format) {
+    if (!currentKey_) {
+      if (inSkippedKey_) return;  // below a skipped key line, reported there
+      Skip(lineNumber, line, "a value outside of any key");
+      return;
     }
+    std::size_t pos = 0;
+    std::string name;
+    if (line.front() == '@') {
+      pos = 1;
+    } else {
+      auto quoted = ParseQuoted(line, pos);
+      if (!quoted) {
+        Skip(lineNumber, line, "the value name has no closing quote");
+        return;
+      }
+      name = *quoted;
+    }
+    std::string_view rest = TrimLine(line.substr(pos));
+    if (rest.empty() || rest.front() != '=') {
+      Skip(lineNumber, line, "'=' expected after the value name");
+      return;
+    }
+    rest = TrimLine(rest.substr(1));
+    RegistryKeyData& key = keys_.at(FoldCase(*currentKey_));
+    if (rest == "-") {
+      EraseValue(key, name);
+      return;
+    }
+    std::string why;
+    if (auto value = ParseData(rest, format, why)) {
+      SetValue(key, name, std::move(*value));
+    } else {
+      Skip(lineNumber, line, why);
+    }
+  }
 
-    RegistryKeyMap& keys_;
-    std::vector<RegistryDiagnostic>& diagnostics_;
-    const std::string& fileName_;
-    std::optional<std::string> currentKey_;
-    bool inSkippedKey_ = false;
+  std::optional<RegistryValue> ParseData(std::string_view data, const RegFileFormat& format, std::string& why) {
+    if (data.front() == '"') {
+      std::size_t pos = 0;
+      auto text = ParseQuoted(data, pos);
+      if (!text || !TrimLine(data.substr(pos)).empty()) {
+        why = "a string value must be one quoted text";
+        return std::nullopt;
+      }
+      return RegistryValue::FromString(*text);
+    }
+    if (data.rfind("dword:", 0) == 0) {
+      auto number = ParseHexNumber(TrimLine(data.substr(6)), 8);
+      if (!number) {
+        why = "dword: needs 1 to 8 hexadecimal digits";
+        return std::nullopt;
+      }
+      return RegistryValue::FromDWord(static_cast<std::uint32_t>(*number));
+    }
+    std::uint32_t type = REG_BINARY;
+    std::string_view bytesText;
+    if (data.rfind("hex:", 0) == 0) {
+      bytesText = data.substr(4);
+    } else if (data.rfind("hex(", 0) == 0) {
+      std::size_t close = data.find("):");
+      auto number = close == std::string_view::npos ? std::nullopt : ParseHexNumber(data.substr(4, close - 4), 8);
+      if (!number) {
+        why = "hex(type): expected";
+        return std::nullopt;
+      }
+      type = static_cast<std::uint32_t>(*number);
+      bytesText = data.substr(close + 2);
+    } else {
+      why = "unknown value data";
+      return std::nullopt;
+    }
+    auto bytes = ParseHexBytes(bytesText);
+    if (!bytes) {
+      why = "hex data must be bytes of two hexadecimal digits separated by commas";
+      return std::nullopt;
+    }
+    if (!format.version5 && IsStringType(type) && type != REG_SZ) *bytes = AnsiStringDataToUtf16(*bytes);
+    return RegistryValue::FromBinary(*bytes, type);
+  }
+
+  RegistryKeyMap& keys_;
+  std::vector<RegistryDiagnostic>& diagnostics_;
+  const std::string& fileName_;
+  std::optional<std::string> currentKey_;
+  bool inSkippedKey_ = false;
 };
 
 std::string EscapeQuoted(std::string_view s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '\\' || c == '"') out += '\\';
-        out += c;
-    }
-    return out + "\"";
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  return out + "\"";
 }
 
 // A REG_SZ whose data is one NUL-terminated text can be written as "text".
 bool IsPlainString(const RegistryValue& value) {
-    const std::string& d = value.data;
-    if (value.type != REG_SZ || d.size() < 2 || d.size() % 2 != 0) return false;
-    for (std::size_t i = 0; i + 2 < d.size(); i += 2)
-        if (d[i] == 0 && d[i + 1] == 0) return false;
-    return d[d.size() - 2] == 0 && d[d.size() - 1] == 0;
+  const std::string& d = value.data;
+  if (value.type != REG_SZ || d.size() < 2 || d.size() % 2 != 0) return false;
+  for (std::size_t i = 0; i + 2 < d.size(); i += 2)
+    if (d[i] == 0 && d[i + 1] == 0) return false;
+  return d[d.size() - 2] == 0 && d[d.size() - 1] == 0;
 }
 
 std::string FormatHex(std::string prefix, std::string_view bytes) {
-    std::string out = std::move(prefix);
-    std::size_t lineLength = out.size();
-    char buffer[4];
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        std::snprintf(buffer, sizeof buffer, "%02x", static_cast<unsigned char>(bytes[i]));
-        out += buffer;
-        lineLength += 2;
-        if (i + 1 < bytes.size()) {
-            out += ',';
-            ++lineLength;
-            if (lineLength > 76) {  // wrapped like the registry editor's export
-                out += "\\\r\n  ";
-                lineLength = 2;
-            }
-        }
+  std::string out = std::move(prefix);
+  std::size_t lineLength = out.size();
+  char buffer[4];
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    std::snprintf(buffer, sizeof buffer, "%02x", static_cast<unsigned char>(bytes[i]));
+    out += buffer;
+    lineLength += 2;
+    if (i + 1 < bytes.size()) {
+      out += ',';
+      ++lineLength;
+      if (lineLength > 76) {  // wrapped like the registry editor's export
+        out += "\\\r\n  ";
+        lineLength = 2;
+      }
     }
-    return out;
+  }
+  return out;
 }
 
 std::string FormatValue(const std::string& name, const RegistryValue& value, bool version5) {
-    std::string line = name.empty() ? "@=" : EscapeQuoted(name) + "=";
-    if (IsPlainString(value)) return line + EscapeQuoted(*value.AsString());
-    if (value.type == REG_DWORD && value.data.size() == 4) {
-        char buffer[16];
-        std::snprintf(buffer, sizeof buffer, "dword:%08x", *value.AsDWord());
-        return line + buffer;
-    }
-    std::string data = value.data;
-    if (!version5 && IsStringType(value.type)) data = Utf16StringDataToAnsi(data);
-    if (value.type == REG_BINARY) return FormatHex(line + "hex:", data);
-    char type[24];
-    std::snprintf(type, sizeof type, "hex(%x):", value.type);
-    return FormatHex(line + type, data);
+  std::string line = name.empty() ? "@=" : EscapeQuoted(name) + "=";
+  if (IsPlainString(value)) return line + EscapeQuoted(*value.AsString());
+  if (value.type == REG_DWORD && value.data.size() == 4) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "dword:%08x", *value.AsDWord());
+    return line + buffer;
+  }
+  std::string data = value.data;
+  if (!version5 && IsStringType(value.type)) data = Utf16StringDataToAnsi(data);
+  if (value.type == REG_BINARY) return FormatHex(line + "hex:", data);
+  char type[24];
+  std::snprintf(type, sizeof type, "hex(%x):", value.type);
+  return FormatHex(line + type, data);
 }
 
 }  // namespace
 
 std::optional<RegistryRoot> ParseRegistryRoot(std::string_view name) {
-    for (const RootName& r : kRoots)
-        if (EqualsNoCase(name, r.name) || EqualsNoCase(name, r.alias)) return r.root;
-    return std::nullopt;
+  for (const RootName& r : kRoots)
+    if (EqualsNoCase(name, r.name) || EqualsNoCase(name, r.alias)) return r.root;
+  return std::nullopt;
 }
 
 const char* RegistryRootName(RegistryRoot root) {
-    for (const RootName& r : kRoots)
-        if (r.root == root) return r.name;
-    return "";
+  for (const RootName& r : kRoots)
+    if (r.root == root) return r.name;
+  return "";
 }
 
 std::optional<std::string> CanonicalKeyPath(std::string_view fullPath) {
-    while (!fullPath.empty() && fullPath.back() == '\\') fullPath.remove_suffix(1);
-    std::size_t slash = fullPath.find('\\');
-    auto root = ParseRegistryRoot(fullPath.substr(0, slash));
-    if (!root) return std::nullopt;
-    std::string path = RegistryRootName(*root);
-    if (slash == std::string_view::npos) return path;
-    std::string_view rest = fullPath.substr(slash + 1);
-    if (rest.empty() || rest.find("\\\\") != std::string_view::npos) return std::nullopt;
-    return path + "\\" + std::string(rest);
+  while (!fullPath.empty() && fullPath.back() == '\\') fullPath.remove_suffix(1);
+  std::size_t slash = fullPath.find('\\');
+  auto root = ParseRegistryRoot(fullPath.substr(0, slash));
+  if (!root) return std::nullopt;
+  std::string path = RegistryRootName(*root);
+  if (slash == std::string_view::npos) return path;
+  std::string_view rest = fullPath.substr(slash + 1);
+  if (rest.empty() || rest.find("\\\\") != std::string_view::npos) return std::nullopt;
+  return path + "\\" + std::string(rest);
 }
 
 RegistryKeyData& EnsureKey(RegistryKeyMap& keys, const std::string& path) {
-    for (std::size_t slash = path.find('\\'); slash != std::string::npos; slash = path.find('\\', slash + 1)) {
-        std::string parent = path.substr(0, slash);
-        keys.try_emplace(FoldCase(parent), RegistryKeyData{parent, {}});
-    }
-    return keys.try_emplace(FoldCase(path), RegistryKeyData{path, {}}).first->second;
+  for (std::size_t slash = path.find('\\'); slash != std::string::npos; slash = path.find('\\', slash + 1)) {
+    std::string parent = path.substr(0, slash);
+    keys.try_emplace(FoldCase(parent), RegistryKeyData{parent, {}});
+  }
+  return keys.try_emplace(FoldCase(path), RegistryKeyData{path, {}}).first->second;
 }
 
 bool EraseKeyTree(RegistryKeyMap& keys, const std::string& path) {
-    std::string folded = FoldCase(path);
-    bool found = keys.erase(folded) > 0;
-    std::string below = folded + "\\";
-    auto it = keys.lower_bound(below);
-    while (it != keys.end() && it->first.compare(0, below.size(), below) == 0) {
-        it = keys.erase(it);
-        found = true;
-    }
-    return found;
+  std::string folded = FoldCase(path);
+  bool found = keys.erase(folded) > 0;
+  std::string below = folded + "\\";
+  auto it = keys.lower_bound(below);
+  while (it != keys.end() && it->first.compare(0, below.size(), below) == 0) {
+    it = keys.erase(it);
+    found = true;
+  }
+  return found;
 }
 
 const RegistryValue* FindValue(const RegistryKeyData& key, std::string_view name) {
-    std::string folded = FoldCase(name);
-    for (const auto& [valueName, value] : key.values)
-        if (FoldCase(valueName) == folded) return &value;
-    return nullptr;
+  std::string folded = FoldCase(name);
+  for (const auto& [valueName, value] : key.values)
+    if (FoldCase(valueName) == folded) return &value;
+  return nullptr;
 }
 
 void SetValue(RegistryKeyData& key, std::string_view name, RegistryValue value) {
-    std::string folded = FoldCase(name);
-    for (auto& [valueName, existing] : key.values) {
-        if (FoldCase(valueName) == folded) {
-            existing = std::move(value);
-            return;
-        }
+  std::string folded = FoldCase(name);
+  for (auto& [valueName, existing] : key.values) {
+    if (FoldCase(valueName) == folded) {
+      existing = std::move(value);
+      return;
     }
-    key.values.emplace_back(std::string(name), std::move(value));
+  }
+  key.values.emplace_back(std::string(name), std::move(value));
 }
 
 bool EraseValue(RegistryKeyData& key, std::string_view name) {
-    std::string folded = FoldCase(name);
-    for (auto it = key.values.begin(); it != key.values.end(); ++it) {
-        if (FoldCase(it->first) == folded) {
-            key.values.erase(it);
-            return true;
-        }
+  std::string folded = FoldCase(name);
+  for (auto it = key.values.begin(); it != key.values.end(); ++it) {
+    if (FoldCase(it->first) == folded) {
+      key.values.erase(it);
+      return true;
     }
-    return false;
+  }
+  return false;
 }
 
 RegFileFormat ParseRegFile(std::string_view bytes, RegistryKeyMap& keys, std::vector<RegistryDiagnostic>& diagnostics,
                            const std::string& fileName) {
-    return Parser(keys, diagnostics, fileName).Parse(bytes);
+  return Parser(keys, diagnostics, fileName).Parse(bytes);
 }
 
 std::string FormatRegFile(const RegistryKeyMap& keys, const RegFileFormat& format) {
-    std::string text(format.version5 ? kHeader5 : kHeader4);
-    text += "\r\n";
-    for (const auto& [folded, key] : keys) {
-        bool isRoot = key.path.find('\\') == std::string::npos;
-        if (isRoot && key.values.empty()) continue;
-        text += "\r\n[" + key.path + "]\r\n";
-        for (const auto& [name, value] : key.values) text += FormatValue(name, value, format.version5) + "\r\n";
-    }
-    TextFileEncoding encoding = format.encoding;
-    if (encoding == TextFileEncoding::Ansi && !IsAnsiRepresentable(text)) encoding = TextFileEncoding::Utf8;
-    return EncodeTextFile(text, encoding);
+  std::string text(format.version5 ? kHeader5 : kHeader4);
+  text += "\r\n";
+  for (const auto& [folded, key] : keys) {
+    bool isRoot = key.path.find('\\') == std::string::npos;
+    if (isRoot && key.values.empty()) continue;
+    text += "\r\n[" + key.path + "]\r\n";
+    for (const auto& [name, value] : key.values) text += FormatValue(name, value, format.version5) + "\r\n";
+  }
+  TextFileEncoding encoding = format.encoding;
+  if (encoding == TextFileEncoding::Ansi && !IsAnsiRepresentable(text)) encoding = TextFileEncoding::Utf8;
+  return EncodeTextFile(text, encoding);
 }
 
 }  // namespace qd::os

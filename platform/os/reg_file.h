@@ -23,8 +23,8 @@ const char* RegistryRootName(RegistryRoot root);
 // One key: its full path as spelled ("HKEY_LOCAL_MACHINE\SOFTWARE\Halvorn") and
 // its values in the order they were set; "" names the default value.
 struct RegistryKeyData {
-    std::string path;
-    std::vector<std::pair<std::string, RegistryValue>> values;
+  std::string path;
+  std::vector<std::pair<std::string, RegistryValue>> values;
 };
 
 // All keys by case-folded full path; a key's parents are keys too.
@@ -47,16 +47,16 @@ void SetValue(RegistryKeyData& key, std::string_view name, RegistryValue value);
 bool EraseValue(RegistryKeyData& key, std::string_view name);
 
 struct RegistryDiagnostic {
-    std::string file;
-    int line = 0;  // 1-based; 0 for the file as a whole
-    std::string message;
+  std::string file;
+  int line = 0;  // 1-based; 0 for the file as a whole
+  std::string message;
 };
 
 // The header and text encoding of a .reg file, kept so that it is written back
 // in the form it was read.
 struct RegFileFormat {
-    bool version5 = true;  // "Windows Registry Editor Version 5.00"; else "REGEDIT4"
-    TextFileEncoding encoding = TextFileEncoding::Utf16LE;
+  bool version5 = true;  // "Windows Registry Editor Version 5.00"; else "REGEDIT4"
+  TextFileEncoding encoding = TextFileEncoding::Utf16LE;
 };
 
 // Applies the .reg file to `keys` (keys added, values set, [-key] and "name"=-

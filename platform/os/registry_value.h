@@ -19,24 +19,24 @@ constexpr std::uint32_t REG_MULTI_SZ = 7;
 constexpr std::uint32_t REG_QWORD = 11;
 
 struct RegistryValue {
-    std::uint32_t type = REG_NONE;
-    std::string data;  // raw bytes
+  std::uint32_t type = REG_NONE;
+  std::string data;  // raw bytes
 
-    static RegistryValue FromString(std::string_view utf8, std::uint32_t type = REG_SZ);
-    static RegistryValue FromMultiString(const std::vector<std::string>& utf8Items);
-    static RegistryValue FromDWord(std::uint32_t value);
-    static RegistryValue FromQWord(std::uint64_t value);
-    static RegistryValue FromBinary(std::string_view bytes, std::uint32_t type = REG_BINARY);
+  static RegistryValue FromString(std::string_view utf8, std::uint32_t type = REG_SZ);
+  static RegistryValue FromMultiString(const std::vector<std::string>& utf8Items);
+  static RegistryValue FromDWord(std::uint32_t value);
+  static RegistryValue FromQWord(std::uint64_t value);
+  static RegistryValue FromBinary(std::string_view bytes, std::uint32_t type = REG_BINARY);
 
-    // REG_SZ and REG_EXPAND_SZ: the text before the first NUL, not expanded.
-    std::optional<std::string> AsString() const;
-    // REG_MULTI_SZ: the items up to the empty one that ends the list.
-    std::optional<std::vector<std::string>> AsMultiString() const;
-    // REG_DWORD (4 bytes) and REG_QWORD (8 bytes).
-    std::optional<std::uint32_t> AsDWord() const;
-    std::optional<std::uint64_t> AsQWord() const;
+  // REG_SZ and REG_EXPAND_SZ: the text before the first NUL, not expanded.
+  std::optional<std::string> AsString() const;
+  // REG_MULTI_SZ: the items up to the empty one that ends the list.
+  std::optional<std::vector<std::string>> AsMultiString() const;
+  // REG_DWORD (4 bytes) and REG_QWORD (8 bytes).
+  std::optional<std::uint32_t> AsDWord() const;
+  std::optional<std::uint64_t> AsQWord() const;
 
-    bool operator==(const RegistryValue&) const = default;
+  bool operator==(const RegistryValue&) const = default;
 };
 
 }  // namespace qd::os

@@ -120,10 +120,10 @@ Ref<Enumerator> SubMatchCollection::NewEnum() { return Ref<Enumerator>(new Vecto
 
 const ClassInfo* SubMatchCollection::Class() const {
   static const ClassInfo info = ClassBuilder<SubMatchCollection>("ISubMatches")
-      .Get("Count", &SubMatchCollection::Count)
-      .Get("Item", &SubMatchCollection::Item)
-      .Default()
-      .Build();
+                                    .Get("Count", &SubMatchCollection::Count)
+                                    .Get("Item", &SubMatchCollection::Item)
+                                    .Default()
+                                    .Build();
   return &info;
 }
 
@@ -131,12 +131,12 @@ const ClassInfo* SubMatchCollection::Class() const {
 
 const ClassInfo* Match::Class() const {
   static const ClassInfo info = ClassBuilder<Match>("IMatch2")
-      .Get("FirstIndex", &Match::FirstIndex)
-      .Get("Length", &Match::Length)
-      .Get("SubMatches", &Match::SubMatchesRef)
-      .Get("Value", &Match::Value)
-      .Default()
-      .Build();
+                                    .Get("FirstIndex", &Match::FirstIndex)
+                                    .Get("Length", &Match::Length)
+                                    .Get("SubMatches", &Match::SubMatchesRef)
+                                    .Get("Value", &Match::Value)
+                                    .Default()
+                                    .Build();
   return &info;
 }
 
@@ -153,10 +153,10 @@ Ref<Enumerator> MatchCollection::NewEnum() {
 
 const ClassInfo* MatchCollection::Class() const {
   static const ClassInfo info = ClassBuilder<MatchCollection>("IMatchCollection2")
-      .Get("Count", &MatchCollection::Count)
-      .Get("Item", &MatchCollection::Item)
-      .Default()
-      .Build();
+                                    .Get("Count", &MatchCollection::Count)
+                                    .Get("Item", &MatchCollection::Item)
+                                    .Default()
+                                    .Build();
   return &info;
 }
 
@@ -333,23 +333,23 @@ std::string RegExp::QuoteReplacement(std::string_view text) {
 
 const ClassInfo* RegExp::Class() const {
   static const ClassInfo info = ClassBuilder<RegExp>("IRegExp2")
-      .Property("Pattern", Getter(&RegExp::Pattern), Setter(&RegExp::Pattern))
-      .Property("IgnoreCase", Getter(&RegExp::IgnoreCase), Setter(&RegExp::IgnoreCase))
-      .Property("Global", Getter(&RegExp::Global), Setter(&RegExp::Global))
-      .Property("Multiline", Getter(&RegExp::Multiline), Setter(&RegExp::Multiline))
-      .Method("Execute", &RegExp::Execute)
-      .Method("Test", &RegExp::Test)
-      .Method("Replace",
-              [](RegExp& r, Args a) {
-                const std::string text = a[0].ToString();
-                const Variant& replacement = a[1];
-                if (replacement.IsObject() && !replacement.IsNothing()) {
-                  return Variant(r.Replace(text, *replacement.AsObject()));
-                }
-                return Variant(r.Replace(text, replacement.ToString()));
-              },
-              {2, 2})
-      .Build();
+                                    .Property("Pattern", Getter(&RegExp::Pattern), Setter(&RegExp::Pattern))
+                                    .Property("IgnoreCase", Getter(&RegExp::IgnoreCase), Setter(&RegExp::IgnoreCase))
+                                    .Property("Global", Getter(&RegExp::Global), Setter(&RegExp::Global))
+                                    .Property("Multiline", Getter(&RegExp::Multiline), Setter(&RegExp::Multiline))
+                                    .Method("Execute", &RegExp::Execute)
+                                    .Method("Test", &RegExp::Test)
+                                    .Method("Replace",
+                                            [](RegExp& r, Args a) {
+                                              const std::string text = a[0].ToString();
+                                              const Variant& replacement = a[1];
+                                              if (replacement.IsObject() && !replacement.IsNothing()) {
+                                                return Variant(r.Replace(text, *replacement.AsObject()));
+                                              }
+                                              return Variant(r.Replace(text, replacement.ToString()));
+                                            },
+                                            {2, 2})
+                                    .Build();
   return &info;
 }
 

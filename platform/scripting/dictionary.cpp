@@ -12,8 +12,7 @@ namespace {
 const char* const kSource = "Microsoft VBScript runtime error";
 
 [[noreturn]] void raiseKeyExists() {
-  RaiseError(scripterr::KeyAlreadyExists, kSource,
-             "This key is already associated with an element of this collection");
+  RaiseError(scripterr::KeyAlreadyExists, kSource, "This key is already associated with an element of this collection");
 }
 [[noreturn]] void raiseNotFound() { RaiseError(scripterr::ElementNotFound, kSource, "Element not found"); }
 
@@ -24,8 +23,7 @@ std::string Dictionary::Normalize(const Variant& key) const {
   switch (key.Type()) {
     case VarType::Empty: return "E";
     case VarType::Null: return "N";
-    case VarType::String:
-      return compareMode_ == 0 ? "S" + key.AsString() : "S" + FoldCase(key.AsString());
+    case VarType::String: return compareMode_ == 0 ? "S" + key.AsString() : "S" + FoldCase(key.AsString());
     case VarType::Object: {
       const Object* p = key.AsObject();
       std::string s = "O";
@@ -146,28 +144,29 @@ Ref<Enumerator> Dictionary::NewEnum() {
 }
 
 const ClassInfo* Dictionary::Class() const {
-  static const ClassInfo info =
-      ClassBuilder<Dictionary>("Dictionary")
-          .Method("Add", &Dictionary::Add)
-          .Method("Exists", &Dictionary::Exists)
-          .Method("Items", &Dictionary::Items)
-          .Method("Keys", &Dictionary::Keys)
-          .Method("Remove", &Dictionary::Remove)
-          .Method("RemoveAll", &Dictionary::RemoveAll)
-          .Get("Count", &Dictionary::Count)
-          .Property("CompareMode", &Dictionary::GetCompareMode, &Dictionary::SetCompareMode)
-          .Put("Key", &Dictionary::RenameKey, {1, 1})
-          .Method("HashVal", [](Dictionary& d, Args a) {
-             std::string n = d.Normalize(a[0]);
-             uint32_t h = 0;
-             for (unsigned char c : n) h = h * 31 + c;
-             return Variant(static_cast<int32_t>(h % 1201));
-           }, {1, 1})
-          .Get("Item", &Dictionary::Item)
-          .WithLet(&Dictionary::SetItem)
-          .WithSet(&Dictionary::SetItem)
-          .Default()
-          .Build();
+  static const ClassInfo info = ClassBuilder<Dictionary>("Dictionary")
+                                    .Method("Add", &Dictionary::Add)
+                                    .Method("Exists", &Dictionary::Exists)
+                                    .Method("Items", &Dictionary::Items)
+                                    .Method("Keys", &Dictionary::Keys)
+                                    .Method("Remove", &Dictionary::Remove)
+                                    .Method("RemoveAll", &Dictionary::RemoveAll)
+                                    .Get("Count", &Dictionary::Count)
+                                    .Property("CompareMode", &Dictionary::GetCompareMode, &Dictionary::SetCompareMode)
+                                    .Put("Key", &Dictionary::RenameKey, {1, 1})
+                                    .Method("HashVal",
+                                            [](Dictionary& d, Args a) {
+                                              std::string n = d.Normalize(a[0]);
+                                              uint32_t h = 0;
+                                              for (unsigned char c : n) h = h * 31 + c;
+                                              return Variant(static_cast<int32_t>(h % 1201));
+                                            },
+                                            {1, 1})
+                                    .Get("Item", &Dictionary::Item)
+                                    .WithLet(&Dictionary::SetItem)
+                                    .WithSet(&Dictionary::SetItem)
+                                    .Default()
+                                    .Build();
   return &info;
 }
 

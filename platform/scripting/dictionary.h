@@ -11,8 +11,8 @@ namespace qd::scripting {
 
 // Errors of the scripting runtime.
 namespace scripterr {
-inline constexpr int32_t KeyAlreadyExists = 457;    // "This key is already associated with an element of this collection"
-inline constexpr int32_t ElementNotFound = 32811;   // "Element not found"
+inline constexpr int32_t KeyAlreadyExists = 457;  // "This key is already associated with an element of this collection"
+inline constexpr int32_t ElementNotFound = 32811;  // "Element not found"
 }  // namespace scripterr
 
 class Dictionary : public Object {

@@ -129,18 +129,15 @@ Ref<Enumerator> Files::NewEnum() {
   for (const std::string& n : names_) {
     // A file removed since the listing is skipped.
     std::error_code ec;
-    if (fs::is_regular_file(hostPathOf(joinPath(folder_, n)), ec)) items.emplace_back(MakeRef<File>(joinPath(folder_, n)));
+    if (fs::is_regular_file(hostPathOf(joinPath(folder_, n)), ec))
+      items.emplace_back(MakeRef<File>(joinPath(folder_, n)));
   }
   return MakeRef<VectorEnumerator>(std::move(items));
 }
 
 const ClassInfo* Files::Class() const {
   static const ClassInfo info =
-      ClassBuilder<Files>("Files")
-          .Get("Count", &Files::Count)
-          .Get("Item", &Files::Item)
-          .Default()
-          .Build();
+      ClassBuilder<Files>("Files").Get("Count", &Files::Count).Get("Item", &Files::Item).Default().Build();
   return &info;
 }
 
@@ -161,19 +158,19 @@ Ref<Enumerator> Folders::NewEnum() {
   std::vector<Variant> items;
   for (const std::string& n : names_) {
     std::error_code ec;
-    if (fs::is_directory(hostPathOf(joinPath(folder_, n)), ec)) items.emplace_back(MakeRef<Folder>(joinPath(folder_, n)));
+    if (fs::is_directory(hostPathOf(joinPath(folder_, n)), ec))
+      items.emplace_back(MakeRef<Folder>(joinPath(folder_, n)));
   }
   return MakeRef<VectorEnumerator>(std::move(items));
 }
 
 const ClassInfo* Folders::Class() const {
-  static const ClassInfo info =
-      ClassBuilder<Folders>("Folders")
-          .Get("Count", &Folders::Count)
-          .Method("Add", &Folders::Add)
-          .Get("Item", &Folders::Item)
-          .Default()
-          .Build();
+  static const ClassInfo info = ClassBuilder<Folders>("Folders")
+                                    .Get("Count", &Folders::Count)
+                                    .Method("Add", &Folders::Add)
+                                    .Get("Item", &Folders::Item)
+                                    .Default()
+                                    .Build();
   return &info;
 }
 
@@ -257,8 +254,8 @@ const ClassInfo* Folder::Class() const {
           .Method("Delete", [](Folder& f, Args a) { f.Delete(a.Has(0) && a[0].ToBool()); }, {0, 1})
           .Method("CreateTextFile",
                   [](Folder& f, Args a) {
-                    return Variant(f.CreateTextFile(a[0].ToString(), a.Has(1) ? a[1].ToBool() : true,
-                                                    a.Has(2) && a[2].ToBool()));
+                    return Variant(
+                        f.CreateTextFile(a[0].ToString(), a.Has(1) ? a[1].ToBool() : true, a.Has(2) && a[2].ToBool()));
                   },
                   {1, 3})
           .Build();

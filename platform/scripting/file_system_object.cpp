@@ -38,7 +38,8 @@ std::vector<std::string> matchSources(const std::string& pathPattern, bool folde
   if (!HasWildcard(name)) {
     // The name as the file system spells it, so that a copy or move keeps it.
     if (folders ? isFolder(pathPattern) : isFile(pathPattern))
-      out.push_back(parent.empty() ? normalizePath(pathPattern) : joinPath(parent, hostPathOf(pathPattern).filename().string()));
+      out.push_back(parent.empty() ? normalizePath(pathPattern)
+                                   : joinPath(parent, hostPathOf(pathPattern).filename().string()));
     return out;
   }
   std::string folder = parent.empty() ? "." : parent;
@@ -73,8 +74,10 @@ void copyFolderTree(const std::string& from, const std::string& to, bool overwri
     os::CopyDosAttributeValue(hostPathOf(from), target);
   }
   const fs::path source = hostPathOf(from);
-  for (const std::string& name : listEntries(source, false)) copyOneFile(joinPath(from, name), joinPath(to, name), overwrite);
-  for (const std::string& name : listEntries(source, true)) copyFolderTree(joinPath(from, name), joinPath(to, name), overwrite);
+  for (const std::string& name : listEntries(source, false))
+    copyOneFile(joinPath(from, name), joinPath(to, name), overwrite);
+  for (const std::string& name : listEntries(source, true))
+    copyFolderTree(joinPath(from, name), joinPath(to, name), overwrite);
 }
 
 void moveOne(const std::string& from, const std::string& to, bool isFolderMove) {
@@ -97,9 +100,7 @@ void moveOne(const std::string& from, const std::string& to, bool isFolderMove) 
 
 bool FileSystemObject::FileExists(const std::string& path) const { return !HasWildcard(path) && isFile(path); }
 
-bool FileSystemObject::FolderExists(const std::string& path) const {
-  return !HasWildcard(path) && isFolder(path);
-}
+bool FileSystemObject::FolderExists(const std::string& path) const { return !HasWildcard(path) && isFolder(path); }
 
 Ref<File> FileSystemObject::GetFile(const std::string& path) const {
   if (path.empty()) raiseFs(err::InvalidProcedureCall);
@@ -253,8 +254,11 @@ const ClassInfo* FileSystemObject::Class() const {
                   {2, 3})
           .Method("MoveFile", &FileSystemObject::MoveFile)
           .Method("MoveFolder", &FileSystemObject::MoveFolder)
-          .Method("DeleteFile", [](FileSystemObject& f, Args a) { f.DeleteFile(a[0].ToString(), a.Has(1) && a[1].ToBool()); }, {1, 2})
-          .Method("DeleteFolder", [](FileSystemObject& f, Args a) { f.DeleteFolder(a[0].ToString(), a.Has(1) && a[1].ToBool()); }, {1, 2})
+          .Method("DeleteFile",
+                  [](FileSystemObject& f, Args a) { f.DeleteFile(a[0].ToString(), a.Has(1) && a[1].ToBool()); }, {1, 2})
+          .Method("DeleteFolder",
+                  [](FileSystemObject& f, Args a) { f.DeleteFolder(a[0].ToString(), a.Has(1) && a[1].ToBool()); },
+                  {1, 2})
           .Method("OpenTextFile",
                   [](FileSystemObject& f, Args a) {
                     return Variant(f.OpenTextFile(a[0].ToString(), a.Has(1) ? a[1].ToLong() : ForReading,
@@ -263,8 +267,8 @@ const ClassInfo* FileSystemObject::Class() const {
                   {1, 4})
           .Method("CreateTextFile",
                   [](FileSystemObject& f, Args a) {
-                    return Variant(f.CreateTextFile(a[0].ToString(), a.Has(1) ? a[1].ToBool() : true,
-                                                    a.Has(2) && a[2].ToBool()));
+                    return Variant(
+                        f.CreateTextFile(a[0].ToString(), a.Has(1) ? a[1].ToBool() : true, a.Has(2) && a[2].ToBool()));
                   },
                   {1, 3})
           .Method("GetSpecialFolder", &FileSystemObject::GetSpecialFolder)

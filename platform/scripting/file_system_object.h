@@ -15,9 +15,9 @@ class FileSystemObject : public Object {
 
   bool FileExists(const std::string& path) const;
   bool FolderExists(const std::string& path) const;
-  Ref<File> GetFile(const std::string& path) const;        // 53 when missing
-  Ref<Folder> GetFolder(const std::string& path) const;    // 76 when missing
-  Ref<Folder> CreateFolder(const std::string& path) const; // 58 when it exists, 76 without parent
+  Ref<File> GetFile(const std::string& path) const;         // 53 when missing
+  Ref<Folder> GetFolder(const std::string& path) const;     // 76 when missing
+  Ref<Folder> CreateFolder(const std::string& path) const;  // 58 when it exists, 76 without parent
   // The last component of the source may hold * and ?; no match raises 53 (76 for folders).
   // A destination ending in "\" is a folder to copy into; otherwise it is the new name.
   void CopyFile(const std::string& source, const std::string& destination, bool overwrite = true) const;

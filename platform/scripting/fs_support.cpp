@@ -19,13 +19,17 @@ void raiseFs(int32_t number) { RaiseError(number); }
 void raiseForWin32(uint32_t code) {
   switch (code) {
     case os::ERROR_FILE_NOT_FOUND: raiseFs(err::FileNotFound);
-    case os::ERROR_PATH_NOT_FOUND: case os::ERROR_BAD_NETPATH: case os::ERROR_BAD_NET_NAME:
-      raiseFs(err::PathNotFound);
-    case os::ERROR_ACCESS_DENIED: case os::ERROR_SHARING_VIOLATION: case os::ERROR_WRITE_PROTECT:
-    case os::ERROR_DIR_NOT_EMPTY:
-      raiseFs(err::PermissionDenied);
-    case os::ERROR_FILE_EXISTS: case os::ERROR_ALREADY_EXISTS: raiseFs(err::FileAlreadyExists);
-    case os::ERROR_INVALID_NAME: case os::ERROR_FILENAME_EXCED_RANGE: raiseFs(err::BadFileName);
+    case os::ERROR_PATH_NOT_FOUND:
+    case os::ERROR_BAD_NETPATH:
+    case os::ERROR_BAD_NET_NAME: raiseFs(err::PathNotFound);
+    case os::ERROR_ACCESS_DENIED:
+    case os::ERROR_SHARING_VIOLATION:
+    case os::ERROR_WRITE_PROTECT:
+    case os::ERROR_DIR_NOT_EMPTY: raiseFs(err::PermissionDenied);
+    case os::ERROR_FILE_EXISTS:
+    case os::ERROR_ALREADY_EXISTS: raiseFs(err::FileAlreadyExists);
+    case os::ERROR_INVALID_NAME:
+    case os::ERROR_FILENAME_EXCED_RANGE: raiseFs(err::BadFileName);
     case os::ERROR_DISK_FULL: raiseFs(err::DiskFull);
     default: raiseFs(err::InvalidProcedureCall);
   }
@@ -66,7 +70,7 @@ std::string parentPath(std::string_view path) {
   std::string p = normalizePath(path);
   size_t cut = p.find_last_of("\\/");
   if (cut == std::string::npos) return "";
-  if (cut == 0) return p.substr(0, 1);              // "/x" -> "/"
+  if (cut == 0) return p.substr(0, 1);                 // "/x" -> "/"
   if (cut == 2 && p[1] == ':') return p.substr(0, 3);  // "C:\x" -> "C:\"
   return p.substr(0, cut);
 }

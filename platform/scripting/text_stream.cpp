@@ -23,8 +23,7 @@ size_t utf8Length(unsigned char lead) {
 
 }  // namespace
 
-TextStream::TextStream(const fs::path& hostPath, int ioMode, bool create, int format)
-    : mode_(ioMode), format_(format) {
+TextStream::TextStream(const fs::path& hostPath, int ioMode, bool create, int format) : mode_(ioMode), format_(format) {
   if (ioMode != ForReading && ioMode != ForWriting && ioMode != ForAppending) raiseFs(err::InvalidProcedureCall);
   if (format != TristateFalse && format != TristateTrue && format != TristateUseDefault)
     raiseFs(err::InvalidProcedureCall);

@@ -46,7 +46,7 @@ class TextStream : public Object {
   int mode_;
   int format_;  // TristateFalse (ANSI), TristateTrue (UTF-16), TristateUseDefault (UTF-8)
   std::FILE* file_ = nullptr;
-  std::string text_;    // reading: the whole file as UTF-8
+  std::string text_;  // reading: the whole file as UTF-8
   size_t position_ = 0;
   long line_ = 1;
   long column_ = 1;

@@ -18,41 +18,59 @@ struct ProcDecl;
 struct ClassDecl;
 
 enum class ExprKind : uint8_t {
-  Literal,   // constant value
-  Name,      // a name without arguments
-  Member,    // object.name (object null: the innermost With object)
-  Call,      // target(args): call, array index or default member
+  Literal,  // constant value
+  Name,     // a name without arguments
+  Member,   // object.name (object null: the innermost With object)
+  Call,     // target(args): call, array index or default member
   Unary,
   Binary,
-  Paren,     // (expr): kept so that (variable) passes by value
-  Missing,   // an omitted argument
-  New,       // New ClassName
+  Paren,    // (expr): kept so that (variable) passes by value
+  Missing,  // an omitted argument
+  New,      // New ClassName
   Me,
 };
 
 enum class Op : uint8_t {
-  Neg, Not,
-  Add, Sub, Mul, Div, IntDiv, Mod, Pow, Concat,
-  Eq, Ne, Lt, Gt, Le, Ge, Is,
-  And, Or, Xor, Eqv, Imp,
+  Neg,
+  Not,
+  Add,
+  Sub,
+  Mul,
+  Div,
+  IntDiv,
+  Mod,
+  Pow,
+  Concat,
+  Eq,
+  Ne,
+  Lt,
+  Gt,
+  Le,
+  Ge,
+  Is,
+  And,
+  Or,
+  Xor,
+  Eqv,
+  Imp,
 };
 
 // Where a name lives, decided at compile time.
 enum class RefKind : uint8_t {
   Unresolved,
-  Local,     // frame slot
-  Global,    // module table entry
-  Field,     // variable of the class instance (Me)
-  Method,    // procedure of the class (called on Me)
-  Builtin,   // built-in function or constant
-  Class,     // name of a script class (New)
+  Local,    // frame slot
+  Global,   // module table entry
+  Field,    // variable of the class instance (Me)
+  Method,   // procedure of the class (called on Me)
+  Builtin,  // built-in function or constant
+  Class,    // name of a script class (New)
 };
 
 struct Place {
   RefKind kind = RefKind::Unresolved;
-  int index = 0;                      // slot, module entry or class member
-  const Builtin* builtin = nullptr;   // for RefKind::Builtin
-  struct Global* global = nullptr;    // for RefKind::Global: the module entry (entries never move)
+  int index = 0;                     // slot, module entry or class member
+  const Builtin* builtin = nullptr;  // for RefKind::Builtin
+  struct Global* global = nullptr;   // for RefKind::Global: the module entry (entries never move)
 };
 
 struct Expr;
@@ -73,7 +91,7 @@ struct Expr {
   ExprPtr a;                  // Unary operand, Binary left, Member object, Call target, Paren inner
   ExprPtr b;                  // Binary right
   std::vector<ExprPtr> args;  // Call arguments
-  Place ref;                    // Name: resolved place
+  Place ref;                  // Name: resolved place
   // Member call sites remember the last (object type, member id) pair.
   const void* cacheType = nullptr;
   int cacheId = 0;
@@ -82,10 +100,10 @@ struct Expr {
 };
 
 enum class StmtKind : uint8_t {
-  Assign,      // target = value
-  Set,         // Set target = value
-  Call,        // expression evaluated for its effect
-  Dim,         // declarations with optional array bounds
+  Assign,  // target = value
+  Set,     // Set target = value
+  Call,    // expression evaluated for its effect
+  Dim,     // declarations with optional array bounds
   ReDim,
   Erase,
   Const,
@@ -112,10 +130,10 @@ struct DimItem {
   std::string name;
   int line = 0;
   int col = 0;
-  bool isArray = false;          // declared with parentheses
-  std::vector<ExprPtr> bounds;   // upper bounds (Dim, ReDim)
-  ExprPtr target;                // ReDim/Erase: the variable as a Name expression
-  ExprPtr value;                 // Const
+  bool isArray = false;         // declared with parentheses
+  std::vector<ExprPtr> bounds;  // upper bounds (Dim, ReDim)
+  ExprPtr target;               // ReDim/Erase: the variable as a Name expression
+  ExprPtr value;                // Const
   Place ref;
 };
 
@@ -123,18 +141,18 @@ struct Stmt {
   StmtKind kind;
   int line = 0;
   int col = 0;
-  bool preserve = false;         // ReDim Preserve
+  bool preserve = false;  // ReDim Preserve
   DoKind doKind = DoKind::Forever;
   ExitKind exitKind = ExitKind::Do;
-  ExprPtr target;                // Assign/Set target, Call expression, For variable, With object, Select subject
-  ExprPtr value;                 // Assign value, For start, ForEach collection, Do condition
-  ExprPtr limit;                 // For end
-  ExprPtr step;                  // For step
-  std::vector<DimItem> items;    // Dim, ReDim, Erase, Const
-  std::vector<ExprPtr> conds;    // If conditions
+  ExprPtr target;              // Assign/Set target, Call expression, For variable, With object, Select subject
+  ExprPtr value;               // Assign value, For start, ForEach collection, Do condition
+  ExprPtr limit;               // For end
+  ExprPtr step;                // For step
+  std::vector<DimItem> items;  // Dim, ReDim, Erase, Const
+  std::vector<ExprPtr> conds;  // If conditions
   std::vector<std::vector<ExprPtr>> cases;  // Select: values of each Case (empty: Case Else)
-  std::vector<Block> blocks;     // bodies: If branches (+ Else), Select cases, loop body
-  int withSlot = 0;              // With: local slot holding the object
+  std::vector<Block> blocks;                // bodies: If branches (+ Else), Select cases, loop body
+  int withSlot = 0;                         // With: local slot holding the object
   // Assign of the form v = v & a & b ...: the parts after v, in order, when reading them
   // runs no code (literals, variables and operators on them). Filled by the compiler.
   std::vector<const Expr*> appendParts;
@@ -179,8 +197,8 @@ struct FieldDecl {
 struct ClassMember {
   std::string name;
   bool isPublic = true;
-  int field = -1;                   // index into ClassDecl::fields
-  const ProcDecl* method = nullptr; // Sub or Function
+  int field = -1;                    // index into ClassDecl::fields
+  const ProcDecl* method = nullptr;  // Sub or Function
   const ProcDecl* get = nullptr;
   const ProcDecl* let = nullptr;
   const ProcDecl* set = nullptr;
@@ -193,7 +211,7 @@ struct ClassDecl {
   std::vector<FieldDecl> fields;
   std::vector<std::unique_ptr<ProcDecl>> procs;
   // Filled by the compiler.
-  std::vector<ClassMember> members;   // member index + 1 is its dispatch id
+  std::vector<ClassMember> members;  // member index + 1 is its dispatch id
   int defaultMember = -1;
   const ProcDecl* initialize = nullptr;
   const ProcDecl* terminate = nullptr;

@@ -30,22 +30,27 @@ class ErrObject : public Object {
   static const ClassInfo& Info() {
     static const ClassInfo info =
         ClassBuilder<ErrObject>("ErrObject")
-            .Property("Description", [](ErrObject&) { return Variant(CurrentError().description); },
-                      [](ErrObject&, const Variant& v) { CurrentError().description = v.ToString(); })
-            .Property("HelpContext", [](ErrObject&) { return Variant(CurrentError().helpContext); },
-                      [](ErrObject&, const Variant& v) { CurrentError().helpContext = v.ToLong(); })
-            .Property("HelpFile", [](ErrObject&) { return Variant(CurrentError().helpFile); },
-                      [](ErrObject&, const Variant& v) { CurrentError().helpFile = v.ToString(); })
-            .Property("Source", [](ErrObject&) { return Variant(CurrentError().source); },
-                      [](ErrObject&, const Variant& v) { CurrentError().source = v.ToString(); })
+            .Property(
+                "Description", [](ErrObject&) { return Variant(CurrentError().description); },
+                [](ErrObject&, const Variant& v) { CurrentError().description = v.ToString(); })
+            .Property(
+                "HelpContext", [](ErrObject&) { return Variant(CurrentError().helpContext); },
+                [](ErrObject&, const Variant& v) { CurrentError().helpContext = v.ToLong(); })
+            .Property(
+                "HelpFile", [](ErrObject&) { return Variant(CurrentError().helpFile); },
+                [](ErrObject&, const Variant& v) { CurrentError().helpFile = v.ToString(); })
+            .Property(
+                "Source", [](ErrObject&) { return Variant(CurrentError().source); },
+                [](ErrObject&, const Variant& v) { CurrentError().source = v.ToString(); })
             .Method("Clear", [](ErrObject&) { ClearCurrentError(); })
             .Method("Raise", [](ErrObject&, Args a) { raise(a); }, {1, 5})
-            .Property("Number", [](ErrObject&) { return Variant(CurrentError().number); },
-                      [](ErrObject&, const Variant& v) {
-                        ErrorInfo& e = CurrentError();
-                        e.number = v.ToLong();
-                        if (e.description.empty()) e.description = ErrorTextOrUnknown(e.number);
-                      })
+            .Property(
+                "Number", [](ErrObject&) { return Variant(CurrentError().number); },
+                [](ErrObject&, const Variant& v) {
+                  ErrorInfo& e = CurrentError();
+                  e.number = v.ToLong();
+                  if (e.description.empty()) e.description = ErrorTextOrUnknown(e.number);
+                })
             .Default()
             .Build();
     return info;
@@ -210,8 +215,8 @@ const Builtin kConstants[] = {
 const Builtin* findBuiltin(std::string_view name) {
   static const std::unordered_map<std::string, const Builtin*> table = [] {
     std::unordered_map<std::string, const Builtin*> t;
-    for (const Builtin* group : {kStringBuiltins, kConversionBuiltins, kDateBuiltins, kMathBuiltins,
-                                 kMiscBuiltins, kFormatBuiltins, kConstants})
+    for (const Builtin* group : {kStringBuiltins, kConversionBuiltins, kDateBuiltins, kMathBuiltins, kMiscBuiltins,
+                                 kFormatBuiltins, kConstants})
       for (const Builtin* b = group; b->name; ++b) t.emplace(lowerAscii(b->name), b);
     return t;
   }();

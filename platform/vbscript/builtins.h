@@ -16,11 +16,11 @@ class Interpreter;
 
 // What a built-in may ask of the engine running it.
 struct BuiltinContext {
-  std::function<double()> clock;   // "now" as an OLE date; the host may fix it
-  uint32_t rndSeed = 0x50000;      // Rnd's generator state (24 bits as in VBScript)
+  std::function<double()> clock;  // "now" as an OLE date; the host may fix it
+  uint32_t rndSeed = 0x50000;     // Rnd's generator state (24 bits as in VBScript)
   float lastRnd = 0;
   Interpreter* interpreter = nullptr;
-  size_t maxStringLength = 0;      // bytes a string may grow to; 0: no limit
+  size_t maxStringLength = 0;  // bytes a string may grow to; 0: no limit
 
   // Raises 14 "Out of string space" when a string of that many bytes is over the limit.
   void checkStringLength(size_t bytes) const;

@@ -53,8 +53,7 @@ std::string formatted(double x, int digits, bool leadingDigit, bool parens, bool
   return parens ? "(" + text + ")" : "-" + text;
 }
 
-Variant formatCommon(std::span<Variant> a, double factor, bool parensDefault, const char* prefix,
-                     const char* suffix) {
+Variant formatCommon(std::span<Variant> a, double factor, bool parensDefault, const char* prefix, const char* suffix) {
   Variant v = val(a, 0);
   if (v.IsNull()) return Variant::Null();
   if (v.IsEmpty()) v = Variant(int16_t(0));
@@ -160,12 +159,9 @@ Variant fnUnescape(std::span<Variant> a, BuiltinContext&) {
 }  // namespace
 
 const Builtin kFormatBuiltins[] = {
-    {"FormatNumber", fnFormatNumber, 1, 5, false},
-    {"FormatCurrency", fnFormatCurrency, 1, 5, false},
-    {"FormatPercent", fnFormatPercent, 1, 5, false},
-    {"Escape", fnEscape, 1, 1, false},
-    {"Unescape", fnUnescape, 1, 1, false},
-    {nullptr, nullptr, 0, 0, false},
+    {"FormatNumber", fnFormatNumber, 1, 5, false},   {"FormatCurrency", fnFormatCurrency, 1, 5, false},
+    {"FormatPercent", fnFormatPercent, 1, 5, false}, {"Escape", fnEscape, 1, 1, false},
+    {"Unescape", fnUnescape, 1, 1, false},           {nullptr, nullptr, 0, 0, false},
 };
 
 }  // namespace qd::vbs

@@ -82,8 +82,8 @@ Variant fnMid(std::span<Variant> a, BuiltinContext&) {
   if (start < 1 || (has(a, 2) && count < 0)) RaiseError(err::InvalidProcedureCall);
   if (v.IsNull()) return Variant::Null();
   std::string s = v.ToString();
-  return Variant(utf8::Substr(s, static_cast<size_t>(start - 1),
-                              has(a, 2) ? static_cast<size_t>(count) : std::string_view::npos));
+  return Variant(
+      utf8::Substr(s, static_cast<size_t>(start - 1), has(a, 2) ? static_cast<size_t>(count) : std::string_view::npos));
 }
 
 Variant fnInStr(std::span<Variant> a, BuiltinContext&) {
@@ -302,9 +302,10 @@ Variant fnAscW(std::span<Variant> a, BuiltinContext&) {
 
 // Windows-1252 code of a character for Asc; '?' when it has none.
 int16_t ansiCode(char32_t c) {
-  static const char32_t k80[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-                                   0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-                                   0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+  static const char32_t k80[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                   0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int16_t>(c);
   for (int i = 0; i < 32; ++i)
     if (k80[i] == c && c != 0) return static_cast<int16_t>(0x80 + i);
@@ -312,9 +313,10 @@ int16_t ansiCode(char32_t c) {
 }
 
 char32_t fromAnsi(int32_t code) {
-  static const char32_t k80[32] = {0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-                                   0x2039, 0x0152, 0x8D, 0x017D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-                                   0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178};
+  static const char32_t k80[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
   if (code >= 0x80 && code < 0xA0) return k80[code - 0x80];
   return static_cast<char32_t>(code);
 }
@@ -364,32 +366,19 @@ Variant fnFilter(std::span<Variant> a, BuiltinContext&) {
 }  // namespace
 
 const Builtin kStringBuiltins[] = {
-    {"Len", fnLen, 1, 1, false},
-    {"Left", fnLeft, 2, 2, false},
-    {"Right", fnRight, 2, 2, false},
-    {"Mid", fnMid, 2, 3, false},
-    {"InStr", fnInStr, 2, 4, false},
-    {"InStrRev", fnInStrRev, 2, 4, false},
-    {"Replace", fnReplace, 3, 6, false},
-    {"Split", fnSplit, 1, 4, false},
-    {"Join", fnJoin, 1, 2, false},
-    {"Trim", fnTrim, 1, 1, false},
-    {"LTrim", fnLTrim, 1, 1, false},
-    {"RTrim", fnRTrim, 1, 1, false},
-    {"LCase", fnLCase, 1, 1, false},
-    {"UCase", fnUCase, 1, 1, false},
-    {"StrComp", fnStrComp, 2, 3, false},
-    {"StrReverse", fnStrReverse, 1, 1, false},
-    {"String", fnString, 2, 2, false},
-    {"Space", fnSpace, 1, 1, false},
-    {"Asc", fnAsc, 1, 1, false},
-    {"AscB", fnAsc, 1, 1, false},
-    {"AscW", fnAscW, 1, 1, false},
-    {"Chr", fnChr, 1, 1, false},
-    {"ChrB", fnChr, 1, 1, false},
-    {"ChrW", fnChrW, 1, 1, false},
-    {"Filter", fnFilter, 2, 4, false},
-    {nullptr, nullptr, 0, 0, false},
+    {"Len", fnLen, 1, 1, false},         {"Left", fnLeft, 2, 2, false},
+    {"Right", fnRight, 2, 2, false},     {"Mid", fnMid, 2, 3, false},
+    {"InStr", fnInStr, 2, 4, false},     {"InStrRev", fnInStrRev, 2, 4, false},
+    {"Replace", fnReplace, 3, 6, false}, {"Split", fnSplit, 1, 4, false},
+    {"Join", fnJoin, 1, 2, false},       {"Trim", fnTrim, 1, 1, false},
+    {"LTrim", fnLTrim, 1, 1, false},     {"RTrim", fnRTrim, 1, 1, false},
+    {"LCase", fnLCase, 1, 1, false},     {"UCase", fnUCase, 1, 1, false},
+    {"StrComp", fnStrComp, 2, 3, false}, {"StrReverse", fnStrReverse, 1, 1, false},
+    {"String", fnString, 2, 2, false},   {"Space", fnSpace, 1, 1, false},
+    {"Asc", fnAsc, 1, 1, false},         {"AscB", fnAsc, 1, 1, false},
+    {"AscW", fnAscW, 1, 1, false},       {"Chr", fnChr, 1, 1, false},
+    {"ChrB", fnChr, 1, 1, false},        {"ChrW", fnChrW, 1, 1, false},
+    {"Filter", fnFilter, 2, 4, false},   {nullptr, nullptr, 0, 0, false},
 };
 
 }  // namespace qd::vbs

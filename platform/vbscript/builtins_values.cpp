@@ -31,8 +31,8 @@ Variant fnCDate(std::span<Variant> a, BuiltinContext&) { return convert(a, VarTy
 Variant radix(std::span<Variant> a, int bitsPerDigit) {
   Variant v = val(a, 0);
   if (v.IsNull()) return Variant::Null();
-  bool narrow = v.Type() == VarType::Integer || v.Type() == VarType::Byte || v.Type() == VarType::Boolean ||
-                v.IsEmpty();
+  bool narrow =
+      v.Type() == VarType::Integer || v.Type() == VarType::Byte || v.Type() == VarType::Boolean || v.IsEmpty();
   int32_t n = v.ToLong();
   uint32_t bits = narrow && n >= -32768 && n < 0 ? static_cast<uint16_t>(n) : static_cast<uint32_t>(n);
   static const char kDigits[] = "0123456789ABCDEF";
@@ -55,9 +55,7 @@ Variant fnIsNull(std::span<Variant> a, BuiltinContext&) { return Variant(a[0].Is
 Variant fnIsNumeric(std::span<Variant> a, BuiltinContext&) { return Variant(IsNumeric(a[0])); }
 Variant fnIsObject(std::span<Variant> a, BuiltinContext&) { return Variant(a[0].IsObject()); }
 Variant fnTypeName(std::span<Variant> a, BuiltinContext&) { return Variant(TypeName(a[0])); }
-Variant fnVarType(std::span<Variant> a, BuiltinContext&) {
-  return Variant(static_cast<int16_t>(a[0].VarTypeNumber()));
-}
+Variant fnVarType(std::span<Variant> a, BuiltinContext&) { return Variant(static_cast<int16_t>(a[0].VarTypeNumber())); }
 
 Variant fnArray(std::span<Variant> a, BuiltinContext&) {
   std::vector<Variant> items(a.begin(), a.end());
@@ -112,7 +110,10 @@ Variant fnSgn(std::span<Variant> a, BuiltinContext&) {
 Variant truncated(std::span<Variant> a, bool floorIt) {
   Variant v = numericValue(a);
   switch (v.Type()) {
-    case VarType::Null: case VarType::Byte: case VarType::Integer: case VarType::Long: return v;
+    case VarType::Null:
+    case VarType::Byte:
+    case VarType::Integer:
+    case VarType::Long: return v;
     case VarType::Single: {
       float f = v.AsSingle();
       return Variant(floorIt ? std::floor(f) : std::trunc(f));
@@ -214,46 +215,28 @@ Variant fnRandomize(std::span<Variant> a, BuiltinContext& ctx) {
 }  // namespace
 
 const Builtin kConversionBuiltins[] = {
-    {"CStr", fnCStr, 1, 1, false},
-    {"CInt", fnCInt, 1, 1, false},
-    {"CLng", fnCLng, 1, 1, false},
-    {"CDbl", fnCDbl, 1, 1, false},
-    {"CSng", fnCSng, 1, 1, false},
-    {"CBool", fnCBool, 1, 1, false},
-    {"CByte", fnCByte, 1, 1, false},
-    {"CCur", fnCCur, 1, 1, false},
-    {"CDate", fnCDate, 1, 1, false},
-    {"Hex", fnHex, 1, 1, false},
-    {"Oct", fnOct, 1, 1, false},
-    {"IsArray", fnIsArray, 1, 1, false},
-    {"IsDate", fnIsDate, 1, 1, false},
-    {"IsEmpty", fnIsEmpty, 1, 1, false},
-    {"IsNull", fnIsNull, 1, 1, false},
-    {"IsNumeric", fnIsNumeric, 1, 1, false},
-    {"IsObject", fnIsObject, 1, 1, false},
-    {"TypeName", fnTypeName, 1, 1, false},
-    {"VarType", fnVarType, 1, 1, false},
-    {"Array", fnArray, 0, 127, false},
-    {"UBound", fnUBound, 1, 2, false},
-    {"LBound", fnLBound, 1, 2, false},
+    {"CStr", fnCStr, 1, 1, false},         {"CInt", fnCInt, 1, 1, false},
+    {"CLng", fnCLng, 1, 1, false},         {"CDbl", fnCDbl, 1, 1, false},
+    {"CSng", fnCSng, 1, 1, false},         {"CBool", fnCBool, 1, 1, false},
+    {"CByte", fnCByte, 1, 1, false},       {"CCur", fnCCur, 1, 1, false},
+    {"CDate", fnCDate, 1, 1, false},       {"Hex", fnHex, 1, 1, false},
+    {"Oct", fnOct, 1, 1, false},           {"IsArray", fnIsArray, 1, 1, false},
+    {"IsDate", fnIsDate, 1, 1, false},     {"IsEmpty", fnIsEmpty, 1, 1, false},
+    {"IsNull", fnIsNull, 1, 1, false},     {"IsNumeric", fnIsNumeric, 1, 1, false},
+    {"IsObject", fnIsObject, 1, 1, false}, {"TypeName", fnTypeName, 1, 1, false},
+    {"VarType", fnVarType, 1, 1, false},   {"Array", fnArray, 0, 127, false},
+    {"UBound", fnUBound, 1, 2, false},     {"LBound", fnLBound, 1, 2, false},
     {nullptr, nullptr, 0, 0, false},
 };
 
 const Builtin kMathBuiltins[] = {
-    {"Abs", fnAbs, 1, 1, false},
-    {"Sgn", fnSgn, 1, 1, false},
-    {"Int", fnInt, 1, 1, false},
-    {"Fix", fnFix, 1, 1, false},
-    {"Round", fnRound, 1, 2, false},
-    {"Sqr", fnSqr, 1, 1, false},
-    {"Exp", fnExp, 1, 1, false},
-    {"Log", fnLog, 1, 1, false},
-    {"Sin", fnSin, 1, 1, false},
-    {"Cos", fnCos, 1, 1, false},
-    {"Tan", fnTan, 1, 1, false},
-    {"Atn", fnAtn, 1, 1, false},
-    {"Rnd", fnRnd, 0, 1, false},
-    {"Randomize", fnRandomize, 0, 1, false},
+    {"Abs", fnAbs, 1, 1, false},     {"Sgn", fnSgn, 1, 1, false},
+    {"Int", fnInt, 1, 1, false},     {"Fix", fnFix, 1, 1, false},
+    {"Round", fnRound, 1, 2, false}, {"Sqr", fnSqr, 1, 1, false},
+    {"Exp", fnExp, 1, 1, false},     {"Log", fnLog, 1, 1, false},
+    {"Sin", fnSin, 1, 1, false},     {"Cos", fnCos, 1, 1, false},
+    {"Tan", fnTan, 1, 1, false},     {"Atn", fnAtn, 1, 1, false},
+    {"Rnd", fnRnd, 0, 1, false},     {"Randomize", fnRandomize, 0, 1, false},
     {nullptr, nullptr, 0, 0, false},
 };
 

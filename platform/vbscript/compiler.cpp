@@ -135,13 +135,11 @@ class Compiler {
     entry.cls = &cls;
     entry.declared = true;
     cls.members.clear();
-    auto memberFor = [&](const std::string& name, bool isPublic, int line, int col,
-                         bool isProperty) -> ClassMember& {
+    auto memberFor = [&](const std::string& name, bool isPublic, int line, int col, bool isProperty) -> ClassMember& {
       int i = cls.findMember(name);
       if (i >= 0) {
         ClassMember& existing = cls.members[i];
-        if (!isProperty || existing.field >= 0 || existing.method)
-          throw SyntaxError(kNameRedefined, line, col);
+        if (!isProperty || existing.field >= 0 || existing.method) throw SyntaxError(kNameRedefined, line, col);
         return existing;
       }
       ClassMember member;
@@ -160,7 +158,8 @@ class Compiler {
       ClassMember& member = memberFor(proc->name, proc->isPublic, proc->line, proc->col, isProperty);
       const ProcDecl** place = nullptr;
       switch (proc->kind) {
-        case ProcKind::Sub: case ProcKind::Function: place = &member.method; break;
+        case ProcKind::Sub:
+        case ProcKind::Function: place = &member.method; break;
         case ProcKind::PropertyGet: place = &member.get; break;
         case ProcKind::PropertyLet: place = &member.let; break;
         case ProcKind::PropertySet: place = &member.set; break;
@@ -211,8 +210,7 @@ class Compiler {
       if (s->kind == StmtKind::Dim || s->kind == StmtKind::Const) {
         for (auto& item : s->items) {
           std::string key = lowerAscii(item.name);
-          if (sc.slots.count(key) || sc.consts.count(key))
-            throw SyntaxError(kNameRedefined, item.line, item.col);
+          if (sc.slots.count(key) || sc.consts.count(key)) throw SyntaxError(kNameRedefined, item.line, item.col);
           if (s->kind == StmtKind::Const) {
             sc.consts.emplace(key, item.value->value);
           } else {
@@ -281,10 +279,8 @@ class Compiler {
           for (auto& bound : item.bounds) expr(*bound, sc);
         }
         return;
-      case StmtKind::Const:
-        return;
-      default:
-        break;
+      case StmtKind::Const: return;
+      default: break;
     }
     if (s.target) expr(*s.target, sc);
     if (s.value) expr(*s.value, sc);
@@ -299,11 +295,19 @@ class Compiler {
 
   static bool numericOperator(Op op) {
     switch (op) {
-      case Op::Add: case Op::Sub: case Op::Mul: case Op::Div: case Op::IntDiv: case Op::Mod:
-      case Op::Eq: case Op::Ne: case Op::Lt: case Op::Gt: case Op::Le: case Op::Ge:
-        return true;
-      default:
-        return false;
+      case Op::Add:
+      case Op::Sub:
+      case Op::Mul:
+      case Op::Div:
+      case Op::IntDiv:
+      case Op::Mod:
+      case Op::Eq:
+      case Op::Ne:
+      case Op::Lt:
+      case Op::Gt:
+      case Op::Le:
+      case Op::Ge: return true;
+      default: return false;
     }
   }
 
@@ -362,14 +366,11 @@ class Compiler {
   void expr(Expr& e, Scope& sc) {
     switch (e.kind) {
       case ExprKind::Literal:
-      case ExprKind::Missing:
-        return;
+      case ExprKind::Missing: return;
       case ExprKind::Me:
         if (!sc.cls) throw SyntaxError(kInvalidMe, e.line, e.col);
         return;
-      case ExprKind::Name:
-        name(e, sc);
-        return;
+      case ExprKind::Name: name(e, sc); return;
       case ExprKind::Member:
         if (e.a) {
           expr(*e.a, sc);
@@ -380,8 +381,7 @@ class Compiler {
         return;
       case ExprKind::Call:
         // Inside Function F, "F(x)" calls F again while a bare "F" is its result.
-        if (e.a->kind == ExprKind::Name && sc.proc && !e.args.empty() &&
-            EqualsAsciiNoCase(e.a->name, sc.proc->name)) {
+        if (e.a->kind == ExprKind::Name && sc.proc && !e.args.empty() && EqualsAsciiNoCase(e.a->name, sc.proc->name)) {
           Scope outer;
           outer.cls = sc.cls;
           int dummy = 0;
@@ -397,18 +397,16 @@ class Compiler {
         expr(*e.a, sc);
         e.numeric = e.op == Op::Neg && numericOperand(*e.a);
         return;
-      case ExprKind::Paren:
-        expr(*e.a, sc);
-        return;
+      case ExprKind::Paren: expr(*e.a, sc); return;
       case ExprKind::Binary:
         stripParens(e.a);
         stripParens(e.b);
         expr(*e.a, sc);
         expr(*e.b, sc);
-        e.pureRight = e.b->kind == ExprKind::Literal ||
-                      (e.b->kind == ExprKind::Name &&
-                       (e.b->ref.kind == RefKind::Local || e.b->ref.kind == RefKind::Field ||
-                        (e.b->ref.kind == RefKind::Global && !e.b->ref.global->proc)));
+        e.pureRight =
+            e.b->kind == ExprKind::Literal ||
+            (e.b->kind == ExprKind::Name && (e.b->ref.kind == RefKind::Local || e.b->ref.kind == RefKind::Field ||
+                                             (e.b->ref.kind == RefKind::Global && !e.b->ref.global->proc)));
         if (isComparison(e.op)) {
           if (e.a->kind == ExprKind::Literal) e.compareFlags |= kLeftIsLiteral;
           if (e.b->kind == ExprKind::Literal) e.compareFlags |= kRightIsLiteral;

@@ -25,7 +25,10 @@ class Interpreter;
 class ScriptError : public AutomationError {
  public:
   ScriptError(ErrorInfo info, int line, int column, std::string text, bool compilation)
-      : AutomationError(std::move(info)), line_(line), column_(column), text_(std::move(text)),
+      : AutomationError(std::move(info)),
+        line_(line),
+        column_(column),
+        text_(std::move(text)),
         compilation_(compilation) {}
   int line() const noexcept { return line_; }      // 1-based; 0 when unknown
   int column() const noexcept { return column_; }  // 1-based; 0 when unknown

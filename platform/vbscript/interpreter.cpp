@@ -87,8 +87,7 @@ void Interpreter::checkLimits() {
   countdown_ = 1024;
   steps_ += 1024;
   if (stepLimit_ && steps_ >= stepLimit_) throw ScriptAborted();
-  if (timeLimit_.count() > 0 && std::chrono::steady_clock::now() - started_ > timeLimit_)
-    throw ScriptAborted();
+  if (timeLimit_.count() > 0 && std::chrono::steady_clock::now() - started_ > timeLimit_) throw ScriptAborted();
 }
 
 void Interpreter::recordPosition(const Stmt& s) {
@@ -252,12 +251,8 @@ Flow Interpreter::execIf(const Stmt& s, Frame& f) {
 
 Flow Interpreter::execStmt(const Stmt& s, Frame& f) {
   switch (s.kind) {
-    case StmtKind::Assign:
-      execAssign(s, f);
-      return Flow::Normal;
-    case StmtKind::Set:
-      assign(*s.target, eval(*s.value, f), f, true);
-      return Flow::Normal;
+    case StmtKind::Assign: execAssign(s, f); return Flow::Normal;
+    case StmtKind::Set: assign(*s.target, eval(*s.value, f), f, true); return Flow::Normal;
     case StmtKind::Call: {
       const Expr& e = *s.target;
       if (e.kind == ExprKind::Call) evalCall(e, f, true);
@@ -296,8 +291,7 @@ Flow Interpreter::execStmt(const Stmt& s, Frame& f) {
     case StmtKind::ReDim: execReDim(s, f); return Flow::Normal;
     case StmtKind::Erase: execErase(s, f); return Flow::Normal;
     case StmtKind::Const:
-    case StmtKind::Nop:
-      return Flow::Normal;
+    case StmtKind::Nop: return Flow::Normal;
   }
   return Flow::Normal;
 }
@@ -345,8 +339,7 @@ Flow Interpreter::execSelect(const Stmt& s, Frame& f) {
     for (const auto& v : values) {
       uint8_t flags = v->kind == ExprKind::Literal ? kRightIsLiteral : kCompareNone;
       if (s.target->kind == ExprKind::Literal) flags |= kLeftIsLiteral;
-      if (OpEq(subject, eval(*v, f), CompareMode::Binary, flags).IsTrue())
-        return execBlock(s.blocks[i], f);
+      if (OpEq(subject, eval(*v, f), CompareMode::Binary, flags).IsTrue()) return execBlock(s.blocks[i], f);
     }
   }
   return Flow::Normal;

@@ -91,7 +91,10 @@ class Interpreter {
   // Where the last error that left a statement was raised (1-based), 0 when unknown.
   int errorLine() const { return errorLine_; }
   int errorColumn() const { return errorCol_; }
-  void clearErrorPosition() { errorLine_ = errorCol_ = 0; positioned_ = false; }
+  void clearErrorPosition() {
+    errorLine_ = errorCol_ = 0;
+    positioned_ = false;
+  }
 
   // Shared flag telling objects of script classes whether their code still exists.
   const std::shared_ptr<bool>& aliveToken() const { return alive_; }
@@ -137,12 +140,12 @@ class Interpreter {
   const Variant& operand(const Expr& e, Frame& f, Variant& tmp);
   Variant callBuiltin(const Builtin& b, const std::vector<ExprPtr>& args, Frame& f);
   Variant callMember(const Expr& member, const std::vector<ExprPtr>* args, Frame& f, InvokeKind kind);
-  Variant invokeObject(Object* obj, DispId id, InvokeKind kind, const std::vector<ExprPtr>* args,
-                       Frame& f, const Variant* extra = nullptr);
+  Variant invokeObject(Object* obj, DispId id, InvokeKind kind, const std::vector<ExprPtr>* args, Frame& f,
+                       const Variant* extra = nullptr);
   Variant indexOrDefault(const Variant& v, const Expr& call, Frame& f, bool statement);
   Variant callScript(const ProcDecl& proc, ScriptObject* me, const std::vector<ExprPtr>& args, Frame& f);
-  Variant callClassMember(ScriptObject& obj, int member, InvokeKind kind, const std::vector<ExprPtr>* args,
-                          Frame& f, const Variant* value);
+  Variant callClassMember(ScriptObject& obj, int member, InvokeKind kind, const std::vector<ExprPtr>* args, Frame& f,
+                          const Variant* value);
 
   void assign(const Expr& target, Variant value, Frame& f, bool isSet);
   Variant* lvalue(const Expr& e, Frame& f);

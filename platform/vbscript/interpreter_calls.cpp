@@ -66,10 +66,9 @@ Variant Interpreter::evalCall(const Expr& e, Frame& f, bool statement) {
         return indexOrDefault(v, e, f, statement);
       }
       case RefKind::Method:
-        return callClassMember(*f.me, t.ref.index, statement ? InvokeKind::Method : InvokeKind::GetOrMethod,
-                               &e.args, f, nullptr);
-      default:
-        raise(err::VariableUndefined, t.name);
+        return callClassMember(*f.me, t.ref.index, statement ? InvokeKind::Method : InvokeKind::GetOrMethod, &e.args, f,
+                               nullptr);
+      default: raise(err::VariableUndefined, t.name);
     }
   }
   if (t.kind == ExprKind::Member)
@@ -118,8 +117,10 @@ Object* Interpreter::objectOf(const Expr& member, Frame& f, Variant& holder) {
     if (member.ref.kind != RefKind::Local) raise(505);
     holder = *f.slots[member.ref.index];
   }
-  if (!holder.IsObject()) raise(err::ObjectRequired, member.a && member.a->kind == ExprKind::Name ? member.a->name : std::string());
-  if (!holder.AsObject()) raise(err::ObjectRequired, member.a && member.a->kind == ExprKind::Name ? member.a->name : std::string());
+  if (!holder.IsObject())
+    raise(err::ObjectRequired, member.a && member.a->kind == ExprKind::Name ? member.a->name : std::string());
+  if (!holder.AsObject())
+    raise(err::ObjectRequired, member.a && member.a->kind == ExprKind::Name ? member.a->name : std::string());
   return holder.AsObject();
 }
 
@@ -142,8 +143,8 @@ Variant Interpreter::callMember(const Expr& member, const std::vector<ExprPtr>* 
   return invokeObject(obj, memberId(member, obj), kind, args, f);
 }
 
-Variant Interpreter::invokeObject(Object* obj, DispId id, InvokeKind kind, const std::vector<ExprPtr>* args,
-                                  Frame& f, const Variant* extra) {
+Variant Interpreter::invokeObject(Object* obj, DispId id, InvokeKind kind, const std::vector<ExprPtr>* args, Frame& f,
+                                  const Variant* extra) {
   size_t count = args ? args->size() : 0;
   size_t n = count + (extra ? 1 : 0);
   Variant** slots;
@@ -179,7 +180,8 @@ Variant Interpreter::invokeObject(Object* obj, DispId id, InvokeKind kind, const
   return result;
 }
 
-Variant Interpreter::callScript(const ProcDecl& proc, ScriptObject* me, const std::vector<ExprPtr>& args, Frame& caller) {
+Variant Interpreter::callScript(const ProcDecl& proc, ScriptObject* me, const std::vector<ExprPtr>& args,
+                                Frame& caller) {
   if (args.size() != proc.params.size()) raise(err::WrongArgumentCount, proc.name);
   if (depth_ >= maxDepth_) raise(err::OutOfStackSpace);
   char here;

@@ -1,9 +1,9 @@
 // Expressions: evaluation by kind, names, conditions and operators. Arithmetic and
 // comparisons over plain numbers take the numeric path (interpreter_numeric.cpp) first.
+#include "platform/regexp/regexp.h"
 #include "platform/vbscript/errors.h"
 #include "platform/vbscript/interpreter.h"
 #include "platform/vbscript/interpreter_inline.h"
-#include "platform/regexp/regexp.h"
 
 namespace qd::vbs {
 

@@ -70,8 +70,7 @@ static inline FastNum compareNumbers(Op op, T x, T y) {
       case Op::Mul: return fastWhole(int64_t(x) * y, bothInteger);
       case Op::Div: return y == 0 ? FastNum{} : fastDoubleResult(double(x) / y);
       case Op::Mod: return y == 0 ? FastNum{} : fastWhole(y == -1 ? 0 : x % y, bothInteger);
-      case Op::IntDiv:
-        return y == 0 || (y == -1 && x == INT32_MIN) ? FastNum{} : fastWhole(x / y, bothInteger);
+      case Op::IntDiv: return y == 0 || (y == -1 && x == INT32_MIN) ? FastNum{} : fastWhole(x / y, bothInteger);
       default: return compareNumbers(op, x, y);
     }
   }
@@ -89,9 +88,18 @@ static inline FastNum compareNumbers(Op op, T x, T y) {
 static inline FastNum fastFrom(const Variant& v) {
   FastNum n;
   switch (v.Type()) {
-    case VarType::Integer: n.type = VarType::Integer; n.i = v.AsInteger(); break;
-    case VarType::Long: n.type = VarType::Long; n.i = v.AsLong(); break;
-    case VarType::Double: n.type = VarType::Double; n.d = v.AsDouble(); break;
+    case VarType::Integer:
+      n.type = VarType::Integer;
+      n.i = v.AsInteger();
+      break;
+    case VarType::Long:
+      n.type = VarType::Long;
+      n.i = v.AsLong();
+      break;
+    case VarType::Double:
+      n.type = VarType::Double;
+      n.d = v.AsDouble();
+      break;
     default: n.d = 0; break;  // not a number: Empty
   }
   return n;

@@ -41,7 +41,8 @@ FastNum Interpreter::elementNumber(const Expr& e, Frame& f) {
 FastNum Interpreter::evalNumber(const Expr& e, Frame& f) {
   if (e.kind == ExprKind::Unary) {
     FastNum x = numberOf(*e.a, f);
-    if (x.type == VarType::Integer || x.type == VarType::Long) return fastWhole(-int64_t(x.i), x.type == VarType::Integer);
+    if (x.type == VarType::Integer || x.type == VarType::Long)
+      return fastWhole(-int64_t(x.i), x.type == VarType::Integer);
     if (x.type == VarType::Double) return fastDoubleResult(-x.d);
     return {};
   }

@@ -122,8 +122,7 @@ void Interpreter::assign(const Expr& target, Variant value, Frame& f, bool isSet
       }
       raise(err::TypeMismatch, t.kind == ExprKind::Name ? t.name : std::string());
     }
-    default:
-      raise(err::IllegalAssignment);
+    default: raise(err::IllegalAssignment);
   }
 }
 

@@ -16,26 +16,66 @@ struct KeywordEntry {
 };
 
 constexpr KeywordEntry kKeywords[] = {
-    {"and", Kw::And},         {"byref", Kw::ByRef},     {"byval", Kw::ByVal},
-    {"call", Kw::Call},       {"case", Kw::Case},       {"class", Kw::Class},
-    {"const", Kw::Const},     {"default", Kw::Default}, {"dim", Kw::Dim},
-    {"do", Kw::Do},           {"each", Kw::Each},       {"else", Kw::Else},
-    {"elseif", Kw::ElseIf},   {"empty", Kw::Empty},     {"end", Kw::End},
-    {"eqv", Kw::Eqv},         {"erase", Kw::Erase},     {"error", Kw::Error},
-    {"exit", Kw::Exit},       {"explicit", Kw::Explicit}, {"false", Kw::False},
-    {"for", Kw::For},         {"function", Kw::Function}, {"get", Kw::Get},
-    {"goto", Kw::GoTo},       {"if", Kw::If},           {"imp", Kw::Imp},
-    {"in", Kw::In},           {"is", Kw::Is},           {"let", Kw::Let},
-    {"loop", Kw::Loop},       {"me", Kw::Me},           {"mod", Kw::Mod},
-    {"new", Kw::New},         {"next", Kw::Next},       {"not", Kw::Not},
-    {"nothing", Kw::Nothing}, {"null", Kw::Null},       {"on", Kw::On},
-    {"option", Kw::Option},   {"or", Kw::Or},           {"preserve", Kw::Preserve},
-    {"private", Kw::Private}, {"property", Kw::Property}, {"public", Kw::Public},
-    {"redim", Kw::ReDim},     {"resume", Kw::Resume},   {"select", Kw::Select},
-    {"set", Kw::Set},         {"step", Kw::Step},       {"stop", Kw::Stop},
-    {"sub", Kw::Sub},         {"then", Kw::Then},       {"to", Kw::To},
-    {"true", Kw::True},       {"until", Kw::Until},     {"wend", Kw::Wend},
-    {"while", Kw::While},     {"with", Kw::With},       {"xor", Kw::Xor},
+    {"and", Kw::And},
+    {"byref", Kw::ByRef},
+    {"byval", Kw::ByVal},
+    {"call", Kw::Call},
+    {"case", Kw::Case},
+    {"class", Kw::Class},
+    {"const", Kw::Const},
+    {"default", Kw::Default},
+    {"dim", Kw::Dim},
+    {"do", Kw::Do},
+    {"each", Kw::Each},
+    {"else", Kw::Else},
+    {"elseif", Kw::ElseIf},
+    {"empty", Kw::Empty},
+    {"end", Kw::End},
+    {"eqv", Kw::Eqv},
+    {"erase", Kw::Erase},
+    {"error", Kw::Error},
+    {"exit", Kw::Exit},
+    {"explicit", Kw::Explicit},
+    {"false", Kw::False},
+    {"for", Kw::For},
+    {"function", Kw::Function},
+    {"get", Kw::Get},
+    {"goto", Kw::GoTo},
+    {"if", Kw::If},
+    {"imp", Kw::Imp},
+    {"in", Kw::In},
+    {"is", Kw::Is},
+    {"let", Kw::Let},
+    {"loop", Kw::Loop},
+    {"me", Kw::Me},
+    {"mod", Kw::Mod},
+    {"new", Kw::New},
+    {"next", Kw::Next},
+    {"not", Kw::Not},
+    {"nothing", Kw::Nothing},
+    {"null", Kw::Null},
+    {"on", Kw::On},
+    {"option", Kw::Option},
+    {"or", Kw::Or},
+    {"preserve", Kw::Preserve},
+    {"private", Kw::Private},
+    {"property", Kw::Property},
+    {"public", Kw::Public},
+    {"redim", Kw::ReDim},
+    {"resume", Kw::Resume},
+    {"select", Kw::Select},
+    {"set", Kw::Set},
+    {"step", Kw::Step},
+    {"stop", Kw::Stop},
+    {"sub", Kw::Sub},
+    {"then", Kw::Then},
+    {"to", Kw::To},
+    {"true", Kw::True},
+    {"until", Kw::Until},
+    {"wend", Kw::Wend},
+    {"while", Kw::While},
+    {"with", Kw::With},
+    {"xor", Kw::Xor},
 };
 
 bool isNameStart(unsigned char c) { return std::isalpha(c) || c >= 0x80; }
@@ -74,15 +114,15 @@ class Lexer {
         continue;
       }
       if (std::isdigit(static_cast<unsigned char>(c)) ||
-          (c == '.' && pos_ + 1 < src_.size() &&
-           std::isdigit(static_cast<unsigned char>(src_[pos_ + 1])) && !afterOperand())) {
+          (c == '.' && pos_ + 1 < src_.size() && std::isdigit(static_cast<unsigned char>(src_[pos_ + 1])) &&
+           !afterOperand())) {
         lexNumber(t);
         push(std::move(t));
         continue;
       }
       if (c == '&' && pos_ + 1 < src_.size() &&
-          (src_[pos_ + 1] == 'h' || src_[pos_ + 1] == 'H' || src_[pos_ + 1] == 'o' ||
-           src_[pos_ + 1] == 'O' || std::isdigit(static_cast<unsigned char>(src_[pos_ + 1])))) {
+          (src_[pos_ + 1] == 'h' || src_[pos_ + 1] == 'H' || src_[pos_ + 1] == 'o' || src_[pos_ + 1] == 'O' ||
+           std::isdigit(static_cast<unsigned char>(src_[pos_ + 1])))) {
         lexRadix(t);
         push(std::move(t));
         continue;
@@ -141,8 +181,7 @@ class Lexer {
         size_t p = pos_ + 1;
         while (p < src_.size() && (src_[p] == ' ' || src_[p] == '\t')) ++p;
         if (p < src_.size() && (src_[p] == '\n' || src_[p] == '\r') &&
-            (pos_ == 0 || !isNameChar(static_cast<unsigned char>(src_[pos_ - 1])) ||
-             src_[pos_ - 1] == ' ')) {
+            (pos_ == 0 || !isNameChar(static_cast<unsigned char>(src_[pos_ - 1])) || src_[pos_ - 1] == ' ')) {
           pos_ = p;
           if (src_[pos_] == '\r' && pos_ + 1 < src_.size() && src_[pos_ + 1] == '\n') ++pos_;
           ++pos_;
@@ -196,8 +235,7 @@ class Lexer {
     if (src_[pos_] == '[') {
       step();
       size_t start = pos_;
-      while (pos_ < src_.size() && src_[pos_] != ']' && src_[pos_] != '\n' && src_[pos_] != '\r')
-        step();
+      while (pos_ < src_.size() && src_[pos_] != ']' && src_[pos_] != '\n' && src_[pos_] != '\r') step();
       if (pos_ >= src_.size() || src_[pos_] != ']') throw SyntaxError(1007, t.line, t.col);
       t.text.assign(src_.substr(start, pos_ - start));
       step();
@@ -312,8 +350,7 @@ class Lexer {
     t.kind = Tok::Date;
     step();
     size_t start = pos_;
-    while (pos_ < src_.size() && src_[pos_] != '#' && src_[pos_] != '\n' && src_[pos_] != '\r')
-      step();
+    while (pos_ < src_.size() && src_[pos_] != '#' && src_[pos_] != '\n' && src_[pos_] != '\r') step();
     if (pos_ >= src_.size() || src_[pos_] != '#') throw SyntaxError(kSyntaxError, t.line, t.col);
     t.text.assign(src_.substr(start, pos_ - start));
     step();
@@ -338,16 +375,21 @@ class Lexer {
       case ',': k = Tok::Comma; break;
       case '.': k = Tok::Dot; break;
       case '<':
-        if (n == '>') { k = Tok::Ne; len = 2; }
-        else if (n == '=') { k = Tok::Le; len = 2; }
-        else k = Tok::Lt;
+        if (n == '>') {
+          k = Tok::Ne;
+          len = 2;
+        } else if (n == '=') {
+          k = Tok::Le;
+          len = 2;
+        } else k = Tok::Lt;
         break;
       case '>':
-        if (n == '=') { k = Tok::Ge; len = 2; }
-        else k = Tok::Gt;
+        if (n == '=') {
+          k = Tok::Ge;
+          len = 2;
+        } else k = Tok::Gt;
         break;
-      default:
-        throw SyntaxError(kInvalidCharacter, t.line, t.col);
+      default: throw SyntaxError(kInvalidCharacter, t.line, t.col);
     }
     t.kind = k;
     for (int i = 0; i < len; ++i) step();
@@ -364,11 +406,15 @@ class Lexer {
 
 bool isSoftKeyword(Kw kw) {
   switch (kw) {
-    case Kw::Default: case Kw::Error: case Kw::Explicit: case Kw::Get: case Kw::Preserve:
-    case Kw::Property: case Kw::Step: case Kw::Resume:
-      return true;
-    default:
-      return false;
+    case Kw::Default:
+    case Kw::Error:
+    case Kw::Explicit:
+    case Kw::Get:
+    case Kw::Preserve:
+    case Kw::Property:
+    case Kw::Step:
+    case Kw::Resume: return true;
+    default: return false;
   }
 }
 

@@ -10,26 +10,95 @@
 namespace qd::vbs {
 
 enum class Tok : uint8_t {
-  End,         // end of the source
-  Newline,     // end of a statement: a line end or ':'
-  Name,        // identifier or keyword (see Token::kw)
-  Integer,     // whole number literal (decimal, &H, &O)
-  Float,       // number with a fraction or exponent
-  String,      // "text" with "" already undoubled
-  Date,        // #date#, text between the hashes
-  Plus, Minus, Star, Slash, Backslash, Caret, Amp,
-  Eq, Ne, Lt, Gt, Le, Ge,
-  LParen, RParen, Comma, Dot,
+  End,      // end of the source
+  Newline,  // end of a statement: a line end or ':'
+  Name,     // identifier or keyword (see Token::kw)
+  Integer,  // whole number literal (decimal, &H, &O)
+  Float,    // number with a fraction or exponent
+  String,   // "text" with "" already undoubled
+  Date,     // #date#, text between the hashes
+  Plus,
+  Minus,
+  Star,
+  Slash,
+  Backslash,
+  Caret,
+  Amp,
+  Eq,
+  Ne,
+  Lt,
+  Gt,
+  Le,
+  Ge,
+  LParen,
+  RParen,
+  Comma,
+  Dot,
 };
 
 // Reserved words. Soft ones (marked in keyword.cpp) may still be used as names.
 enum class Kw : uint8_t {
   None,
-  And, ByRef, ByVal, Call, Case, Class, Const, Default, Dim, Do, Each, Else, ElseIf,
-  Empty, End, Eqv, Erase, Error, Exit, Explicit, False, For, Function, Get, GoTo, If,
-  Imp, In, Is, Let, Loop, Me, Mod, New, Next, Not, Nothing, Null, On, Option, Or,
-  Preserve, Private, Property, Public, ReDim, Resume, Select, Set, Step, Stop, Sub,
-  Then, To, True, Until, Wend, While, With, Xor,
+  And,
+  ByRef,
+  ByVal,
+  Call,
+  Case,
+  Class,
+  Const,
+  Default,
+  Dim,
+  Do,
+  Each,
+  Else,
+  ElseIf,
+  Empty,
+  End,
+  Eqv,
+  Erase,
+  Error,
+  Exit,
+  Explicit,
+  False,
+  For,
+  Function,
+  Get,
+  GoTo,
+  If,
+  Imp,
+  In,
+  Is,
+  Let,
+  Loop,
+  Me,
+  Mod,
+  New,
+  Next,
+  Not,
+  Nothing,
+  Null,
+  On,
+  Option,
+  Or,
+  Preserve,
+  Private,
+  Property,
+  Public,
+  ReDim,
+  Resume,
+  Select,
+  Set,
+  Step,
+  Stop,
+  Sub,
+  Then,
+  To,
+  True,
+  Until,
+  Wend,
+  While,
+  With,
+  Xor,
 };
 
 struct Token {

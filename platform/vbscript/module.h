@@ -18,11 +18,11 @@ namespace qd::vbs {
 struct Global {
   std::string name;
   Variant value;
-  const ProcDecl* proc = nullptr;   // a Sub or Function of the module
-  const ClassDecl* cls = nullptr;   // a Class of the module
-  bool declared = false;            // Dim'ed, assigned, a procedure, or added by the host
+  const ProcDecl* proc = nullptr;  // a Sub or Function of the module
+  const ClassDecl* cls = nullptr;  // a Class of the module
+  bool declared = false;           // Dim'ed, assigned, a procedure, or added by the host
   bool isConst = false;
-  bool isHostObject = false;        // AddObject: its members are visible as globals too
+  bool isHostObject = false;  // AddObject: its members are visible as globals too
 };
 
 struct Module {

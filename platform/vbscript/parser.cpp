@@ -60,9 +60,7 @@ class Parser {
   void expectKw(Kw k, int number) {
     if (!acceptKw(k)) fail(number);
   }
-  static bool isNameTok(const Token& t) {
-    return t.kind == Tok::Name && (t.kw == Kw::None || isSoftKeyword(t.kw));
-  }
+  static bool isNameTok(const Token& t) { return t.kind == Tok::Name && (t.kw == Kw::None || isSoftKeyword(t.kw)); }
   std::string name() {
     if (!isNameTok(cur())) fail(kExpectedIdentifier);
     std::string n = cur().text;
@@ -72,9 +70,7 @@ class Parser {
   void skipNewlines() {
     while (is(Tok::Newline)) next();
   }
-  bool atEndOfStatement() const {
-    return is(Tok::Newline) || is(Tok::End) || (singleLine_ > 0 && isKw(Kw::Else));
-  }
+  bool atEndOfStatement() const { return is(Tok::Newline) || is(Tok::End) || (singleLine_ > 0 && isKw(Kw::Else)); }
   void endOfStatement() {
     if (!atEndOfStatement()) fail(kExpectedEndOfStatement);
   }
@@ -170,8 +166,7 @@ class Parser {
       }
       expect(Tok::RParen, kExpectedRParen);
     }
-    if ((proc->kind == ProcKind::PropertyLet || proc->kind == ProcKind::PropertySet) &&
-        proc->params.empty())
+    if ((proc->kind == ProcKind::PropertyLet || proc->kind == ProcKind::PropertySet) && proc->params.empty())
       fail(kPropertyNeedsArg);
     endOfStatement();
     ProcDecl* saved = proc_;
@@ -275,7 +270,10 @@ class Parser {
     const Token& t = cur();
     if (t.kind == Tok::Name) {
       switch (t.kw) {
-        case Kw::Dim: next(); out.push_back(dimList(StmtKind::Dim)); return;
+        case Kw::Dim:
+          next();
+          out.push_back(dimList(StmtKind::Dim));
+          return;
         case Kw::ReDim: out.push_back(redim()); return;
         case Kw::Erase: out.push_back(erase()); return;
         case Kw::Const: out.push_back(constStmt()); return;
@@ -288,17 +286,25 @@ class Parser {
         case Kw::Exit: out.push_back(exitStmt()); return;
         case Kw::On: out.push_back(onErrorStmt()); return;
         case Kw::Set: out.push_back(assignment(true)); return;
-        case Kw::Let: next(); out.push_back(assignment(false)); return;
+        case Kw::Let:
+          next();
+          out.push_back(assignment(false));
+          return;
         case Kw::Call: out.push_back(callStmt()); return;
-        case Kw::Stop: out.push_back(node<Stmt>(StmtKind::Nop)); next(); return;
+        case Kw::Stop:
+          out.push_back(node<Stmt>(StmtKind::Nop));
+          next();
+          return;
         case Kw::Loop: fail(kLoopWithoutDo);
         case Kw::Next: fail(kUnexpectedNext);
-        case Kw::Sub: case Kw::Function: case Kw::Class: case Kw::Public: case Kw::Private:
-        case Kw::Option: case Kw::Property:
-          fail(proc_ ? kSyntaxError : kExpectedStatement);
-        case Kw::Me:
-          out.push_back(assignOrCall());
-          return;
+        case Kw::Sub:
+        case Kw::Function:
+        case Kw::Class:
+        case Kw::Public:
+        case Kw::Private:
+        case Kw::Option:
+        case Kw::Property: fail(proc_ ? kSyntaxError : kExpectedStatement);
+        case Kw::Me: out.push_back(assignOrCall()); return;
         default:
           if (t.kw != Kw::None && !isSoftKeyword(t.kw)) fail(kExpectedStatement);
           out.push_back(assignOrCall());
@@ -589,8 +595,7 @@ class Parser {
       if (!kindOk(ProcKind::Sub, ProcKind::Sub, ProcKind::Sub)) fail(kInvalidExit);
       s->exitKind = ExitKind::Sub;
     } else if (t.kw == Kw::Property) {
-      if (!kindOk(ProcKind::PropertyGet, ProcKind::PropertyLet, ProcKind::PropertySet))
-        fail(kInvalidExit);
+      if (!kindOk(ProcKind::PropertyGet, ProcKind::PropertyLet, ProcKind::PropertySet)) fail(kInvalidExit);
       s->exitKind = ExitKind::Property;
     } else {
       fail(kSyntaxError);
@@ -875,8 +880,7 @@ class Parser {
         expect(Tok::RParen, kExpectedRParen);
         return e;
       }
-      case Tok::Dot:
-        return chain();
+      case Tok::Dot: return chain();
       case Tok::Name:
         switch (t.kw) {
           case Kw::True: return literal(Variant(true));
@@ -895,8 +899,7 @@ class Parser {
             if (t.kw != Kw::None && !isSoftKeyword(t.kw)) fail(kExpectedExpression);
             return chain();
         }
-      default:
-        fail(kExpectedExpression);
+      default: fail(kExpectedExpression);
     }
   }
 
@@ -917,8 +920,6 @@ class Parser {
 
 Unit parseProgram(std::string_view source) { return Parser(tokenize(source)).program(); }
 
-ExprPtr parseExpression(std::string_view source) {
-  return Parser(tokenize(source)).expressionOnly();
-}
+ExprPtr parseExpression(std::string_view source) { return Parser(tokenize(source)).expressionOnly(); }
 
 }  // namespace qd::vbs

@@ -107,9 +107,10 @@ const ClassInfo* ScriptControl::Class() const {
       ClassBuilder<ScriptControl>("ScriptControl")
           .Property("Language", &ScriptControl::Language, &ScriptControl::SetLanguage)
           .Property("Timeout", &ScriptControl::Timeout, &ScriptControl::SetTimeout)
-          .Property("AllowUI", [](ScriptControl&) { return Variant(false); }, [](ScriptControl&, const Variant&) {})
-          .Property("UseSafeSubset", [](ScriptControl&) { return Variant(false); },
-                    [](ScriptControl&, const Variant&) {})
+          .Property(
+              "AllowUI", [](ScriptControl&) { return Variant(false); }, [](ScriptControl&, const Variant&) {})
+          .Property(
+              "UseSafeSubset", [](ScriptControl&) { return Variant(false); }, [](ScriptControl&, const Variant&) {})
           .Get("Error", &ScriptControl::error_)
           .Method("AddCode", &ScriptControl::AddCode)
           .Method("AddObject",

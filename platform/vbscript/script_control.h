@@ -25,8 +25,8 @@ class ScriptControlError : public Object {
   std::string description;
   std::string helpFile;
   int32_t helpContext = 0;
-  std::string text;  // the source line of a compilation error
-  int32_t line = 0;  // 1-based
+  std::string text;    // the source line of a compilation error
+  int32_t line = 0;    // 1-based
   int32_t column = 0;  // 0-based character position in the line, as the control reports it
 
   void Clear();

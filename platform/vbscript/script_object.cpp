@@ -82,8 +82,6 @@ void ScriptObject::Invoke(DispId id, InvokeKind kind, std::span<Variant> args, V
   result = in->callProcedure(*p, this, args);
 }
 
-Ref<Enumerator> ScriptObject::NewEnum() {
-  RaiseError(err::ObjectNotCollection);
-}
+Ref<Enumerator> ScriptObject::NewEnum() { RaiseError(err::ObjectNotCollection); }
 
 }  // namespace qd::vbs

@@ -169,24 +169,24 @@ std::string CQdExpression::ToString() {
 const ClassInfo* CQdExpression::Class() const {
   using E = CQdExpression;
   static const ClassInfo info = ClassBuilder<E, HostConversions>("CQdExpression")
-      .Property("FieldName", &E::FieldName)
-      .Property("TableName", &E::TableName)
-      .Property("ModifiedFieldName", &E::ModifiedFieldName)
-      .Property("Operator", &E::Operator)
-      .Property("ModifiedOperator", &E::ModifiedOperator)
-      .Property("Value", &E::Value)
-      .Property("ModifiedValue", &E::ModifiedValue)
-      .Property("AndOr", &E::AndOr)
-      .Property("FieldID", &E::FieldID)
-      .Property("Level", &E::Level)
-      .Property("Parent", &E::Parent)
-      .Property("Child", &E::Child)
-      .Property("Brother", &E::Brother)
-      .Property("Row", &E::Row)
-      .Property("PreAndOr", &E::PreAndOr)
-      .Method("Clone", &E::Clone)
-      .Property("ValuesSource", &E::ValuesSource)
-      .Build();
+                                    .Property("FieldName", &E::FieldName)
+                                    .Property("TableName", &E::TableName)
+                                    .Property("ModifiedFieldName", &E::ModifiedFieldName)
+                                    .Property("Operator", &E::Operator)
+                                    .Property("ModifiedOperator", &E::ModifiedOperator)
+                                    .Property("Value", &E::Value)
+                                    .Property("ModifiedValue", &E::ModifiedValue)
+                                    .Property("AndOr", &E::AndOr)
+                                    .Property("FieldID", &E::FieldID)
+                                    .Property("Level", &E::Level)
+                                    .Property("Parent", &E::Parent)
+                                    .Property("Child", &E::Child)
+                                    .Property("Brother", &E::Brother)
+                                    .Property("Row", &E::Row)
+                                    .Property("PreAndOr", &E::PreAndOr)
+                                    .Method("Clone", &E::Clone)
+                                    .Property("ValuesSource", &E::ValuesSource)
+                                    .Build();
   return &info;
 }
 

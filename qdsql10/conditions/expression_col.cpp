@@ -1,5 +1,5 @@
-#include "qdsql10/sql/sql_literals.h"
 #include "qdsql10/conditions/expression_col.h"
+#include "qdsql10/sql/sql_literals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -203,8 +203,8 @@ void CQdExpressionCol::AppendExpressionCol(const Ref<CQdExpressionCol>& objExpre
 void CQdExpressionCol::AppendExternalCol(const Variant& objCondExpressionCol, std::string& strLinkingAndOr) {
   Report report(kClass, "IQdCondExpressionCol_AppendExternalCol", &SharedApplicationLogger());
   Guard(report, [&] {
-    auto* source = objCondExpressionCol.IsObject() ? dynamic_cast<CQdExpressionCol*>(objCondExpressionCol.AsObject())
-                                                   : nullptr;
+    auto* source =
+        objCondExpressionCol.IsObject() ? dynamic_cast<CQdExpressionCol*>(objCondExpressionCol.AsObject()) : nullptr;
     if (!source) return;
     Append(*source, strLinkingAndOr, [](CQdExpression& e) {
       Ref<Object> copy = e.IQdCondExpression_Clone();
@@ -278,30 +278,33 @@ Ref<Enumerator> CQdExpressionCol::NewEnum() { return items_->NewEnum(); }
 
 const ClassInfo* CQdExpressionCol::Class() const {
   using C = CQdExpressionCol;
-  static const ClassInfo info = ClassBuilder<C, HostConversions>("CQdExpressionCol")
-      .Method("Load", [](C& c, Args a) { return c.Load(RecordsetOf(a[0])); }, {1, 1})
-      .Method("AddExternal", [](C& c, Args a) { return c.AddExternal(Ref<CQdExpression>(ExpressionOf(a[0]))); },
-              {1, 1})
-      .Get("Item", &C::Item)
-      .Default()
-      .Get("Count", &C::Count)
-      .Method("Remove", &C::Remove)
-      .Method("RemoveAll", &C::RemoveAll)
-      .Method("Items", &C::Items)
-      .Method("Keys", &C::Keys)
-      .Method("GetFieldIDs", &C::GetFieldIDs)
-      .Put("Key", &C::Key, {1, 1})
-      .Method("AppendExpressionCol", [](C& c, Args a) {
-        auto* source = a[0].IsObject() ? dynamic_cast<C*>(a[0].AsObject()) : nullptr;
-        std::string linking = a.Has(1) ? ToText(a[1]) : std::string();
-        c.AppendExpressionCol(Ref<C>(source), linking);
-        if (a.Has(1)) a[1] = Variant(linking);
-      }, {1, 2})
-      .Method("Add", &C::Add)
-      .Method("GetMaxRow", &C::GetMaxRow)
-      .Method("GetMatchID", [](C& c, Args a) { return c.GetMatchID(Ref<CQdExpression>(ExpressionOf(a[0]))); },
-              {1, 1})
-      .Build();
+  static const ClassInfo info =
+      ClassBuilder<C, HostConversions>("CQdExpressionCol")
+          .Method("Load", [](C& c, Args a) { return c.Load(RecordsetOf(a[0])); }, {1, 1})
+          .Method("AddExternal", [](C& c, Args a) { return c.AddExternal(Ref<CQdExpression>(ExpressionOf(a[0]))); },
+                  {1, 1})
+          .Get("Item", &C::Item)
+          .Default()
+          .Get("Count", &C::Count)
+          .Method("Remove", &C::Remove)
+          .Method("RemoveAll", &C::RemoveAll)
+          .Method("Items", &C::Items)
+          .Method("Keys", &C::Keys)
+          .Method("GetFieldIDs", &C::GetFieldIDs)
+          .Put("Key", &C::Key, {1, 1})
+          .Method("AppendExpressionCol",
+                  [](C& c, Args a) {
+                    auto* source = a[0].IsObject() ? dynamic_cast<C*>(a[0].AsObject()) : nullptr;
+                    std::string linking = a.Has(1) ? ToText(a[1]) : std::string();
+                    c.AppendExpressionCol(Ref<C>(source), linking);
+                    if (a.Has(1)) a[1] = Variant(linking);
+                  },
+                  {1, 2})
+          .Method("Add", &C::Add)
+          .Method("GetMaxRow", &C::GetMaxRow)
+          .Method("GetMatchID", [](C& c, Args a) { return c.GetMatchID(Ref<CQdExpression>(ExpressionOf(a[0]))); },
+                  {1, 1})
+          .Build();
   return &info;
 }
 

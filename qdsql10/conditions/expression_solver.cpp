@@ -11,7 +11,6 @@
 #include "common/report.h"
 #include "host/field.h"
 #include "host/utilities.h"
-#include "base/text_compare.h"
 #include "qdsql10/sql/config_reader.h"
 #include "qdsql10/sql/query_engine_module.h"
 #include "qdsql10/sql/sql_literals.h"
@@ -23,7 +22,6 @@ namespace {
 
 constexpr std::string_view kClass = "CQdExpressionSolver";
 using namespace basSqlLiterals;
-
 
 std::string DoubleQuotes(const std::string& text) {
   std::string out;
@@ -40,7 +38,6 @@ std::string WithoutBlanks(const std::string& text) {
     if (c != ' ') out += c;
   return out;
 }
-
 
 std::string MirrorOperator(const std::string& op) {
   if (op == "<") return ">";
@@ -151,8 +148,8 @@ void CQdExpressionSolver::SolveField(CQdExpression& e, bool byValue, const Varia
         bool byValueHere = EqualsNoCase(e.Value, "%1") ? true : byValue;
         side = basQueryEngine::GetDtsFieldName(*fields_->Item(e.FieldID), providerType_, byValueHere, true, nullptr);
       } else {
-        Trace(std::string(kClass) + ".SolveField, Field is not a field in the SQL fields of expression." + "ID:" +
-              name + ", Expr Fld ID:" + std::to_string(e.FieldID) + ", Table:" + e.TableName);
+        Trace(std::string(kClass) + ".SolveField, Field is not a field in the SQL fields of expression." +
+              "ID:" + name + ", Expr Fld ID:" + std::to_string(e.FieldID) + ", Table:" + e.TableName);
         // A name the working set does not know stays one identifier.
         if (!name.empty()) side = SafeIdentifier(name);
         if (!e.TableName.empty()) side = SafeIdentifier(e.TableName) + "." + side;
@@ -207,8 +204,8 @@ bool CQdExpressionSolver::IsFieldUpdated(int32_t fieldID, const std::string& fie
       history->SetFilter(Variant("nModifiedDtsFieldID = " + std::to_string(fieldID)));
     bool updated = !history->Eof();
     history->SetFilter(Variant(""));
-    Trace(std::string(kClass) + ".IsFieldUpdated, Field:" + std::to_string(fieldID) + " Updated:" +
-          (updated ? "-1" : "0"));
+    Trace(std::string(kClass) + ".IsFieldUpdated, Field:" + std::to_string(fieldID) +
+          " Updated:" + (updated ? "-1" : "0"));
     return updated;
   });
 }

@@ -20,8 +20,8 @@
 #include "host/data_store.h"
 #include "platform/automation/object.h"
 #include "qdsql10/conditions/expression.h"
-#include "qdsql10/sql/sql_field.h"
 #include "qdsql10/macros/macro_collection.h"
+#include "qdsql10/sql/sql_field.h"
 
 namespace qd {
 

@@ -58,10 +58,8 @@ Variant CQdParameterSolver::Extract(const Variant& varParameterSource, int32_t l
     report.At(20);
     auto keys = MakeRef<scripting::Dictionary>();
     report.At(30);
-    if (varParameterSource.IsString())
-      ExtractParameterValues(varParameterSource.ToString(), pattern, *keys);
-    else
-      ExtractParameterValues_Array(varParameterSource, pattern, *keys);
+    if (varParameterSource.IsString()) ExtractParameterValues(varParameterSource.ToString(), pattern, *keys);
+    else ExtractParameterValues_Array(varParameterSource, pattern, *keys);
     return Variant(keys);
   });
 }
@@ -90,8 +88,7 @@ bool CQdParameterSolver::ExtractParameterValues(const std::string& text, const s
   });
 }
 
-bool CQdParameterSolver::ExtractParameterValues_Array(const Variant& value, const std::string& pattern,
-                                                      Object& keys) {
+bool CQdParameterSolver::ExtractParameterValues_Array(const Variant& value, const std::string& pattern, Object& keys) {
   Report report(kClass, "ExtractParameterValues_Array", &SharedApplicationLogger());
   report.Form(Report::LineForm::Comma);
   return GuardOr(report, false, [&] {

@@ -10,9 +10,9 @@
 #include "common/report.h"
 #include "host/utilities.h"
 #include "platform/automation/safe_array.h"
+#include "qdsql10/engine/sql_engine.h"
 #include "qdsql10/sql/library_strings.h"
 #include "qdsql10/sql/query_engine_module.h"
-#include "qdsql10/engine/sql_engine.h"
 #include "qdsql10/sql/where_helper.h"
 
 namespace qd {
@@ -119,11 +119,12 @@ void CQdSQLEngine::GetJoinedTable_Data(CQdSQLField& field, const std::string& ma
       report.At(40);
       const CQdField* link = nullptr;
       if (f->RelationShipType == brnRelationshipTypeLinkedField && f->LinkFieldID > 0) {
-        if (const CQdSQLField* linkWrapper = fields_->Item(ToLong(Variant(f->LinkFieldID)))) link = linkWrapper->DtsField();
+        if (const CQdSQLField* linkWrapper = fields_->Item(ToLong(Variant(f->LinkFieldID))))
+          link = linkWrapper->DtsField();
       }
       bool chained = link != nullptr;
-      std::vector<std::string> path = chained ? SplitNoCase(f->LinkDefinition, "|")
-                                              : std::vector<std::string>{f->LinkDefinition};
+      std::vector<std::string> path =
+          chained ? SplitNoCase(f->LinkDefinition, "|") : std::vector<std::string>{f->LinkDefinition};
       Ref<CQdJoinedTable> joined;
       for (size_t step = 0; step < path.size(); ++step) {
         report.At(50);
@@ -142,8 +143,8 @@ void CQdSQLEngine::GetJoinedTable_Data(CQdSQLField& field, const std::string& ma
           joined->TableSource_2->DerivedTableName =
               GetDerivedTableName(link->TableName, StoreOfType(link->TableDSType), target);
         else
-          joined->TableSource_2->DerivedTableName = GetDerivedTableName(
-              basQueryEngine::GetBaseTableName(f->TableName), StoreOfType(f->TableDSType), target);
+          joined->TableSource_2->DerivedTableName =
+              GetDerivedTableName(basQueryEngine::GetBaseTableName(f->TableName), StoreOfType(f->TableDSType), target);
         CQdJoinCondition& condition = *joined->JoinCondition;
         condition.TableAlias_Left = left.TableAlias;
         report.At(70);
@@ -151,7 +152,8 @@ void CQdSQLEngine::GetJoinedTable_Data(CQdSQLField& field, const std::string& ma
         report.At(80);
         if (joins.IsTableJoined(*joined, instances, alias)) continue;
         if (chained && step == 0)
-          alias = GetTableAlias(basQueryEngine::GetDtsTableName(link->TableName, link->TableDSType, target), instances, "");
+          alias =
+              GetTableAlias(basQueryEngine::GetDtsTableName(link->TableName, link->TableDSType, target), instances, "");
         else
           alias = GetTableAlias(basQueryEngine::GetDtsTableName(f->TableName, f->TableDSType, executer_.get()),
                                 instances, "");
@@ -201,8 +203,8 @@ bool CQdSQLEngine::SetJoinConditionFields(CQdJoinCondition& condition, const std
   });
 }
 
-void CQdSQLEngine::GetJoinedTable_Dictionary(CQdSQLField& field, const std::string& mainTable,
-                                             CQdJoinedTableCol& joins, const CQdDataStore* target) {
+void CQdSQLEngine::GetJoinedTable_Dictionary(CQdSQLField& field, const std::string& mainTable, CQdJoinedTableCol& joins,
+                                             const CQdDataStore* target) {
   Report report(kClass, "GetJoinedTable_Dictionary", &SharedApplicationLogger());
   GuardOr(report, 0, [&] {
     const CQdField* f = field.DtsField();

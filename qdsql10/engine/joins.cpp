@@ -9,7 +9,6 @@ namespace qd {
 namespace {
 constexpr std::string_view kColClass = "CQdJoinedTableCol";
 
-
 bool SameJoin(const CQdJoinedTable& a, const CQdJoinedTable& b) {
   return EqualsNoCase(a.TableSource_2->DerivedTableName, b.TableSource_2->DerivedTableName) &&
          EqualsNoCase(a.JoinCondition->Field_Left, b.JoinCondition->Field_Left) &&
@@ -21,22 +20,22 @@ bool SameJoin(const CQdJoinedTable& a, const CQdJoinedTable& b) {
 
 const ClassInfo* CQdTableSource::Class() const {
   static const ClassInfo info = ClassBuilder<CQdTableSource>("CQdTableSource")
-      .Get("DerivedTableName", &CQdTableSource::DerivedTableName)
-      .Get("TableAlias", &CQdTableSource::TableAlias)
-      .Method("GetSQL", &CQdTableSource::GetSQL)
-      .Build();
+                                    .Get("DerivedTableName", &CQdTableSource::DerivedTableName)
+                                    .Get("TableAlias", &CQdTableSource::TableAlias)
+                                    .Method("GetSQL", &CQdTableSource::GetSQL)
+                                    .Build();
   return &info;
 }
 
 const ClassInfo* CQdJoinCondition::Class() const {
   static const ClassInfo info = ClassBuilder<CQdJoinCondition>("CQdJoinCondition")
-      .Get("TableAlias_Left", &CQdJoinCondition::TableAlias_Left)
-      .Get("Field_Left", &CQdJoinCondition::Field_Left)
-      .Get("TableAlias_Right", &CQdJoinCondition::TableAlias_Right)
-      .Get("Field_Right", &CQdJoinCondition::Field_Right)
-      .Get("Operator", &CQdJoinCondition::Operator)
-      .Method("GetSQL", &CQdJoinCondition::GetSQL)
-      .Build();
+                                    .Get("TableAlias_Left", &CQdJoinCondition::TableAlias_Left)
+                                    .Get("Field_Left", &CQdJoinCondition::Field_Left)
+                                    .Get("TableAlias_Right", &CQdJoinCondition::TableAlias_Right)
+                                    .Get("Field_Right", &CQdJoinCondition::Field_Right)
+                                    .Get("Operator", &CQdJoinCondition::Operator)
+                                    .Method("GetSQL", &CQdJoinCondition::GetSQL)
+                                    .Build();
   return &info;
 }
 
@@ -47,11 +46,11 @@ CQdJoinedTable::CQdJoinedTable()
 
 const ClassInfo* CQdJoinedTable::Class() const {
   static const ClassInfo info = ClassBuilder<CQdJoinedTable>("CQdJoinedTable")
-      .Get("Join", &CQdJoinedTable::Join)
-      .Get("TableSource_1", &CQdJoinedTable::TableSource_1)
-      .Get("TableSource_2", &CQdJoinedTable::TableSource_2)
-      .Get("JoinCondition", &CQdJoinedTable::JoinCondition)
-      .Build();
+                                    .Get("Join", &CQdJoinedTable::Join)
+                                    .Get("TableSource_1", &CQdJoinedTable::TableSource_1)
+                                    .Get("TableSource_2", &CQdJoinedTable::TableSource_2)
+                                    .Get("JoinCondition", &CQdJoinedTable::JoinCondition)
+                                    .Build();
   return &info;
 }
 
@@ -155,27 +154,33 @@ Ref<Enumerator> CQdJoinedTableCol::NewEnum() {
 
 const ClassInfo* CQdJoinedTableCol::Class() const {
   static const ClassInfo info = ClassBuilder<CQdJoinedTableCol>("CQdJoinedTableCol")
-      .Get("Item", [](CQdJoinedTableCol& c, Args a) {
-        if (a[0].IsString()) return Variant(c.Item(a[0].AsString()));
-        return Variant(c.Item(a[0].ToLong()));
-      }, {1, 1})
-      .Default()
-      .Get("Count", &CQdJoinedTableCol::Count)
-      .Method("Remove", [](CQdJoinedTableCol& c, Args a) {
-        if (a[0].IsString()) c.Remove(a[0].AsString());
-        else c.Remove(a[0].ToLong());
-      }, {1, 1})
-      .Method("IsTableJoined", [](CQdJoinedTableCol& c, Args a) {
-        Ref<CQdJoinedTable> joined = RefCast<CQdJoinedTable>(a[0].ToObject());
-        if (!joined) RaiseError(err::TypeMismatch);
-        int32_t instances = ToLong(a[1]);
-        std::string alias = ToText(a[2]);
-        bool found = c.IsTableJoined(*joined, instances, alias);
-        a[1] = Variant(instances);
-        a[2] = Variant(alias);
-        return found;
-      }, {3, 3})
-      .Build();
+                                    .Get("Item",
+                                         [](CQdJoinedTableCol& c, Args a) {
+                                           if (a[0].IsString()) return Variant(c.Item(a[0].AsString()));
+                                           return Variant(c.Item(a[0].ToLong()));
+                                         },
+                                         {1, 1})
+                                    .Default()
+                                    .Get("Count", &CQdJoinedTableCol::Count)
+                                    .Method("Remove",
+                                            [](CQdJoinedTableCol& c, Args a) {
+                                              if (a[0].IsString()) c.Remove(a[0].AsString());
+                                              else c.Remove(a[0].ToLong());
+                                            },
+                                            {1, 1})
+                                    .Method("IsTableJoined",
+                                            [](CQdJoinedTableCol& c, Args a) {
+                                              Ref<CQdJoinedTable> joined = RefCast<CQdJoinedTable>(a[0].ToObject());
+                                              if (!joined) RaiseError(err::TypeMismatch);
+                                              int32_t instances = ToLong(a[1]);
+                                              std::string alias = ToText(a[2]);
+                                              bool found = c.IsTableJoined(*joined, instances, alias);
+                                              a[1] = Variant(instances);
+                                              a[2] = Variant(alias);
+                                              return found;
+                                            },
+                                            {3, 3})
+                                    .Build();
   return &info;
 }
 

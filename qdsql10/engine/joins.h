@@ -31,7 +31,9 @@ class CQdJoinCondition : public Object {
   int32_t ValueTableDSType = 0;
   int32_t TableDSType = 0;
   // Left alias + "." + left column + " = " + right alias + "." + right column.
-  std::string GetSQL() const { return TableAlias_Left + "." + Field_Left + " = " + TableAlias_Right + "." + Field_Right; }
+  std::string GetSQL() const {
+    return TableAlias_Left + "." + Field_Left + " = " + TableAlias_Right + "." + Field_Right;
+  }
 
  private:
   std::string operator_;

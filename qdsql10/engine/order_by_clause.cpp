@@ -7,8 +7,8 @@
 #include "host/utilities.h"
 #include "platform/automation/safe_array.h"
 #include "qdsql10/engine/order_by_expression.h"
-#include "qdsql10/sql/query_engine_module.h"
 #include "qdsql10/engine/sql_engine.h"
+#include "qdsql10/sql/query_engine_module.h"
 
 namespace qd {
 

@@ -18,11 +18,11 @@ CQdOrderByExpression::~CQdOrderByExpression() { ReportTerminating(kClass, instan
 
 const ClassInfo* CQdOrderByExpression::Class() const {
   static const ClassInfo info = ClassBuilder<CQdOrderByExpression, HostConversions>("CQdOrderByExpression")
-      .Property("SortingColumn", &CQdOrderByExpression::SortingColumn)
-      .Property("Criteria", &CQdOrderByExpression::Criteria)
-      .Property("Row", &CQdOrderByExpression::Row,
-                [](CQdOrderByExpression& e, const Variant& v) { e.Row = v.ToLong(); })
-      .Build();
+                                    .Property("SortingColumn", &CQdOrderByExpression::SortingColumn)
+                                    .Property("Criteria", &CQdOrderByExpression::Criteria)
+                                    .Property("Row", &CQdOrderByExpression::Row,
+                                              [](CQdOrderByExpression& e, const Variant& v) { e.Row = v.ToLong(); })
+                                    .Build();
   return &info;
 }
 

@@ -9,9 +9,8 @@
 #include "common/string_manipulation.h"
 #include "host/utilities.h"
 #include "platform/automation/safe_array.h"
-#include "base/text_compare.h"
-#include "qdsql10/sql/query_engine_module.h"
 #include "qdsql10/engine/sql_engine.h"
+#include "qdsql10/sql/query_engine_module.h"
 #include "qdsql10/sql/where_helper.h"
 
 namespace qd {
@@ -86,16 +85,15 @@ std::string CQdSQLEngine::GetFieldAlias(const CQdSQLField& field) {
     if (!aliasTemplate_) aliasTemplate_ = std::make_unique<CQdString>(FieldAliasTemplate(), "%");
     const CQdField& f = *field.DtsField();
     std::string table = field.SqlTableAlias.empty() ? f.TableName : Unbracket(field.SqlTableAlias);
-    return Bracket(aliasTemplate_->FormatString(
-        {Variant(table), Variant(f.FieldName), Variant(f.ID), Variant(f.Caption)}));
+    return Bracket(
+        aliasTemplate_->FormatString({Variant(table), Variant(f.FieldName), Variant(f.ID), Variant(f.Caption)}));
   });
 }
 
 bool CQdSQLEngine::HandleMemoFields(const CQdField& field) {
   Report report(kClass, "HandleMemoFields", &SharedApplicationLogger());
   return GuardOr(report, false, [&] {
-    if (field.FieldDataType != brnLongText && field.FieldDataType != brnMultiChoice &&
-        field.FieldDataType != brnMemo)
+    if (field.FieldDataType != brnLongText && field.FieldDataType != brnMultiChoice && field.FieldDataType != brnMemo)
       return false;
     memoFields_.push_back(Variant::MakeArray({Variant(field.FieldName), Variant(field.TableName)}));
     return true;

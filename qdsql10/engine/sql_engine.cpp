@@ -11,11 +11,10 @@
 #include "common/report.h"
 #include "host/utilities.h"
 #include "platform/automation/safe_array.h"
-#include "base/text_compare.h"
+#include "qdsql10/engine/where_builder.h"
+#include "qdsql10/engine/where_clause.h"
 #include "qdsql10/sql/config_reader.h"
 #include "qdsql10/sql/query_engine_module.h"
-#include "qdsql10/engine/where_clause.h"
-#include "qdsql10/engine/where_builder.h"
 
 namespace qd {
 
@@ -262,32 +261,36 @@ std::string CQdSQLEngine::GetTableAlias(const std::string& strTableName, int32_t
 // --- member table -----------------------------------------------------------------
 
 const ClassInfo* CQdSQLEngine::Class() const {
-  static const ClassInfo info = ClassBuilder<CQdSQLEngine, HostConversions>("CQdSQLEngine")
-      .Method("Initialize", [](CQdSQLEngine& e, Args a) {
-        e.Initialize(a[0], a[1], a[2], a.Opt(3, Variant::Missing()));
-      }, {3, 4})
-      .Method("GetFrom", [](CQdSQLEngine& e, Args a) {
-        Ref<CQdJoinedTableCol> joins;
-        std::string from = e.GetFrom(a[0], &joins);
-        if (a.size() > 1) a[1] = Variant(joins);
-        return from;
-      }, {1, 2})
-      .Method("GetSelect", &CQdSQLEngine::GetSelect)
-      .Method("GetWhere", [](CQdSQLEngine& e, Args a) {
-        return e.GetWhere(a[0], a.Opt(1, Variant::Missing()), a.Opt(2, Variant::Missing()));
-      }, {1, 3})
-      .Method("GetOrderBy", &CQdSQLEngine::GetOrderBy)
-      .Property("FieldAliasTemplate", Getter(&CQdSQLEngine::FieldAliasTemplate),
-                Setter(&CQdSQLEngine::FieldAliasTemplate))
-      .Property("ChoiceFieldsByValue", Getter(&CQdSQLEngine::ChoiceFieldsByValue),
-                Setter(&CQdSQLEngine::ChoiceFieldsByValue))
-      .Property("ChoiceFieldsByValue_Select", Getter(&CQdSQLEngine::ChoiceFieldsByValue_Select),
-                Setter(&CQdSQLEngine::ChoiceFieldsByValue_Select))
-      .Property("ChoiceFieldsByValue_Where", Getter(&CQdSQLEngine::ChoiceFieldsByValue_Where),
-                Setter(&CQdSQLEngine::ChoiceFieldsByValue_Where))
-      .Get("Fields", &CQdSQLEngine::Fields)
-      .Get("InstanceNumber", &CQdSQLEngine::InstanceNumber)
-      .Build();
+  static const ClassInfo info =
+      ClassBuilder<CQdSQLEngine, HostConversions>("CQdSQLEngine")
+          .Method("Initialize",
+                  [](CQdSQLEngine& e, Args a) { e.Initialize(a[0], a[1], a[2], a.Opt(3, Variant::Missing())); }, {3, 4})
+          .Method("GetFrom",
+                  [](CQdSQLEngine& e, Args a) {
+                    Ref<CQdJoinedTableCol> joins;
+                    std::string from = e.GetFrom(a[0], &joins);
+                    if (a.size() > 1) a[1] = Variant(joins);
+                    return from;
+                  },
+                  {1, 2})
+          .Method("GetSelect", &CQdSQLEngine::GetSelect)
+          .Method("GetWhere",
+                  [](CQdSQLEngine& e, Args a) {
+                    return e.GetWhere(a[0], a.Opt(1, Variant::Missing()), a.Opt(2, Variant::Missing()));
+                  },
+                  {1, 3})
+          .Method("GetOrderBy", &CQdSQLEngine::GetOrderBy)
+          .Property("FieldAliasTemplate", Getter(&CQdSQLEngine::FieldAliasTemplate),
+                    Setter(&CQdSQLEngine::FieldAliasTemplate))
+          .Property("ChoiceFieldsByValue", Getter(&CQdSQLEngine::ChoiceFieldsByValue),
+                    Setter(&CQdSQLEngine::ChoiceFieldsByValue))
+          .Property("ChoiceFieldsByValue_Select", Getter(&CQdSQLEngine::ChoiceFieldsByValue_Select),
+                    Setter(&CQdSQLEngine::ChoiceFieldsByValue_Select))
+          .Property("ChoiceFieldsByValue_Where", Getter(&CQdSQLEngine::ChoiceFieldsByValue_Where),
+                    Setter(&CQdSQLEngine::ChoiceFieldsByValue_Where))
+          .Get("Fields", &CQdSQLEngine::Fields)
+          .Get("InstanceNumber", &CQdSQLEngine::InstanceNumber)
+          .Build();
   return &info;
 }
 

@@ -17,8 +17,8 @@
 #include "host/data_store.h"
 #include "host/field.h"
 #include "platform/automation/object.h"
-#include "qdsql10/sql/qd_brn_int.h"
 #include "qdsql10/engine/joins.h"
+#include "qdsql10/sql/qd_brn_int.h"
 #include "qdsql10/sql/sql_field.h"
 
 namespace qd {

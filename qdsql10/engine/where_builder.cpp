@@ -18,10 +18,10 @@
 #include "platform/scripting/dictionary.h"
 #include "qdsql10/conditions/expression_col.h"
 #include "qdsql10/conditions/expression_solver.h"
-#include "qdsql10/sql/sql_literals.h"
 #include "qdsql10/engine/sql_engine.h"
 #include "qdsql10/engine/sql_expression_ext.h"
 #include "qdsql10/macros/macro_collection.h"
+#include "qdsql10/sql/sql_literals.h"
 
 namespace qd {
 

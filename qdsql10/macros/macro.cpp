@@ -51,16 +51,19 @@ Variant CQdMacro::Expand(const Variant& lngDtsRecordID, const Variant& oExpressi
 }
 
 const ClassInfo* CQdMacro::Class() const {
-  static const ClassInfo info = ClassBuilder<CQdMacro>("CQdMacro")
-      .Get("FunctionName", Getter(&CQdMacro::FunctionName))
-      .Get("Name", Getter(&CQdMacro::Name))
-      .Method("Expand", [](CQdMacro& m, Args a) {
-        return m.Expand(a.Opt(0, Variant(0)), a.Opt(1, Variant::Nothing()), a.Opt(2, Variant::Nothing()));
-      }, {0, 3})
-      .Get("MacroType", Getter(&CQdMacro::MacroType))
-      .Get("UsageType", Getter(&CQdMacro::UsageType))
-      .Get("ValuesSource", Getter(&CQdMacro::ValuesSource))
-      .Build();
+  static const ClassInfo info =
+      ClassBuilder<CQdMacro>("CQdMacro")
+          .Get("FunctionName", Getter(&CQdMacro::FunctionName))
+          .Get("Name", Getter(&CQdMacro::Name))
+          .Method("Expand",
+                  [](CQdMacro& m, Args a) {
+                    return m.Expand(a.Opt(0, Variant(0)), a.Opt(1, Variant::Nothing()), a.Opt(2, Variant::Nothing()));
+                  },
+                  {0, 3})
+          .Get("MacroType", Getter(&CQdMacro::MacroType))
+          .Get("UsageType", Getter(&CQdMacro::UsageType))
+          .Get("ValuesSource", Getter(&CQdMacro::ValuesSource))
+          .Build();
   return &info;
 }
 

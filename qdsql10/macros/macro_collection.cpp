@@ -44,7 +44,8 @@ class ProviderMacro : public CQdMacro {
     UsageType(provider_->UsageType());
     ValuesSource(provider_->ValuesSource());
   }
-  Variant Expand(const Variant& lngDtsRecordID, const Variant& oExpression, const Variant& recRevisionHistory) override {
+  Variant Expand(const Variant& lngDtsRecordID, const Variant& oExpression,
+                 const Variant& recRevisionHistory) override {
     return provider_->Expand(lngDtsRecordID, oExpression, recRevisionHistory);
   }
 
@@ -140,7 +141,8 @@ std::string CQdMacroCollection::GetDefaultMacroFolder(CQdDataStore& oDef, const 
       folder = CQdFileSystem().AddPathToDir(ToText(app->Get("ServerLocation"))) + WithoutSuffix(oDef.DatabaseName);
       if (Trimmed(folder).empty())
         Report(kClass, "GetDefaultMacroFolder", &SharedApplicationLogger())
-            .Log(std::string(kClass) + ".GetDefaultMacroFolder, Could not get the project path from the DEF datastore.");
+            .Log(std::string(kClass) +
+                 ".GetDefaultMacroFolder, Could not get the project path from the DEF datastore.");
     }
     return folder;
   });
@@ -230,7 +232,8 @@ std::string CQdMacroCollection::GetBodyFromTextFile(const std::string& strFilePa
     at(10);
     Trace(std::string(kClass) + ".GetBodyFromTextFile, Start, File:" + strFilePath);
     auto fso = MakeRef<scripting::FileSystemObject>();
-    Ref<scripting::TextStream> stream = fso->OpenTextFile(strFilePath, scripting::ForReading, false, scripting::TristateFalse);
+    Ref<scripting::TextStream> stream =
+        fso->OpenTextFile(strFilePath, scripting::ForReading, false, scripting::TristateFalse);
     at(20);
     std::string body = stream->AtEndOfStream() ? std::string() : stream->ReadAll();
     stream->Close();
@@ -280,23 +283,26 @@ Variant CQdMacroCollection::Expand(const std::string& strMacroName, const Varian
 Ref<Enumerator> CQdMacroCollection::NewEnum() { return macros_->NewEnum(); }
 
 const ClassInfo* CQdMacroCollection::Class() const {
-  static const ClassInfo info = ClassBuilder<CQdMacroCollection, HostConversions>("CQdMacroCollection")
-      .Get("Item", &CQdMacroCollection::Item)
-      .Default()
-      .Get("Count", &CQdMacroCollection::Count)
-      .Method("Remove", &CQdMacroCollection::Remove)
-      .Method("RemoveAll", &CQdMacroCollection::RemoveAll)
-      .Method("Exists", &CQdMacroCollection::Exists)
-      .Method("Items", &CQdMacroCollection::Items)
-      .Method("Keys", &CQdMacroCollection::Keys)
-      .Method("Initialize", [](CQdMacroCollection& c, Args a) {
-        auto* def = dynamic_cast<CQdDataStore*>(a[0].ToObject().get());
-        if (!def) RaiseError(err::TypeMismatch, "CQdMacroCollection", "oDef must be a CQdDataStore");
-        std::string folder = ToText(a.Opt(1, Variant("")));
-        c.Initialize(Ref<CQdDataStore>(def), folder, a.Opt(2, Variant::Nothing()));
-        if (a.Has(1)) a[1] = Variant(folder);
-      }, {1, 3})
-      .Build();
+  static const ClassInfo info =
+      ClassBuilder<CQdMacroCollection, HostConversions>("CQdMacroCollection")
+          .Get("Item", &CQdMacroCollection::Item)
+          .Default()
+          .Get("Count", &CQdMacroCollection::Count)
+          .Method("Remove", &CQdMacroCollection::Remove)
+          .Method("RemoveAll", &CQdMacroCollection::RemoveAll)
+          .Method("Exists", &CQdMacroCollection::Exists)
+          .Method("Items", &CQdMacroCollection::Items)
+          .Method("Keys", &CQdMacroCollection::Keys)
+          .Method("Initialize",
+                  [](CQdMacroCollection& c, Args a) {
+                    auto* def = dynamic_cast<CQdDataStore*>(a[0].ToObject().get());
+                    if (!def) RaiseError(err::TypeMismatch, "CQdMacroCollection", "oDef must be a CQdDataStore");
+                    std::string folder = ToText(a.Opt(1, Variant("")));
+                    c.Initialize(Ref<CQdDataStore>(def), folder, a.Opt(2, Variant::Nothing()));
+                    if (a.Has(1)) a[1] = Variant(folder);
+                  },
+                  {1, 3})
+          .Build();
   return &info;
 }
 

@@ -43,7 +43,8 @@ class CQdMacroCollection : public Object {
   // oDef: the project's definition data store. strMacrosCodeFolder receives
   // the macro folder (what the caller passed is replaced). oBrnApp: the host
   // application object or Nothing. Failures are reported and raised again.
-  void Initialize(Ref<CQdDataStore> oDef, std::string& strMacrosCodeFolder, const Variant& oBrnApp = Variant::Nothing());
+  void Initialize(Ref<CQdDataStore> oDef, std::string& strMacrosCodeFolder,
+                  const Variant& oBrnApp = Variant::Nothing());
 
   // Library-internal: adds a macro under its name unless one of that name
   // (ignoring case) is already held; false then.

@@ -23,7 +23,7 @@ constexpr const char* kLibraryName = "QdSQL10";
 CQdConfigReader::CQdConfigReader(std::string strConfigFile) : file_(std::move(strConfigFile)) {}
 
 std::optional<CQdConfigReader::Settings> CQdConfigReader::CreateDictionary(const std::string& path,
-                                                                         const std::string& xpath) {
+                                                                           const std::string& xpath) {
   Report report(kClass, "CreateDictionary", &SharedApplicationLogger());
   report.LineLabel(", Line#");
   return GuardOr(report, std::optional<Settings>(), [&]() -> std::optional<Settings> {
@@ -103,7 +103,7 @@ void Anchor() {}
 }  // namespace
 
 std::string DefaultConfigFile() {
-  os::ProgramIdentity module = os::ProgramIdentity(reinterpret_cast<const void*>(&Anchor));
+  os::ProgramIdentity module = os::GetProgramIdentity(reinterpret_cast<const void*>(&Anchor));
   return module.folder + "/" + kLibraryName + ".qd.config";
 }
 

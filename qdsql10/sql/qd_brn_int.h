@@ -50,8 +50,8 @@ class IQdSQLWhereHelper {
   virtual std::string FormatValue(const std::string& strValue, int32_t lngDataType, int32_t lngExecuterProviderType,
                                   bool fChoiceFieldsByValue) = 0;
   virtual std::string FormatCondition(const std::string& strSQLColumn, const std::string& strOperator,
-                                      const std::string& strValue, int32_t lngDataType,
-                                      int32_t lngExecuterProviderType, bool fChoiceFieldsByValue) = 0;
+                                      const std::string& strValue, int32_t lngDataType, int32_t lngExecuterProviderType,
+                                      bool fChoiceFieldsByValue) = 0;
 };
 
 }  // namespace qd

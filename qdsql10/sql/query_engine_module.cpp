@@ -12,8 +12,8 @@ namespace {
 thread_local std::optional<std::string> t_jetLinkByDS;
 }
 
-std::string GetDtsFieldName(const CQdSQLField& oField, int32_t lngProviderType, bool fChoiceFieldsByValue,
-                            bool fFormat, const CQdDataStore* oExecuterDS) {
+std::string GetDtsFieldName(const CQdSQLField& oField, int32_t lngProviderType, bool fChoiceFieldsByValue, bool fFormat,
+                            const CQdDataStore* oExecuterDS) {
   Report report("", "GetDtsFieldName", &SharedApplicationLogger());
   report.Form(Report::LineForm::Comma);
   report.Details("FieldAlias:");

@@ -15,8 +15,8 @@ namespace qd::basQueryEngine {
 // the values table's text column for a single-choice field shown by value, and,
 // with fFormat, wrapped for the provider (CQdSQLWhereHelper::FormatColumn).
 // A failure is logged (".GetDtsFieldName, FieldAlias:...") and raised again.
-std::string GetDtsFieldName(const CQdSQLField& oField, int32_t lngProviderType, bool fChoiceFieldsByValue,
-                            bool fFormat, const CQdDataStore* oExecuterDS);
+std::string GetDtsFieldName(const CQdSQLField& oField, int32_t lngProviderType, bool fChoiceFieldsByValue, bool fFormat,
+                            const CQdDataStore* oExecuterDS);
 
 // The name under which a table of data store lngDSType is linked into a Jet
 // store: T, or T + "_" + type for stores other than 8, 16, 32, 64 and the

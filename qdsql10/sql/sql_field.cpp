@@ -26,13 +26,13 @@ int32_t CQdSQLField::FieldID() const {
 
 const ClassInfo* CQdSQLField::Class() const {
   static const ClassInfo info = ClassBuilder<CQdSQLField, HostConversions>("CQdSQLField")
-      .Get("FieldID", &CQdSQLField::FieldID)
-      .Get("DtsField", &CQdSQLField::DtsField)
-      .Property("SqlFieldAlias", &CQdSQLField::SqlFieldAlias)
-      .Property("SqlTableAlias", &CQdSQLField::SqlTableAlias)
-      .Property("IsUsedInSQL", &CQdSQLField::IsUsedInSQL)
-      .Get("InstanceNumber", &CQdSQLField::InstanceNumber)
-      .Build();
+                                    .Get("FieldID", &CQdSQLField::FieldID)
+                                    .Get("DtsField", &CQdSQLField::DtsField)
+                                    .Property("SqlFieldAlias", &CQdSQLField::SqlFieldAlias)
+                                    .Property("SqlTableAlias", &CQdSQLField::SqlTableAlias)
+                                    .Property("IsUsedInSQL", &CQdSQLField::IsUsedInSQL)
+                                    .Get("InstanceNumber", &CQdSQLField::InstanceNumber)
+                                    .Build();
   return &info;
 }
 
@@ -123,33 +123,36 @@ void CQdSQLFieldCol::LoadFromDtsFields(Object& oFields) {
 CQdSQLField* CQdSQLFieldCol::GetFieldByName(const std::string& strTableName, const std::string& strFieldName) const {
   for (const auto& wrapper : order_) {
     CQdField* f = wrapper->DtsField();
-    if (f && EqualsNoCase(f->TableName, strTableName) && EqualsNoCase(f->FieldName, strFieldName))
-      return wrapper.get();
+    if (f && EqualsNoCase(f->TableName, strTableName) && EqualsNoCase(f->FieldName, strFieldName)) return wrapper.get();
   }
   return nullptr;
 }
 
 const ClassInfo* CQdSQLFieldCol::Class() const {
   static const ClassInfo info = ClassBuilder<CQdSQLFieldCol>("CQdSQLFieldCol")
-      .Get("Item", [](CQdSQLFieldCol& c, Args a) {
-        Report report(kColClass, "Item", &SharedApplicationLogger());
-        return Guard(report, [&] { return Variant(c.Item(a[0].ToLong())); });
-      }, {1, 1})
-      .Default()
-      .Get("Count", &CQdSQLFieldCol::Count)
-      .Method("Remove", &CQdSQLFieldCol::Remove)
-      .Method("RemoveAll", &CQdSQLFieldCol::RemoveAll)
-      .Method("Exists", &CQdSQLFieldCol::Exists)
-      .Get("Items", &CQdSQLFieldCol::Items)
-      .Get("Keys", &CQdSQLFieldCol::Keys)
-      .Method("Add", [](CQdSQLFieldCol& c, Args a) {
-        if (a[0].IsNothing()) return Variant();
-        Ref<CQdField> field = RefCast<CQdField>(a[0].ToObject());
-        if (!field) RaiseError(err::TypeMismatch);
-        Ref<CQdSQLField> added = c.Add(field);
-        return added ? Variant(added) : Variant();
-      }, {1, 1})
-      .Build();
+                                    .Get("Item",
+                                         [](CQdSQLFieldCol& c, Args a) {
+                                           Report report(kColClass, "Item", &SharedApplicationLogger());
+                                           return Guard(report, [&] { return Variant(c.Item(a[0].ToLong())); });
+                                         },
+                                         {1, 1})
+                                    .Default()
+                                    .Get("Count", &CQdSQLFieldCol::Count)
+                                    .Method("Remove", &CQdSQLFieldCol::Remove)
+                                    .Method("RemoveAll", &CQdSQLFieldCol::RemoveAll)
+                                    .Method("Exists", &CQdSQLFieldCol::Exists)
+                                    .Get("Items", &CQdSQLFieldCol::Items)
+                                    .Get("Keys", &CQdSQLFieldCol::Keys)
+                                    .Method("Add",
+                                            [](CQdSQLFieldCol& c, Args a) {
+                                              if (a[0].IsNothing()) return Variant();
+                                              Ref<CQdField> field = RefCast<CQdField>(a[0].ToObject());
+                                              if (!field) RaiseError(err::TypeMismatch);
+                                              Ref<CQdSQLField> added = c.Add(field);
+                                              return added ? Variant(added) : Variant();
+                                            },
+                                            {1, 1})
+                                    .Build();
   return &info;
 }
 

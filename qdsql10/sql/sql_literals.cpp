@@ -3,9 +3,9 @@
 #include "base/text.h"
 #include "platform/automation/variant.h"
 
-#include <cstdlib>
-#include <cmath>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 
 namespace qd::basSqlLiterals {
 

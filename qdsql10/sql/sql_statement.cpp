@@ -75,15 +75,16 @@ bool CQdSQLStatement::Copy(const Variant& objSourceSQLStatement) {
 }
 
 const ClassInfo* CQdSQLStatement::Class() const {
-  static const ClassInfo info = ClassBuilder<CQdSQLStatement, HostConversions>("CQdSQLStatement")
-      .Property("SelectClause", Getter(&CQdSQLStatement::SelectClause), Setter(&CQdSQLStatement::SelectClause))
-      .Property("OrderByClause", Getter(&CQdSQLStatement::OrderByClause), Setter(&CQdSQLStatement::OrderByClause))
-      .Property("WhereClause", Getter(&CQdSQLStatement::WhereClause), Setter(&CQdSQLStatement::WhereClause))
-      .Property("FromClause", Getter(&CQdSQLStatement::FromClause), Setter(&CQdSQLStatement::FromClause))
-      .Get("WhereDefinition", &CQdSQLStatement::WhereDefinition)
-      .Method("GetSQL", &CQdSQLStatement::BuildSQL)
-      .Get("InstanceNumber", &CQdSQLStatement::InstanceNumber)
-      .Build();
+  static const ClassInfo info =
+      ClassBuilder<CQdSQLStatement, HostConversions>("CQdSQLStatement")
+          .Property("SelectClause", Getter(&CQdSQLStatement::SelectClause), Setter(&CQdSQLStatement::SelectClause))
+          .Property("OrderByClause", Getter(&CQdSQLStatement::OrderByClause), Setter(&CQdSQLStatement::OrderByClause))
+          .Property("WhereClause", Getter(&CQdSQLStatement::WhereClause), Setter(&CQdSQLStatement::WhereClause))
+          .Property("FromClause", Getter(&CQdSQLStatement::FromClause), Setter(&CQdSQLStatement::FromClause))
+          .Get("WhereDefinition", &CQdSQLStatement::WhereDefinition)
+          .Method("GetSQL", &CQdSQLStatement::BuildSQL)
+          .Get("InstanceNumber", &CQdSQLStatement::InstanceNumber)
+          .Build();
   return &info;
 }
 

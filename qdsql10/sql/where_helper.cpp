@@ -60,25 +60,57 @@ std::string FormatDateText(const std::string& value, const std::string& pattern)
       while (from < pattern.size() && !std::isalpha(static_cast<unsigned char>(pattern[from]))) ++from;
       return from < pattern.size() && (pattern[from] == 's' || pattern[from] == 'S');
     };
-    if (TokenAt(pattern, i, "yyyy")) { out += std::to_string(p.year); i += 4; afterHour = false; }
-    else if (TokenAt(pattern, i, "yy")) { out += Two(p.year); i += 2; afterHour = false; }
-    else if (TokenAt(pattern, i, "mm") || TokenAt(pattern, i, "m")) {
+    if (TokenAt(pattern, i, "yyyy")) {
+      out += std::to_string(p.year);
+      i += 4;
+      afterHour = false;
+    } else if (TokenAt(pattern, i, "yy")) {
+      out += Two(p.year);
+      i += 2;
+      afterHour = false;
+    } else if (TokenAt(pattern, i, "mm") || TokenAt(pattern, i, "m")) {
       size_t len = TokenAt(pattern, i, "mm") ? 2 : 1;
       bool minutes = afterHour || next_is_seconds(i + len);
       int n = minutes ? p.minute : p.month;
       out += len == 2 ? Two(n) : std::to_string(n);
       i += len;
       afterHour = false;
+    } else if (TokenAt(pattern, i, "dd")) {
+      out += Two(p.day);
+      i += 2;
+      afterHour = false;
+    } else if (TokenAt(pattern, i, "d")) {
+      out += std::to_string(p.day);
+      i += 1;
+      afterHour = false;
+    } else if (TokenAt(pattern, i, "hh")) {
+      out += Two(p.hour);
+      i += 2;
+      afterHour = true;
+    } else if (TokenAt(pattern, i, "h")) {
+      out += std::to_string(p.hour);
+      i += 1;
+      afterHour = true;
+    } else if (TokenAt(pattern, i, "nn")) {
+      out += Two(p.minute);
+      i += 2;
+      afterHour = false;
+    } else if (TokenAt(pattern, i, "n")) {
+      out += std::to_string(p.minute);
+      i += 1;
+      afterHour = false;
+    } else if (TokenAt(pattern, i, "ss")) {
+      out += Two(p.second);
+      i += 2;
+      afterHour = false;
+    } else if (TokenAt(pattern, i, "s")) {
+      out += std::to_string(p.second);
+      i += 1;
+      afterHour = false;
+    } else {
+      out += pattern[i];
+      ++i;
     }
-    else if (TokenAt(pattern, i, "dd")) { out += Two(p.day); i += 2; afterHour = false; }
-    else if (TokenAt(pattern, i, "d")) { out += std::to_string(p.day); i += 1; afterHour = false; }
-    else if (TokenAt(pattern, i, "hh")) { out += Two(p.hour); i += 2; afterHour = true; }
-    else if (TokenAt(pattern, i, "h")) { out += std::to_string(p.hour); i += 1; afterHour = true; }
-    else if (TokenAt(pattern, i, "nn")) { out += Two(p.minute); i += 2; afterHour = false; }
-    else if (TokenAt(pattern, i, "n")) { out += std::to_string(p.minute); i += 1; afterHour = false; }
-    else if (TokenAt(pattern, i, "ss")) { out += Two(p.second); i += 2; afterHour = false; }
-    else if (TokenAt(pattern, i, "s")) { out += std::to_string(p.second); i += 1; afterHour = false; }
-    else { out += pattern[i]; ++i; }
   }
   return out;
 }

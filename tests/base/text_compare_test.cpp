@@ -27,14 +27,20 @@ TEST(TextCompare, FindNoCase) {
       {"abc", "", 2, 2},
       {"abc", "abcd", 0, npos},
       {"%1 and %2", "%2", 0, 7},
-      {"Caf\xC3\xA9 au lait", "CAF\xC3\x89", 0, 0},        // é / É
-      {"na\xC3\xAFve NA\xC3\x8FVE", "\xC3\xAFve", 3, 9},    // search from a later offset
-      {"\xE2\x84\xAA" "elvin", "kelvin", 0, 0},             // Kelvin sign folds to k
+      {"Caf\xC3\xA9 au lait", "CAF\xC3\x89", 0, 0},       // é / É
+      {"na\xC3\xAFve NA\xC3\x8FVE", "\xC3\xAFve", 3, 9},  // search from a later offset
+      {"\xE2\x84\xAA"
+       "elvin",
+       "kelvin", 0, 0},  // Kelvin sign folds to k
       {"kelvin", "\xE2\x84\xAA", 0, 0},
-      {"stra\xC3\x9F" "e", "STRASSE", 0, npos},            // simple folding: no ß -> ss
-      {"\xCE\xA3\xCE\xBF\xCF\x82", "\xCF\x83", 0, 0},      // Σος: σ matches Σ
-      {"\xCE\xA3\xCE\xBF\xCF\x82", "\xCF\x83", 1, 4},      // ... and final ς
-      {"a\xFF" "bc", "BC", 0, 2},                           // a stray byte is one character
+      {"stra\xC3\x9F"
+       "e",
+       "STRASSE", 0, npos},                            // simple folding: no ß -> ss
+      {"\xCE\xA3\xCE\xBF\xCF\x82", "\xCF\x83", 0, 0},  // Σος: σ matches Σ
+      {"\xCE\xA3\xCE\xBF\xCF\x82", "\xCF\x83", 1, 4},  // ... and final ς
+      {"a\xFF"
+       "bc",
+       "BC", 0, 2},  // a stray byte is one character
   };
   for (const FindCase& c : cases)
     EXPECT_EQ(FindNoCase(c.text, c.needle, c.from), c.expected) << c.text << " / " << c.needle;
@@ -45,7 +51,11 @@ TEST(TextCompare, ReplaceNoCase) {
   EXPECT_EQ(ReplaceNoCase("%1%11", "%1", "<v>"), "<v><v>1");
   EXPECT_EQ(ReplaceNoCase("abc", "", "x"), "abc");
   EXPECT_EQ(ReplaceNoCase("\xC3\x89t\xC3\xA9", "\xC3\xA9", "e"), "ete");
-  EXPECT_EQ(ReplaceNoCase("Stra\xC3\x9F" "e", "STRASSE", "x"), "Stra\xC3\x9F" "e");
+  EXPECT_EQ(ReplaceNoCase("Stra\xC3\x9F"
+                          "e",
+                          "STRASSE", "x"),
+            "Stra\xC3\x9F"
+            "e");
 }
 
 TEST(TextCompare, CompareNoCase) {
@@ -70,16 +80,22 @@ TEST(TextCompare, CaseRuleIsSimpleFoldingCodePointByCodePoint) {
       {"abc", "abd", false},
       {"abc", "ab", false},
       {"", "", true},
-      {"\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9", true},                   // ÉTÉ / été
-      {"\xC3\x84pfel", "\xC3\xA4PFEL", true},                                 // Äpfel
-      {"\xCE\xA3\xCE\x9F\xCE\xA3", "\xCF\x83\xCE\xBF\xCF\x82", true},        // ΣΟΣ / σος (final sigma)
-      {"\xD0\x9C\xD0\x98\xD0\xA0", "\xD0\xBC\xD0\xB8\xD1\x80", true},        // МИР / мир
-      {"\xE2\x84\xAA", "K", true},                                            // Kelvin sign
-      {"\xC5\xBF", "S", true},                                                 // long s
-      {"stra\xC3\x9F" "e", "STRASSE", false},                                  // ß is not "ss"
-      {"\xEF\xAC\x81le", "FILE", false},                                        // the ligature ﬁ is not "fi"
-      {"stra\xC3\x9F" "e", "STRA\xC3\x9F" "E", true},
-      {"a\xFF", "A\xFF", true},                                                 // a stray byte stays itself
+      {"\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9", true},                // ÉTÉ / été
+      {"\xC3\x84pfel", "\xC3\xA4PFEL", true},                          // Äpfel
+      {"\xCE\xA3\xCE\x9F\xCE\xA3", "\xCF\x83\xCE\xBF\xCF\x82", true},  // ΣΟΣ / σος (final sigma)
+      {"\xD0\x9C\xD0\x98\xD0\xA0", "\xD0\xBC\xD0\xB8\xD1\x80", true},  // МИР / мир
+      {"\xE2\x84\xAA", "K", true},                                     // Kelvin sign
+      {"\xC5\xBF", "S", true},                                         // long s
+      {"stra\xC3\x9F"
+       "e",
+       "STRASSE", false},                 // ß is not "ss"
+      {"\xEF\xAC\x81le", "FILE", false},  // the ligature ﬁ is not "fi"
+      {"stra\xC3\x9F"
+       "e",
+       "STRA\xC3\x9F"
+       "E",
+       true},
+      {"a\xFF", "A\xFF", true},  // a stray byte stays itself
       {"a\xFF", "a", false},
   };
   for (const RuleCase& c : cases) {
@@ -98,7 +114,10 @@ TEST(TextCompare, FoldCaseIsAMapKeyWithoutCase) {
   EXPECT_EQ(FoldCase("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");
   EXPECT_EQ(FoldCase("\xCE\xA3\xCE\x9F\xCF\x82"), FoldCase("\xCF\x83\xCE\xBF\xCE\xA3"));
   EXPECT_EQ(FoldCase("\xE2\x84\xAA"), "k");
-  EXPECT_EQ(FoldCase("Stra\xC3\x9F" "e"), "stra\xC3\x9F" "e");  // no expansion to "ss"
+  EXPECT_EQ(FoldCase("Stra\xC3\x9F"
+                     "e"),
+            "stra\xC3\x9F"
+            "e");  // no expansion to "ss"
   EXPECT_EQ(FoldCodePoint(U'\u212A'), U'k');
   EXPECT_EQ(FoldCodePoint(U'\u00C9'), U'\u00E9');
 }
@@ -106,8 +125,12 @@ TEST(TextCompare, FoldCaseIsAMapKeyWithoutCase) {
 TEST(TextCompare, OrderWithoutCase) {
   EXPECT_LT(CompareNoCase("apple", "BANANA"), 0);
   EXPECT_GT(CompareNoCase("Banana", "apple"), 0);
-  EXPECT_LT(CompareNoCase("\xC3\xA9" "a", "\xC3\x89" "B"), 0);  // éa < ÉB after folding
-  EXPECT_LT(CompareBinary("B", "a"), 0);                    // binary: "B" < "a"
+  EXPECT_LT(CompareNoCase("\xC3\xA9"
+                          "a",
+                          "\xC3\x89"
+                          "B"),
+            0);                           // éa < ÉB after folding
+  EXPECT_LT(CompareBinary("B", "a"), 0);  // binary: "B" < "a"
   EXPECT_GT(CompareStrings("B", "a", CompareMode::Text), 0);
   EXPECT_LT(CompareStrings("B", "a", CompareMode::Binary), 0);
 }
@@ -121,13 +144,15 @@ struct ReplaceCase {
 
 TEST(TextCompare, ReplaceNoCaseTable) {
   const ReplaceCase cases[] = {
-      {"aaa", "aa", "b", "ba"},                                  // left to right, not overlapping
+      {"aaa", "aa", "b", "ba"},  // left to right, not overlapping
       {"AAAA", "aa", "-", "--"},
-      {"abc", "", "x", "abc"},                                   // empty needle: nothing changes
+      {"abc", "", "x", "abc"},  // empty needle: nothing changes
       {"", "a", "x", ""},
       {"C:\\DATA\\x.txt", "c:\\data", "D:\\new", "D:\\new\\x.txt"},
-      {"\xE2\x84\xAA" "m and km", "KM", "[km]", "[km] and [km]"},  // Kelvin sign: 3 bytes replaced
-      {"\xCE\xA3\xCE\xBF\xCF\x82", "\xCF\x83", "s", "s\xCE\xBFs"},   // Σ and ς both match σ
+      {"\xE2\x84\xAA"
+       "m and km",
+       "KM", "[km]", "[km] and [km]"},                              // Kelvin sign: 3 bytes replaced
+      {"\xCE\xA3\xCE\xBF\xCF\x82", "\xCF\x83", "s", "s\xCE\xBFs"},  // Σ and ς both match σ
       {"x\xC3\x89y", "\xC3\xA9", "", "xy"},
   };
   for (const ReplaceCase& c : cases)
@@ -151,8 +176,10 @@ TEST(TextCompare, StartsAndEndsWithNoCase) {
       {"ab", "abc", false, false},
       {"\xC3\x89t\xC3\xA9", "\xC3\xA9T", true, false},
       {"\xC3\x89t\xC3\xA9", "T\xC3\x89", false, true},
-      {"5 \xE2\x84\xAA", " k", false, true},     // the last two characters, not the last two bytes
-      {"\xE2\x84\xAA" "elvin", "KE", true, false},
+      {"5 \xE2\x84\xAA", " k", false, true},  // the last two characters, not the last two bytes
+      {"\xE2\x84\xAA"
+       "elvin",
+       "KE", true, false},
       {"x.log", "X.LOG", true, true},
   };
   for (const AffixCase& c : cases) {

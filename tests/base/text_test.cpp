@@ -62,9 +62,9 @@ TEST(Text, Split) {
       {"a,b,c", ",", {"a", "b", "c"}},
       {"a,,b,", ",", {"a", "", "b", ""}},
       {"", ",", {""}},
-      {"abc", "", {"abc"}},       // an empty delimiter gives the whole text
+      {"abc", "", {"abc"}},  // an empty delimiter gives the whole text
       {"a--b---c", "--", {"a", "b", "-c"}},
-      {"A,a", "a", {"A,", ""}},   // exact match, with case
+      {"A,a", "a", {"A,", ""}},  // exact match, with case
   };
   for (const SplitCase& c : cases) EXPECT_EQ(Split(c.text, c.delimiter), c.parts) << c.text << " / " << c.delimiter;
 }

@@ -43,8 +43,12 @@ TEST(Wildcard, MatchesAsWindowsFileNames) {
       // Without case, by the case rule.
       {"DATA.CSV", "*.csv", true},
       {"\xC3\x89T\xC3\x89.TXT", "\xC3\xA9t\xC3\xA9.*", true},
-      {"\xE2\x84\xAA" "elvin.dat", "k*", true},
-      {"stra\xC3\x9F" "e", "STRASSE", false},
+      {"\xE2\x84\xAA"
+       "elvin.dat",
+       "k*", true},
+      {"stra\xC3\x9F"
+       "e",
+       "STRASSE", false},
       // Other characters are literal.
       {"a\\b", "a\\b", true},
       {"a.b", "a\\b", false},

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "common/cqd_array_mgr.h"
-#include "tests/support/common_fixture.h"
 #include "platform/automation/safe_array.h"
+#include "tests/support/common_fixture.h"
 
 namespace qd {
 namespace {
@@ -39,7 +39,7 @@ TEST(ArrayLibraryTest, AddElementGrowsOnce) {
   Variant grown = Array({"a"});
   QdArrMgr_AddElement(grown, Variant("b"), -1, 3);  // reserves three empty places beyond
   EXPECT_EQ(Texts(grown), "(a,b,<E>,<E>,<E>)");
-  QdArrMgr_AddElement(grown, Variant("c"), 2, 3);   // within the bounds: no growth
+  QdArrMgr_AddElement(grown, Variant("c"), 2, 3);  // within the bounds: no growth
   EXPECT_EQ(Texts(grown), "(a,b,c,<E>,<E>)");
 }
 
@@ -125,8 +125,7 @@ TEST(ArrayLibraryTest, SerializeToString) {
   EXPECT_EQ(QdArrMgr_SerializeToString(items, " ", true, "", Variant()), "a%20b,c");
   EXPECT_EQ(QdArrMgr_SerializeToString(items, ";", false, "'%1'", Variant()), "'a b';'c'");
   Variant replace = Array({Array({" ", "_"})});
-  EXPECT_EQ(QdArrMgr_SerializeToString(Array({"a b", Variant::Null(), Variant(2)}), "|", false, "", replace),
-            "a_b||2");
+  EXPECT_EQ(QdArrMgr_SerializeToString(Array({"a b", Variant::Null(), Variant(2)}), "|", false, "", replace), "a_b||2");
   EXPECT_EQ(QdArrMgr_SerializeToString(Array({}), ",", false, "", Variant()), "");
 }
 
@@ -139,7 +138,7 @@ TEST_F(ArrayManagerTest, DifferenceAndSameElements) {
   const Case cases[] = {
       {Array({"a", "b", "a"}), Array({"B"}), "(a)"},
       {Array({"a", "", ""}), Array({"x"}), "(a,,)"},  // empty texts never match
-      {Array({"a"}), Array({"A"}), "Empty"},           // nothing left: not an array
+      {Array({"a"}), Array({"A"}), "Empty"},          // nothing left: not an array
       {Array({"a"}), Array({}), "(a)"},
       {Variant(), Array({"a"}), "Empty"},
   };

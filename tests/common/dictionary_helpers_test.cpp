@@ -1,7 +1,7 @@
 #include "common/dictionary_helpers.h"
 
-#include "tests/support/common_fixture.h"
 #include "platform/scripting/dictionary.h"
+#include "tests/support/common_fixture.h"
 
 namespace qd {
 namespace {

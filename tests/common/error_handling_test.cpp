@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "common/common_res.h"
-#include "tests/support/common_fixture.h"
 #include "platform/automation/safe_array.h"
 #include "platform/ui/message_box.h"
+#include "tests/support/common_fixture.h"
 
 namespace qd {
 namespace {
@@ -43,8 +43,9 @@ TEST_F(ErrorHandlingTest, RaiseResErrorNumbersAndTexts) {
     }
   }
   EXPECT_EQ(basErrorHandling::GetResStringFormatted("ERROR_TYPE_ID", ":"), "Error:");
-  EXPECT_EQ(basErrorHandling::GetResStringFormatted("brnFileReadOnlyError", "ignored", Variant::MakeArray({Variant("f")})),
-            "The file 'f' is read-only.");
+  EXPECT_EQ(
+      basErrorHandling::GetResStringFormatted("brnFileReadOnlyError", "ignored", Variant::MakeArray({Variant("f")})),
+      "The file 'f' is read-only.");
 }
 
 TEST(ErrorHandlingSystemTextTest, SystemTexts) {

@@ -5,9 +5,9 @@
 
 #include "common/class_id_generator.h"
 #include "common/error_object.h"
+#include "platform/automation/safe_array.h"
 #include "tests/support/common_fixture.h"
 #include "tests/support/file_text.h"
-#include "platform/automation/safe_array.h"
 
 namespace qd {
 namespace {
@@ -22,8 +22,8 @@ struct LevelCase {
 
 TEST_F(EventLoggerTest, LevelComesFromTheRegistryProgramValueFirst) {
   const LevelCase cases[] = {
-      {"", -1},                                                                           // no key
-      {"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorn]\r\n", -1},                                  // key, no value
+      {"", -1},                                                                                 // no key
+      {"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorn]\r\n", -1},                                      // key, no value
       {"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorn]\r\n\"EventLogLevel\"=dword:00000000\r\n", -1},  // 0 means all
       {"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorn]\r\n\"EventLogLevel\"=dword:00000011\r\n", 17},
       {"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorn]\r\n\"EventLogLevel_setup\"=dword:00000000\r\n"
@@ -69,7 +69,7 @@ TEST_F(EventLoggerTest, LongMessagesAreWrittenIn908CharacterChunks) {
   auto events = Events();
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[0].text, message.substr(0, 1362));  // 454 * (1 + 2) bytes
-  EXPECT_EQ(events[2].text.size(), 92u * 3);            // 184 characters
+  EXPECT_EQ(events[2].text.size(), 92u * 3);           // 184 characters
   for (const auto& e : events) EXPECT_EQ(e.type, QdEventInformation);
   EXPECT_EQ(events[0].text + events[1].text + events[2].text, message);
 }
@@ -83,8 +83,8 @@ TEST_F(EventLoggerTest, ErrorTextIsAddedOnlyForARealError) {
   auto events = Events();
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0], (os::CapturedEvent{QdEventInformation, "quiet"}));
-  EXPECT_EQ(events[1], (os::CapturedEvent{QdEventError,
-                                          "copy failed\tError: #53\tSource: Src\tDescription: File not found"}));
+  EXPECT_EQ(events[1],
+            (os::CapturedEvent{QdEventError, "copy failed\tError: #53\tSource: Src\tDescription: File not found"}));
   EXPECT_EQ(e53.number, 53);  // given error restored
   EXPECT_EQ(e53.description, "File not found");
 }

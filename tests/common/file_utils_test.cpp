@@ -4,10 +4,10 @@
 #include <sstream>
 
 #include "common/error_handling.h"
-#include "tests/support/common_fixture.h"
-#include "tests/support/file_text.h"
 #include "platform/automation/safe_array.h"
 #include "platform/ui/message_box.h"
+#include "tests/support/common_fixture.h"
+#include "tests/support/file_text.h"
 
 namespace qd {
 namespace {
@@ -26,7 +26,8 @@ TEST_F(FileUtilsTest, ReadingGivesTheTextBeforeNulAndLogsMissingFilesOnlyAsTrace
   EXPECT_EQ(GetBodyFromTextFile("C:\\app\\missing.txt", 0), "");
   auto events = Events();
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0], (os::CapturedEvent{QdEventInformation, ".GetBodyFromTextFile, Start, File:C:\\app\\missing.txt"}));
+  EXPECT_EQ(events[0],
+            (os::CapturedEvent{QdEventInformation, ".GetBodyFromTextFile, Start, File:C:\\app\\missing.txt"}));
 
   Write("nul.txt", std::string("abc\0def", 7));
   EXPECT_EQ(GetBodyFromTextFile("C:\\app\\nul.txt", 0), "abc");
@@ -37,11 +38,11 @@ TEST_F(FileUtilsTest, ReadingGivesTheTextBeforeNulAndLogsMissingFilesOnlyAsTrace
     const char* text;
   };
   const Case cases[] = {
-      {"caf\xE9", 0, "caf\xC3\xA9"},                           // ANSI
-      {"caf\xC3\xA9", 0, "caf\xC3\x83\xC2\xA9"},               // UTF-8 read as ANSI: as the platform does
-      {"caf\xC3\xA9", 2, "caf\xC3\xA9"},                       // the default reads UTF-8
-      {"caf\xE9", 2, "caf\xC3\xA9"},                           // ... and ANSI that is not UTF-8
-      {std::string("\xFF\xFEh\0i\0", 6), 1, "hi"},             // UTF-16 LE
+      {"caf\xE9", 0, "caf\xC3\xA9"},                // ANSI
+      {"caf\xC3\xA9", 0, "caf\xC3\x83\xC2\xA9"},    // UTF-8 read as ANSI: as the platform does
+      {"caf\xC3\xA9", 2, "caf\xC3\xA9"},            // the default reads UTF-8
+      {"caf\xE9", 2, "caf\xC3\xA9"},                // ... and ANSI that is not UTF-8
+      {std::string("\xFF\xFEh\0i\0", 6), 1, "hi"},  // UTF-16 LE
   };
   for (const Case& c : cases) {
     Write("enc.txt", c.bytes);

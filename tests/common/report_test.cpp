@@ -58,14 +58,18 @@ TEST_F(ReportTest, MessageForms) {
 TEST_F(ReportTest, NeutralResultAndSilentMode) {
   Report report("", "QdArrMgr_Add");
   report.Form(Report::LineForm::Comma);
-  int result = GuardOr(report, -1, [&]() -> int { report.At(20); RaiseError(13); });
+  int result = GuardOr(report, -1, [&]() -> int {
+    report.At(20);
+    RaiseError(13);
+  });
   EXPECT_EQ(result, -1);
   EXPECT_FALSE(IsErrorPending(CurrentError()));
   ASSERT_EQ(Events().size(), 1u);
   EXPECT_TRUE(Events()[0].text.starts_with(".QdArrMgr_Add, @Line#20\tError: #13")) << Events()[0].text;
 
   os::ClearCapturedApplicationEvents();
-  bool ok = GuardOr(report, false, [&]() -> bool { RaiseError(5); }, /*silent=*/true);
+  bool ok = GuardOr(
+      report, false, [&]() -> bool { RaiseError(5); }, /*silent=*/true);
   EXPECT_FALSE(ok);
   EXPECT_TRUE(Events().empty());
 }

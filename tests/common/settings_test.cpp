@@ -7,10 +7,10 @@
 #include "common/number_manipulation.h"
 #include "common/prop_string.h"
 #include "common/registry_access.h"
-#include "tests/support/common_fixture.h"
-#include "tests/support/file_text.h"
 #include "platform/automation/ole_date.h"
 #include "platform/automation/safe_array.h"
+#include "tests/support/common_fixture.h"
+#include "tests/support/file_text.h"
 
 namespace qd {
 namespace {
@@ -66,9 +66,9 @@ TEST_F(SettingsTest, BuiltInTextsCultureFilesAndTheirFallback) {
                "\xEF\xBB\xBF# German\r\nERROR_TYPE_ID = Fehler\r\nbrnPathNotFoundError3=Pfad '%1'\\tfehlt\r\n"
                "ERROR_TYPE_ID=second entry loses\r\nno separator\r\n");
   basCommonRes::ResetResourceProvider();
-  EXPECT_EQ(basCommonRes::LoadCommonResString("ERROR_TYPE_ID"), "Fehler");                // de-AT falls back to de
+  EXPECT_EQ(basCommonRes::LoadCommonResString("ERROR_TYPE_ID"), "Fehler");  // de-AT falls back to de
   EXPECT_EQ(basCommonRes::LoadCommonResString("brnPathNotFoundError3"), "Pfad '%1'\tfehlt");
-  EXPECT_EQ(basCommonRes::LoadCommonResString("WARNING_TYPE_ID"), "Warning");            // missing: en-US
+  EXPECT_EQ(basCommonRes::LoadCommonResString("WARNING_TYPE_ID"), "Warning");  // missing: en-US
   EXPECT_TRUE(Events().empty());
 
   // A culture that is not a plain name loads no file.
@@ -83,7 +83,8 @@ TEST_F(SettingsTest, UnavailableProviderGivesTheIdentifierAndOneLinePerCall) {
   EXPECT_EQ(basCommonRes::LoadCommonResString("ERROR_TYPE_ID"), "ERROR_TYPE_ID");
   auto events = Events();
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_TRUE(events[0].text.starts_with(".LoadCommonResString, strIdentifier=ERROR_TYPE_ID, m_strCulture=  @Line#20\t"))
+  EXPECT_TRUE(
+      events[0].text.starts_with(".LoadCommonResString, strIdentifier=ERROR_TYPE_ID, m_strCulture=  @Line#20\t"))
       << events[0].text;
 
   // An unknown identifier: the culture read in this call is named.
@@ -92,7 +93,8 @@ TEST_F(SettingsTest, UnavailableProviderGivesTheIdentifierAndOneLinePerCall) {
   EXPECT_EQ(basCommonRes::LoadCommonResString("NO_SUCH_ID"), "NO_SUCH_ID");
   events = Events();
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_TRUE(events[0].text.starts_with(".LoadCommonResString, strIdentifier=NO_SUCH_ID, m_strCulture=en-US  @Line#50"))
+  EXPECT_TRUE(
+      events[0].text.starts_with(".LoadCommonResString, strIdentifier=NO_SUCH_ID, m_strCulture=en-US  @Line#50"))
       << events[0].text;
 }
 
@@ -156,8 +158,8 @@ TEST_F(SettingsTest, NumberManipulation) {
   EXPECT_TRUE(numbers.DecomposeNumberInTerms(2147483647).starts_with("1073741824,536870912,"));
 
   const std::pair<Variant, int32_t> longs[] = {
-      {Variant(), 0},       {Variant::Null(), 0},  {Variant(2.5), 2},         {Variant(3.5), 4},
-      {Variant("7"), 7},    {Variant("x"), 0},     {Variant(3e10), 0},        {Variant(" 1,000 "), 1000},
+      {Variant(), 0},    {Variant::Null(), 0}, {Variant(2.5), 2},  {Variant(3.5), 4},
+      {Variant("7"), 7}, {Variant("x"), 0},    {Variant(3e10), 0}, {Variant(" 1,000 "), 1000},
   };
   for (const auto& [value, expected] : longs) EXPECT_EQ(numbers.IfNullL(value), expected);
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "common/cqd_string.h"
-#include "tests/support/common_fixture.h"
 #include "platform/automation/safe_array.h"
+#include "tests/support/common_fixture.h"
 
 namespace qd {
 namespace {
@@ -24,11 +24,11 @@ TEST(CQdStringTest, FillsPlaceholdersFromTheLastArgumentDown) {
   const Case cases[] = {
       {"%1 of %2", "", {Variant(5), Variant(10)}, "5 of 10"},
       {"%1%11", "", {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"}, "ak"},
-      {"%1/%2", "", {"%2", "x"}, "%2/x"},             // a value holding a placeholder is not filled again
-      {"#1-#1", "#", {"a#1b"}, "a#1b-a#1b"},          // values holding the marker keep it
-      {"%1 and %3", "", {"x"}, "x and %3"},           // placeholders without an argument stay
-      {"[%1]", "", {Variant::Null()}, "[]"},          // Null as empty text
-      {"v1 V1", "v", {"z"}, "z z"},                   // the marker matches without case
+      {"%1/%2", "", {"%2", "x"}, "%2/x"},     // a value holding a placeholder is not filled again
+      {"#1-#1", "#", {"a#1b"}, "a#1b-a#1b"},  // values holding the marker keep it
+      {"%1 and %3", "", {"x"}, "x and %3"},   // placeholders without an argument stay
+      {"[%1]", "", {Variant::Null()}, "[]"},  // Null as empty text
+      {"v1 V1", "v", {"z"}, "z z"},           // the marker matches without case
       {"%1", "", {"QdPx9821VarArgPlaceHolder7643"}, "QdPx9821VarArgPlaceHolder7643"},
   };
   for (const Case& c : cases) {
@@ -70,8 +70,8 @@ TEST(StringLibraryTest, UrlEncodeAndDecode) {
 
   const std::pair<const char*, const char*> decodes[] = {
       {"a+b%41%zz%", "a bA%zz%"},
-      {"%4G", "\x04"},             // the reading stops at G; the escape still takes three characters
-      {"%00x", "%00x"},            // 0 is not a character: the "%" stays
+      {"%4G", "\x04"},   // the reading stops at G; the escape still takes three characters
+      {"%00x", "%00x"},  // 0 is not a character: the "%" stays
       {"%e9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
       {"a%2", "a\x02"},
       {"%", "%"},

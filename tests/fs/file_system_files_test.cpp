@@ -107,7 +107,8 @@ TEST_F(FilesTest, AFailedCopyRaises9013AndKeepsTheSource) {
   for (const Case& c : cases) {
     ErrorInfo e = RaisedBy([&] { fs.CopyFileFSO(c.source, c.destination); });
     EXPECT_EQ(e.number, kBase + 9013) << c.destination;
-    EXPECT_EQ(e.description.rfind("The file '" + c.source + "' could not be copied to '" + c.destination + "': ", 0), 0u)
+    EXPECT_EQ(e.description.rfind("The file '" + c.source + "' could not be copied to '" + c.destination + "': ", 0),
+              0u)
         << e.description;
   }
   EXPECT_EQ(Read("C:\\src\\f.txt"), "keep me");
@@ -160,7 +161,8 @@ TEST_F(FilesTest, RenameRefusesExactlyReadOnly) {
       EXPECT_TRUE(Exists("C:\\r\\old.txt"));
     }
     std::error_code ec;
-    std::filesystem::permissions(Host("C:\\r"), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::permissions(Host("C:\\r"), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ec);
     std::filesystem::remove_all(Host("C:\\r"));
   }
   EXPECT_TRUE(Logged("CQdFileSystem.RenameFile, Old: C:\\r\\old.txt New: C:\\r\\new.txt"));
@@ -316,7 +318,8 @@ TEST_F(FilesTest, CopyFolderCopiesIntoANewFolderOrReportsFalse) {
 TEST_F(FilesTest, PermissionDeniedCountsAsExisting) {
   if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
   Write("C:\\locked\\f.txt", "x");
-  std::filesystem::permissions(Host("C:\\locked"), std::filesystem::perms::owner_write | std::filesystem::perms::owner_read);
+  std::filesystem::permissions(Host("C:\\locked"),
+                               std::filesystem::perms::owner_write | std::filesystem::perms::owner_read);
   CQdFileSystem fs;
   EXPECT_TRUE(fs.CheckFileExists("C:\\locked\\f.txt", false));
 }

@@ -133,7 +133,7 @@ TEST_F(PathsTest, IsSamePathForms) {
       {"C:\\a", "c:\\A\\", true},
       {"X:\\dir", "\\\\buildhost\\data\\dir", true},  // a drive mapped to this computer
       {"\\\\srv\\data\\x", "\\\\other\\data\\x", false},
-      {"Y:\\dir", "\\\\other\\data\\dir", false},     // another computer: compared in local form only
+      {"Y:\\dir", "\\\\other\\data\\dir", false},  // another computer: compared in local form only
       {"C:\\a", "C:\\b", false},
       {"", "C:\\a", false},
   };
@@ -149,11 +149,9 @@ TEST_F(PathsTest, IsValidFileNameReportsTheFirstInvalidCharacter) {
     bool valid;
     std::string found;
   } cases[] = {
-      {"a?b", " ", false, "?"},
-      {"a b", " ", true, ""},
+      {"a?b", " ", false, "?"},   {"a b", " ", true, ""},
       {"a b", "", false, " "},  // without a delimiter the blank is in the set too
-      {"x|y:z", " ", false, ":"},
-      {"report.txt", " ", true, ""},
+      {"x|y:z", " ", false, ":"}, {"report.txt", " ", true, ""},
   };
   CQdFileSystem fs;
   for (const Case& c : cases) {

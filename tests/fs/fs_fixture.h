@@ -54,7 +54,9 @@ class FsFixture : public CommonFixture {
   static std::string Host(const std::string& windowsPath) { return os::ToHostPath(windowsPath); }
 
   // Creates a file (and its folders) at a Windows path.
-  static void Write(const std::string& windowsPath, const std::string& bytes) { WriteFileText(Host(windowsPath), bytes); }
+  static void Write(const std::string& windowsPath, const std::string& bytes) {
+    WriteFileText(Host(windowsPath), bytes);
+  }
 
   static std::string Read(const std::string& windowsPath) { return ReadFileText(Host(windowsPath)); }
 

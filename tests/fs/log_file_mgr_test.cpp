@@ -70,7 +70,8 @@ TEST_F(LogFileMgrTest, FilesOfARuleAreListedBackedUpAndDeleted) {
 
   EXPECT_TRUE(mgr.BackupLogFiles(5));
   EXPECT_TRUE(mgr.GetAllLogFiles(5).empty());
-  EXPECT_TRUE(std::filesystem::exists(os::ToHostPath("C:\\app\\Logs\\Backup\\Px202612131000_5.log_2026-12-13_10.00.00.bak")));
+  EXPECT_TRUE(
+      std::filesystem::exists(os::ToHostPath("C:\\app\\Logs\\Backup\\Px202612131000_5.log_2026-12-13_10.00.00.bak")));
   EXPECT_TRUE(mgr.DeleteLogFile("Px202612131000_15.log"));
   EXPECT_FALSE(mgr.DeleteLogFile("Px202612131000_15.log"));
 }

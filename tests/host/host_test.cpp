@@ -1,8 +1,8 @@
 #include <fstream>
 
-#include "tests/support/common_fixture.h"
 #include "host/project.h"
 #include "host/utilities.h"
+#include "tests/support/common_fixture.h"
 
 namespace qd::testing {
 namespace {
@@ -67,11 +67,15 @@ TEST_F(HostTest, ProjectWithSqliteStoreAndChoices) {
 
 TEST_F(HostTest, MalformedProjectsNameFileEntryAndFault) {
   const std::string stores = R"("DataStores": [{"DSType": 32}], "Executer": 32)";
-  struct Case { std::string json; std::string expected; };
+  struct Case {
+    std::string json;
+    std::string expected;
+  };
   for (const Case& c : std::vector<Case>{
            {"{", "not valid JSON"},
            {"{" + stores + R"(, "Fields": [{"ID": "x"}]})", "entry Fields[0].ID: expected a whole number"},
-           {"{" + stores + R"(, "Fields": [{"ID": 1, "Tablename": "t"}]})", "entry Fields[0]: unknown member \"Tablename\""},
+           {"{" + stores + R"(, "Fields": [{"ID": 1, "Tablename": "t"}]})",
+            "entry Fields[0]: unknown member \"Tablename\""},
            {"{" + stores + R"(, "Fields": [{"FieldName": "a"}]})", "entry Fields[0]: the member \"ID\" is missing"},
            {"{" + stores + R"(, "Fields": [{"ID": 1}, {"ID": 1}]})", "entry Fields[1]: field ID 1 appears twice"},
            {R"({"DataStores": [{"DSType": 32}], "Executer": 16, "Fields": []})", "entry Executer: no data store"},
@@ -88,8 +92,9 @@ TEST_F(HostTest, FieldsFromDefinitionTable) {
   {
     auto store = MakeRef<CQdDataStore>(64, 2, "", "", "Provider=SQLite;Data Source=" + (root_ / "def.db").string());
     auto c = store->GetConnection(1);
-    c->Execute("CREATE TABLE tblFields (ID INTEGER, FieldName TEXT, TableName TEXT, TableDSType INTEGER, "
-               "RelationShipType INTEGER, IsChoiceField INTEGER)");
+    c->Execute(
+        "CREATE TABLE tblFields (ID INTEGER, FieldName TEXT, TableName TEXT, TableDSType INTEGER, "
+        "RelationShipType INTEGER, IsChoiceField INTEGER)");
     c->Execute("INSERT INTO tblFields VALUES (1, 'nID', 'tblDts', 32, -1, 0), (2, 'nStatus', 'tblDts', 32, 0, 1)");
     store->CloseConnection();
   }

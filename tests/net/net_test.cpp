@@ -41,7 +41,12 @@ class NetTest : public testing::CommonFixture {
 
 TEST_F(NetTest, ComputerNameIsAskedOncePerInstance) {
   int calls = 0;
-  CQdComputer::SetPlatformNamesForTesting([&] { ++calls; return std::string("BUILDHOST "); }, {});
+  CQdComputer::SetPlatformNamesForTesting(
+      [&] {
+        ++calls;
+        return std::string("BUILDHOST ");
+      },
+      {});
   CQdComputer computer;
   EXPECT_EQ(computer.Name(), "BUILDHOST");
   EXPECT_EQ(computer.Name(), "BUILDHOST");

@@ -40,9 +40,7 @@ class CommonFixture : public ::testing::Test {
   }
 
   // Writes the machine registry (.reg text after the header line).
-  void WriteRegistry(const std::string& body) {
-    WriteFileText(root_ / "system.reg", "REGEDIT4\r\n\r\n" + body);
-  }
+  void WriteRegistry(const std::string& body) { WriteFileText(root_ / "system.reg", "REGEDIT4\r\n\r\n" + body); }
 
   std::vector<os::CapturedEvent> Events() { return os::CapturedApplicationEvents(); }
 

@@ -16,8 +16,7 @@ void ListFields(CQdProject& project, std::ostream& out) {
     const CQdField* f = project.Fields()->Find(key.ToLong());
     if (!f) continue;
     std::string choice;
-    if (f->IsChoiceField)
-      choice = f->FieldValueTable + " (store " + std::to_string(f->ValueTableDSType) + ")";
+    if (f->IsChoiceField) choice = f->FieldValueTable + " (store " + std::to_string(f->ValueTableDSType) + ")";
     std::string link = f->RelationShipType == -1 ? "main table" : f->LinkDefinition;
     if (f->LinkFieldID > 0) link += " via field " + std::to_string(f->LinkFieldID);
     cells.push_back({std::to_string(f->ID), f->Caption, f->TableName + "." + f->FieldName,

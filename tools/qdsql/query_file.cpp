@@ -71,8 +71,8 @@ struct ConditionColumn {
 
 // The columns of a query-definition recordset.
 constexpr ConditionColumn kConditionColumns[] = {
-    {"nRow", true, true},     {"tName", false, false},  {"tTest", false, true},   {"tValue", false, false},
-    {"tAndOr", false, false}, {"nLevel", true, false},  {"nChild", true, false},  {"nParent", true, false},
+    {"nRow", true, true},      {"tName", false, false},     {"tTest", false, true},      {"tValue", false, false},
+    {"tAndOr", false, false},  {"nLevel", true, false},     {"nChild", true, false},     {"nParent", true, false},
     {"nBrother", true, false}, {"nDtsFieldID", true, true}, {"nValueType", true, false},
 };
 
@@ -83,10 +83,8 @@ Ref<ado::Recordset> ConditionRows(const Reader& reader, const json& rows) {
   auto rs = MakeRef<ado::Recordset>();
   for (const ConditionColumn& column : kConditionColumns) {
     if (std::string(column.name) == "nValueType" && !hasValueType) continue;
-    if (column.number)
-      rs->AppendField(column.name, ado::adInteger);
-    else
-      rs->AppendField(column.name, ado::adVarWChar, 4000);
+    if (column.number) rs->AppendField(column.name, ado::adInteger);
+    else rs->AppendField(column.name, ado::adVarWChar, 4000);
   }
   rs->Open(Variant(), Variant());
   std::set<std::string> known;
@@ -178,8 +176,9 @@ QueryFile QueryFile::Load(const std::string& path) {
     reader.Fail("", std::string("not valid JSON: ") + e.what());
   }
   reader.Object(root, "");
-  reader.OnlyKnownMembers(root, "", {"select", "where", "whereRecordset", "orderBy", "recordId", "revisionHistory",
-                                     "parameters", "options"});
+  reader.OnlyKnownMembers(
+      root, "",
+      {"select", "where", "whereRecordset", "orderBy", "recordId", "revisionHistory", "parameters", "options"});
 
   QueryFile query;
   query.path = path;

@@ -17,7 +17,7 @@ namespace qd::qdsql {
 struct SortColumn {
   std::string SortingColumn;  // the field ID, as text
   std::string Criteria;
-  std::string entry;          // "orderBy[1]", for messages
+  std::string entry;  // "orderBy[1]", for messages
 };
 
 struct QueryFile {

@@ -47,8 +47,10 @@ void FillParameters(CQdExpressionCol& conditions, const QueryFile& query) {
     if (!keys.IsArray() || keys.AsArray()->Elements().empty()) continue;
     for (const Variant& key : keys.AsArray()->Elements())
       if (!values->Exists(key))
-        throw InputError(query.whereSource + ": row nRow=" + std::to_string(e->Row) + ": tValue: no value for the "
-                         "parameter of field " + key.ToString() + " (add \"" + key.ToString() + "\" to parameters)");
+        throw InputError(query.whereSource + ": row nRow=" + std::to_string(e->Row) +
+                         ": tValue: no value for the "
+                         "parameter of field " +
+                         key.ToString() + " (add \"" + key.ToString() + "\" to parameters)");
     Variant replaced = solver.Replace(Variant(e->Value), Variant(values), kParameterTypeFieldValue);
     if (!replaced.IsEmpty()) e->Value = replaced.ToString();
   }
@@ -86,7 +88,8 @@ std::string QueryHost::BuildSQL(const QueryFile& query) {
   Ref<CQdExpressionCol> conditions;
   if (query.where) {
     conditions = MakeRef<CQdExpressionCol>();
-    if (!conditions->Load(query.where.get())) throw InputError(query.whereSource + ": the condition rows cannot be read");
+    if (!conditions->Load(query.where.get()))
+      throw InputError(query.whereSource + ": the condition rows cannot be read");
     for (const Ref<CQdExpression>& e : conditions->Ordered())
       if (e) requireField(e->FieldID, query.whereSource + ": row nRow=" + std::to_string(e->Row) + ": nDtsFieldID");
     FillParameters(*conditions, query);
@@ -139,9 +142,9 @@ std::string QueryHost::BuildSQL(const QueryFile& query) {
     statement.FromClause(engine->GetFrom(IdArray(ids)));
     statement.SelectClause(engine->GetSelect(IdArray(query.select)));
     if (conditions)
-      statement.WhereClause(engine->GetWhere(
-          Variant(conditions), query.recordId ? Variant(*query.recordId) : Variant::Missing(),
-          query.revisionHistory ? Variant(query.revisionHistory) : Variant::Missing()));
+      statement.WhereClause(
+          engine->GetWhere(Variant(conditions), query.recordId ? Variant(*query.recordId) : Variant::Missing(),
+                           query.revisionHistory ? Variant(query.revisionHistory) : Variant::Missing()));
     statement.OrderByClause(engine->GetOrderBy(Variant(SafeArray::FromVector(std::move(sorts)))));
     return statement.GetSQL();
   } catch (const AutomationError& e) {

@@ -54,8 +54,8 @@ void RequireDatabaseFiles(CQdProject& project) {
     if (!store) continue;
     bool sqlite = store->ProviderType == kProviderSQLite;
     try {
-      sqlite = sqlite || EqualsNoCase(ado::ConnectionString::parse(store->ConnectionString).getOr("Provider", ""),
-                                           "SQLite");
+      sqlite =
+          sqlite || EqualsNoCase(ado::ConnectionString::parse(store->ConnectionString).getOr("Provider", ""), "SQLite");
     } catch (const std::invalid_argument&) {
       // Reported when the store is opened.
     }
@@ -84,11 +84,10 @@ void AttachDataStores(CQdProject& project) {
     try {
       std::string file = ExistingDatabaseFile(*store, where);
       // Attaching an already attached name fails; a second host call finds it there.
-      auto attached = connection->Execute("SELECT 1 FROM pragma_database_list WHERE name = " +
-                                          QuoteLiteral(store->DatabaseName));
+      auto attached =
+          connection->Execute("SELECT 1 FROM pragma_database_list WHERE name = " + QuoteLiteral(store->DatabaseName));
       if (!attached->Eof()) continue;
-      connection->Execute("ATTACH DATABASE " + QuoteLiteral(file) + " AS " +
-                          QuoteIdentifier(store->DatabaseName));
+      connection->Execute("ATTACH DATABASE " + QuoteLiteral(file) + " AS " + QuoteIdentifier(store->DatabaseName));
     } catch (const AutomationError& e) {
       throw DatabaseError(where + ": " + e.info().description);
     }

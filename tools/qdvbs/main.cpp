@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ado/register.h"
 #include "platform/automation/create_object.h"
 #include "platform/automation/ole_date.h"
-#include "platform/ado/register.h"
 #include "platform/automation/safe_array.h"
 #include "platform/regexp/regexp.h"
 #include "platform/scripting/register.h"
@@ -71,19 +71,19 @@ class ArgumentsObject : public qd::Object {
  public:
   explicit ArgumentsObject(std::vector<std::string> args) : args_(std::move(args)) {}
   const qd::ClassInfo* Class() const override {
-    static const qd::ClassInfo info =
-        qd::ClassBuilder<ArgumentsObject>("Arguments")
-            .Get("Count", [](ArgumentsObject& a) { return Variant(a.args_.size()); })
-            .Get("Length", [](ArgumentsObject& a) { return Variant(a.args_.size()); })
-            .Get("Item",
-                 [](ArgumentsObject& a, Args x) {
-                   int32_t i = x[0].ToLong();
-                   if (i < 0 || static_cast<size_t>(i) >= a.args_.size()) qd::RaiseError(qd::err::SubscriptOutOfRange);
-                   return Variant(a.args_[static_cast<size_t>(i)]);
-                 },
-                 {1, 1})
-            .Default()
-            .Build();
+    static const qd::ClassInfo info = qd::ClassBuilder<ArgumentsObject>("Arguments")
+                                          .Get("Count", [](ArgumentsObject& a) { return Variant(a.args_.size()); })
+                                          .Get("Length", [](ArgumentsObject& a) { return Variant(a.args_.size()); })
+                                          .Get("Item",
+                                               [](ArgumentsObject& a, Args x) {
+                                                 int32_t i = x[0].ToLong();
+                                                 if (i < 0 || static_cast<size_t>(i) >= a.args_.size())
+                                                   qd::RaiseError(qd::err::SubscriptOutOfRange);
+                                                 return Variant(a.args_[static_cast<size_t>(i)]);
+                                               },
+                                               {1, 1})
+                                          .Default()
+                                          .Build();
     return &info;
   }
   qd::Ref<qd::Enumerator> NewEnum() override {
@@ -126,11 +126,10 @@ class WScriptObject : public qd::Object {
             .Get("Version", [](WScriptObject&) { return Variant("5.8"); })
             .Method("Quit", [](WScriptObject&, Args a) { throw qd::vbs::ScriptQuit(a.Has(0) ? a[0].ToLong() : 0); },
                     {0, 1})
-            .Method("Sleep",
-                    [](WScriptObject&, Args a) {
-                      std::this_thread::sleep_for(std::chrono::milliseconds(a[0].ToLong()));
-                    },
-                    {1, 1})
+            .Method(
+                "Sleep",
+                [](WScriptObject&, Args a) { std::this_thread::sleep_for(std::chrono::milliseconds(a[0].ToLong())); },
+                {1, 1})
             .Method("CreateObject", [](WScriptObject&, Args a) { return Variant(qd::CreateObject(a[0].ToString())); },
                     {1, 2})
             .Build();

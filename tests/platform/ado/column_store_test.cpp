@@ -10,7 +10,8 @@ TEST(ColumnStoreTest, KeepsEveryValueItIsGiven) {
     int type;
     std::vector<Variant> values;
   } cases[] = {
-      {adInteger, {Variant(7), Variant::Null(), Variant(), Variant(-2147483647 - 1), Variant("text in a number column")}},
+      {adInteger,
+       {Variant(7), Variant::Null(), Variant(), Variant(-2147483647 - 1), Variant("text in a number column")}},
       {adDouble, {Variant(0.1), Variant(1e300), Variant::Null(), Variant(3)}},
       {adVarWChar, {Variant("a"), Variant(""), Variant::Null(), Variant("\xC3\xA9t\xC3\xA9"), Variant(12)}},
       {adDate, {Variant::Date(45000.25), Variant::Null(), Variant("not a date")}},

@@ -47,10 +47,17 @@ TEST(ConnectionStringTest, DeclaredColumnTypesMapToAdoTypes) {
     int type;
     long size;
   } cases[] = {
-      {"INTEGER", adInteger, 4},         {"bigint", adBigInt, 8},        {"VARCHAR(50)", adVarWChar, 50},
-      {"NVARCHAR(12)", adVarWChar, 12},  {"TEXT", adLongVarWChar, 1073741823},
-      {"DOUBLE", adDouble, 8},           {"MONEY", adCurrency, 8},       {"BIT", adBoolean, 2},
-      {"DATETIME", adDBTimeStamp, 16},   {"DATE", adDBDate, 6},          {"BLOB", adLongVarBinary, 2147483647},
+      {"INTEGER", adInteger, 4},
+      {"bigint", adBigInt, 8},
+      {"VARCHAR(50)", adVarWChar, 50},
+      {"NVARCHAR(12)", adVarWChar, 12},
+      {"TEXT", adLongVarWChar, 1073741823},
+      {"DOUBLE", adDouble, 8},
+      {"MONEY", adCurrency, 8},
+      {"BIT", adBoolean, 2},
+      {"DATETIME", adDBTimeStamp, 16},
+      {"DATE", adDBDate, 6},
+      {"BLOB", adLongVarBinary, 2147483647},
   };
   for (const Case& c : cases) {
     ColumnInfo info = columnTypeFromDeclared(c.declared);

@@ -30,10 +30,8 @@ Ref<Recordset> makeConditions() {
     bool scoreNull;
     const char* when;
   } rows[] = {
-      {1, "Smith", 10, false, "2001-01-01"},
-      {2, "smithers", 20, false, "2002-06-15"},
-      {3, "O'Brien", 30, true, "2003-03-03"},
-      {4, nullptr, 40, false, "2004-04-04"},
+      {1, "Smith", 10, false, "2001-01-01"},  {2, "smithers", 20, false, "2002-06-15"},
+      {3, "O'Brien", 30, true, "2003-03-03"}, {4, nullptr, 40, false, "2004-04-04"},
       {5, "Jones", 5, false, "1999-12-31"},
   };
   for (const Row& r : rows) {
@@ -65,7 +63,7 @@ TEST(FilterTest, CriteriaSelectRows) {
       {"nScore >= 20", {2, 4}},
       {"nScore < 20", {1, 5}},
       {"nScore <= 10 OR nScore > 35", {1, 4, 5}},
-      {"tName = 'smith'", {1}},                       // texts compare without regard to case
+      {"tName = 'smith'", {1}},  // texts compare without regard to case
       {"tName LIKE 'smith*'", {1, 2}},
       {"tName LIKE '%ith%'", {1, 2}},
       {"tName = 'O''Brien'", {3}},
@@ -75,7 +73,7 @@ TEST(FilterTest, CriteriaSelectRows) {
       {"nRow = 1 OR nRow = 2 AND nScore > 15", {1, 2}},  // AND binds tighter
       {"dWhen < #2002-01-01#", {1, 5}},
       {"dWhen >= #6/15/2002#", {2, 3, 4}},
-      {"[nRow] > '3'", {4, 5}},                       // a quoted number against a number column
+      {"[nRow] > '3'", {4, 5}},  // a quoted number against a number column
       {"nRow = 99", {}},
   };
   for (const Case& c : cases) {

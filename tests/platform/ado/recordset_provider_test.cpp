@@ -129,8 +129,7 @@ TEST_P(RecordsetProviderTest, StatementPastItsTimeoutRaisesTimeout) {
   connection_->commandTimeout = 1;
   // A query that runs for much longer than a second.
   int32_t number = ErrorNumberOf([&] {
-    connection_->Execute(
-        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT MAX(x) FROM c");
+    connection_->Execute("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT MAX(x) FROM c");
   });
   EXPECT_EQ(number, -2147217871);
   EXPECT_EQ(connection_->State(), adStateOpen);

@@ -4,10 +4,10 @@
 #include "platform/automation/object.h"
 #include "tests/support/error_number.h"
 
-using qd::testing::ErrorNumberOf;
 using qd::Args;
 using qd::InvokeKind;
 using qd::Variant;
+using qd::testing::ErrorNumberOf;
 
 namespace {
 
@@ -25,26 +25,34 @@ class Account : public qd::Object {
   static const qd::ClassInfo& Info() {
     static const qd::ClassInfo info =
         qd::ClassBuilder<Account>("Account")
-            .Property("Balance", [](Account& a) { return a.balance; },
-                      [](Account& a, const Variant& v) { a.balance = v.ToDouble(); })
+            .Property(
+                "Balance", [](Account& a) { return a.balance; },
+                [](Account& a, const Variant& v) { a.balance = v.ToDouble(); })
             .Default()
             .Get("Count", &Account::Count)
-            .ObjectProperty("Parent", [](Account& a) { return Variant(a.parent); },
-                            [](Account& a, const Variant& v) { a.parent = v.ToObject(); })
+            .ObjectProperty(
+                "Parent", [](Account& a) { return Variant(a.parent); },
+                [](Account& a, const Variant& v) { a.parent = v.ToObject(); })
             .Get("Owner", [](Account& a, Args args) { return args.Has(0) ? args[0].ToString() + a.owner : a.owner; },
                  {0, 1})
             .WithLet([](Account& a, Args, const Variant& v) { a.owner = v.ToString(); })
-            .Method("Deposit", [](Account& a, Args args) {
-              a.balance += args[0].ToDouble();
-              return a.balance;
-            }, {1, 1})
-            .Method("TakeAll", [](Account& a, Args args) {  // by-reference out parameter
-              args[0] = a.balance;
-              a.balance = 0;
-            }, {1, 1})
-            .Method("Describe", [](Account& a, Args args) {
-              return args.Opt(0, Variant("Account")).ToString() + ":" + Variant(a.balance).ToString();
-            }, {0, 1})
+            .Method("Deposit",
+                    [](Account& a, Args args) {
+                      a.balance += args[0].ToDouble();
+                      return a.balance;
+                    },
+                    {1, 1})
+            .Method("TakeAll",
+                    [](Account& a, Args args) {  // by-reference out parameter
+                      args[0] = a.balance;
+                      a.balance = 0;
+                    },
+                    {1, 1})
+            .Method("Describe",
+                    [](Account& a, Args args) {
+                      return args.Opt(0, Variant("Account")).ToString() + ":" + Variant(a.balance).ToString();
+                    },
+                    {0, 1})
             .Build();
     return info;
   }
@@ -159,8 +167,9 @@ class LenientCounter : public qd::Object {
   int32_t count = -1;
   void put_Count(int32_t v) { count = v; }
   static const qd::ClassInfo& Info() {
-    static const qd::ClassInfo info =
-        qd::ClassBuilder<LenientCounter, LenientConversions>("LenientCounter").Put("Count", &LenientCounter::put_Count).Build();
+    static const qd::ClassInfo info = qd::ClassBuilder<LenientCounter, LenientConversions>("LenientCounter")
+                                          .Put("Count", &LenientCounter::put_Count)
+                                          .Build();
     return info;
   }
 };
@@ -219,9 +228,16 @@ TEST(Object, ErrorsOfLateBinding) {
       {[&] { acct->GetMemberId("Withdraw"); }, 438},
       {[&] { Invoke(*acct, "Count", InvokeKind::Let, {Variant(1)}); }, 438},  // read-only
       {[&] { Invoke(*acct, "Deposit", InvokeKind::GetOrMethod, {}); }, 449},
-      {[&] { Invoke(*acct, "Deposit", InvokeKind::GetOrMethod, {Variant(1), Variant(2)}); }, 450},
+      {[&] {
+         Invoke(*acct, "Deposit", InvokeKind::GetOrMethod, {Variant(1), Variant(2)});
+       },
+       450},
       {[&] { Invoke(*acct, "Count", InvokeKind::GetOrMethod, {Variant(1)}); }, 450},
-      {[&] { Variant r; acct->Invoke(99, InvokeKind::Get, {}, r); }, 438},
+      {[&] {
+         Variant r;
+         acct->Invoke(99, InvokeKind::Get, {}, r);
+       },
+       438},
       {[&] { acct->NewEnum(); }, 438},
       {[&] { (void)Variant::Nothing().ToString(); }, 91},
       {[&] { qd::OpIs(Variant(1), Variant::Nothing()); }, 424},
@@ -265,10 +281,9 @@ TEST(Object, MemberFunctionsRaiseWhatTheLambdaPathRaises) {
     const char* member;
     Variant value;
   } cases[] = {
-      {"Count", Variant("abc")},    {"Count", Variant::Null()},    {"Count", Variant(1e12)},
-      {"Count", Variant::Missing()}, {"Small", Variant(40000)},    {"Small", Variant("x")},
-      {"Open", Variant("maybe")},   {"Open", Variant::Null()},     {"Rate", Variant("1,2,3")},
-      {"Rate", Variant::Null()},    {"Name", Variant::Null()},     {"Name", Variant::Missing()},
+      {"Count", Variant("abc")},  {"Count", Variant::Null()}, {"Count", Variant(1e12)},   {"Count", Variant::Missing()},
+      {"Small", Variant(40000)},  {"Small", Variant("x")},    {"Open", Variant("maybe")}, {"Open", Variant::Null()},
+      {"Rate", Variant("1,2,3")}, {"Rate", Variant::Null()},  {"Name", Variant::Null()},  {"Name", Variant::Missing()},
       {"Count", Variant(7)},
   };
   for (const auto& c : cases) {

@@ -4,8 +4,8 @@
 #include "platform/automation/variant.h"
 #include "tests/support/error_number.h"
 
-using qd::testing::ErrorNumberOf;
 using qd::Variant;
+using qd::testing::ErrorNumberOf;
 
 TEST(OleDate, SerialRolloverAndNegativeDates) {
   EXPECT_EQ(qd::DateSerial(1899, 12, 30), 0);
@@ -23,8 +23,8 @@ TEST(OleDate, SerialRolloverAndNegativeDates) {
   EXPECT_EQ(p.hour, 6);
   EXPECT_DOUBLE_EQ(qd::MakeOleDate({1899, 12, 29, 6, 0, 0}), -1.25);
   EXPECT_DOUBLE_EQ(qd::TimeSerial(-1, 0, 0), -1 - 23.0 / 24);  // 1899-12-29 23:00
-  EXPECT_EQ(qd::Weekday(qd::DateSerial(2026, 12, 13)), 1);      // a Sunday
-  EXPECT_EQ(qd::Weekday(qd::DateSerial(2026, 12, 13), 2), 7);   // Monday first
+  EXPECT_EQ(qd::Weekday(qd::DateSerial(2026, 12, 13)), 1);     // a Sunday
+  EXPECT_EQ(qd::Weekday(qd::DateSerial(2026, 12, 13), 2), 7);  // Monday first
 }
 
 TEST(OleDate, AddAndDiff) {

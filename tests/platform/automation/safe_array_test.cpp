@@ -3,10 +3,10 @@
 #include "platform/automation/safe_array.h"
 #include "tests/support/error_number.h"
 
-using qd::testing::ErrorNumberOf;
 using qd::ArrayBound;
 using qd::SafeArray;
 using qd::Variant;
+using qd::testing::ErrorNumberOf;
 
 TEST(SafeArray, BoundsAndSubscripts) {
   auto a = SafeArray::Create({ArrayBound{1, 3}, ArrayBound{-2, 2}});  // a(1 To 3, -2 To -1)

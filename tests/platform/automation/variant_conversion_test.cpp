@@ -6,9 +6,9 @@
 #include "platform/automation/variant.h"
 #include "tests/support/error_number.h"
 
-using qd::testing::ErrorNumberOf;
 using qd::Variant;
 using qd::VarType;
+using qd::testing::ErrorNumberOf;
 
 TEST(VariantConversion, IntegerConversionsRoundHalfToEven) {
   struct Case {
@@ -20,8 +20,8 @@ TEST(VariantConversion, IntegerConversionsRoundHalfToEven) {
     EXPECT_EQ(Variant(c.in).ToInteger(), c.lng) << c.in;
   }
   EXPECT_EQ(Variant("2.5").ToLong(), 2);
-  EXPECT_EQ(Variant::Currency(25000).ToLong(), 2);   // 2.5
-  EXPECT_EQ(Variant::Currency(-35000).ToLong(), -4); // -3.5
+  EXPECT_EQ(Variant::Currency(25000).ToLong(), 2);    // 2.5
+  EXPECT_EQ(Variant::Currency(-35000).ToLong(), -4);  // -3.5
   EXPECT_EQ(Variant(true).ToLong(), -1);
   EXPECT_EQ(Variant().ToLong(), 0);
 }
@@ -46,7 +46,10 @@ TEST(VariantConversion, OutOfRangeAndImpossibleConversionsRaise) {
       {[] { (void)Variant::Null().ToString(); }, 94},
       {[] { (void)Variant::Null().ToBool(); }, 94},
       {[] { (void)Variant(5).ToObject(); }, 424},
-      {[] { (void)Variant::MakeArray({1, 2}).ToString(); }, 13},
+      {[] {
+         (void)Variant::MakeArray({1, 2}).ToString();
+       },
+       13},
   };
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(ErrorNumberOf(cases[i].fn), cases[i].number) << "case " << i;
   EXPECT_EQ(Variant(255.4).ToByte(), 255);
@@ -58,11 +61,10 @@ TEST(VariantConversion, NumericText) {
     bool numeric;
     double value;
   } cases[] = {
-      {"1e3", true, 1000},       {" 12 ", true, 12},     {"-1.5", true, -1.5},  {"+.5", true, 0.5},
-      {"1.", true, 1},           {"1,000", true, 1000},  {"&HFF", true, 255},   {"&hFFFF", true, -1},
-      {"&O17", true, 15},        {"1.5E-07", true, 1.5e-7}, {"", false, 0},     {" ", false, 0},
-      {".", false, 0},           {"1e", false, 0},       {"12abc", false, 0},   {",5", false, 0},
-      {"&H", false, 0},          {"--1", false, 0},      {"1 2", false, 0},
+      {"1e3", true, 1000},   {" 12 ", true, 12},  {"-1.5", true, -1.5}, {"+.5", true, 0.5}, {"1.", true, 1},
+      {"1,000", true, 1000}, {"&HFF", true, 255}, {"&hFFFF", true, -1}, {"&O17", true, 15}, {"1.5E-07", true, 1.5e-7},
+      {"", false, 0},        {" ", false, 0},     {".", false, 0},      {"1e", false, 0},   {"12abc", false, 0},
+      {",5", false, 0},      {"&H", false, 0},    {"--1", false, 0},    {"1 2", false, 0},
   };
   for (const auto& c : cases) {
     double d = 0;
@@ -127,11 +129,20 @@ TEST(VariantConversion, ConvertToAndTypeNames) {
   struct Case {
     Variant v;
     const char* name;
-  } cases[] = {{Variant(), "Empty"},          {Variant::Null(), "Null"},         {Variant(int16_t{1}), "Integer"},
-               {Variant(1), "Long"},          {Variant(1.0f), "Single"},         {Variant(1.0), "Double"},
-               {Variant::Currency(1), "Currency"}, {Variant::Date(1), "Date"},    {Variant("x"), "String"},
-               {Variant(true), "Boolean"},    {Variant(uint8_t{1}), "Byte"},     {Variant::Nothing(), "Nothing"},
-               {Variant::Missing(), "Error"}, {Variant::MakeArray({1}), "Variant()"}};
+  } cases[] = {{Variant(), "Empty"},
+               {Variant::Null(), "Null"},
+               {Variant(int16_t{1}), "Integer"},
+               {Variant(1), "Long"},
+               {Variant(1.0f), "Single"},
+               {Variant(1.0), "Double"},
+               {Variant::Currency(1), "Currency"},
+               {Variant::Date(1), "Date"},
+               {Variant("x"), "String"},
+               {Variant(true), "Boolean"},
+               {Variant(uint8_t{1}), "Byte"},
+               {Variant::Nothing(), "Nothing"},
+               {Variant::Missing(), "Error"},
+               {Variant::MakeArray({1}), "Variant()"}};
   for (const auto& c : cases) EXPECT_EQ(qd::TypeName(c.v), c.name);
   EXPECT_EQ(Variant::MakeArray({1}).VarTypeNumber(), 8204);
   EXPECT_EQ(Variant(size_t{5}).Type(), VarType::Long);

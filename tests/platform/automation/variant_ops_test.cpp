@@ -4,11 +4,11 @@
 #include "platform/automation/variant.h"
 #include "tests/support/error_number.h"
 
-using qd::testing::ErrorNumberOf;
 using qd::CompareMode;
 using qd::CompareResult;
 using qd::Variant;
 using qd::VarType;
+using qd::testing::ErrorNumberOf;
 
 TEST(VariantCompare, RulesOfMixedTypes) {
   struct Case {

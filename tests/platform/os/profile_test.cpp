@@ -28,73 +28,68 @@ const char kIni[] =
     "Other=ignored\r\n";
 
 TEST(Profile, ReadsWithThePlatformRules) {
-    TempPrefix prefix;
-    prefix.write("drive_c/App/PxGlobal.ini", kIni);
-    const char* file = "C:\\app\\pxglobal.INI";
-    struct Case {
-        const char* section;
-        const char* key;
-        const char* expected;
-    } cases[] = {
-        {"Localization", "Culture", "de-DE"},   // blanks trimmed, first key wins
-        {"LOCALIZATION", "culture", "de-DE"},   // names without regard to case
-        {"Localization", "Quoted", "  spaced  "},  // one pair of quotes removed, inside kept
-        {"Localization", "Single", "x"},
-        {"Localization", "Half", "\"x"},
-        {"Localization", "Empty", ""},
-        {"Localization", "Other", "dflt"},      // the first section of a name wins
-        {"Options", "JetLinkByDS", "1"},
-        {"Options", "; Culture", "dflt"},
-        {"Missing", "Culture", "dflt"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(GetPrivateProfileString(c.section, c.key, "dflt", file), c.expected) << c.section << "/" << c.key;
-    EXPECT_EQ(GetPrivateProfileString("Options", "Nope", "", file), "");
-    EXPECT_EQ(GetPrivateProfileString("Options", "Nope", "trail  ", file), "trail");
-    EXPECT_EQ(GetPrivateProfileString("x", "y", "dflt", "C:\\nowhere\\none.ini"), "dflt");
+  TempPrefix prefix;
+  prefix.write("drive_c/App/PxGlobal.ini", kIni);
+  const char* file = "C:\\app\\pxglobal.INI";
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* expected;
+  } cases[] = {
+      {"Localization", "Culture", "de-DE"},      // blanks trimmed, first key wins
+      {"LOCALIZATION", "culture", "de-DE"},      // names without regard to case
+      {"Localization", "Quoted", "  spaced  "},  // one pair of quotes removed, inside kept
+      {"Localization", "Single", "x"},          {"Localization", "Half", "\"x"},  {"Localization", "Empty", ""},
+      {"Localization", "Other", "dflt"},  // the first section of a name wins
+      {"Options", "JetLinkByDS", "1"},          {"Options", "; Culture", "dflt"}, {"Missing", "Culture", "dflt"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(GetPrivateProfileString(c.section, c.key, "dflt", file), c.expected) << c.section << "/" << c.key;
+  EXPECT_EQ(GetPrivateProfileString("Options", "Nope", "", file), "");
+  EXPECT_EQ(GetPrivateProfileString("Options", "Nope", "trail  ", file), "trail");
+  EXPECT_EQ(GetPrivateProfileString("x", "y", "dflt", "C:\\nowhere\\none.ini"), "dflt");
 
-    EXPECT_EQ(GetPrivateProfileSectionNames(file), (std::vector<std::string>{"Localization", "Options", "localization"}));
-    EXPECT_EQ(GetPrivateProfileKeyNames("localization", file),
-              (std::vector<std::string>{"Culture", "Quoted", "Single", "Half", "Empty"}));
+  EXPECT_EQ(GetPrivateProfileSectionNames(file), (std::vector<std::string>{"Localization", "Options", "localization"}));
+  EXPECT_EQ(GetPrivateProfileKeyNames("localization", file),
+            (std::vector<std::string>{"Culture", "Quoted", "Single", "Half", "Empty"}));
 }
 
 TEST(Profile, CutsValuesAt4095Characters) {
-    TempPrefix prefix;
-    std::string longValue;
-    for (int i = 0; i < 5000; ++i) longValue += i % 2 ? "a" : "é";  // two-byte characters count once
-    prefix.write("drive_c/long.ini", "[s]\nk=" + longValue + "\n");
-    std::string read = GetPrivateProfileString("s", "k", "", "C:\\long.ini");
-    EXPECT_EQ(read, longValue.substr(0, 2048 * 3 - 1));  // 2048 "é" + 2047 "a" = 4095 characters
-    EXPECT_EQ(GetPrivateProfileString("s", "missing", longValue, "C:\\long.ini").size(), read.size());
+  TempPrefix prefix;
+  std::string longValue;
+  for (int i = 0; i < 5000; ++i) longValue += i % 2 ? "a" : "é";  // two-byte characters count once
+  prefix.write("drive_c/long.ini", "[s]\nk=" + longValue + "\n");
+  std::string read = GetPrivateProfileString("s", "k", "", "C:\\long.ini");
+  EXPECT_EQ(read, longValue.substr(0, 2048 * 3 - 1));  // 2048 "é" + 2047 "a" = 4095 characters
+  EXPECT_EQ(GetPrivateProfileString("s", "missing", longValue, "C:\\long.ini").size(), read.size());
 }
 
 TEST(Profile, WritesInPlaceAndCreatesTheFile) {
-    TempPrefix prefix;
-    prefix.write("drive_c/app/setup.ini", "; keep me\n[Main]\nA=1\n\n[Last]\nZ=9\n");
-    const char* file = "C:\\APP\\setup.ini";
-    EXPECT_EQ(WritePrivateProfileString("main", "a", "2", file), ERROR_SUCCESS);           // update in place
-    EXPECT_EQ(WritePrivateProfileString("MAIN", "B", "new value", file), ERROR_SUCCESS);   // added to the section
-    EXPECT_EQ(WritePrivateProfileString("Added", "K", "v", file), ERROR_SUCCESS);          // new section at the end
-    EXPECT_EQ(WritePrivateProfileString("Last", "Z", std::nullopt, file), ERROR_SUCCESS);  // key deleted
-    EXPECT_EQ(prefix.read("drive_c/app/setup.ini"),
-              "; keep me\n[Main]\nA=2\nB=new value\n\n[Last]\n\n[Added]\nK=v\n");
-    EXPECT_EQ(WritePrivateProfileString("Main", std::nullopt, std::nullopt, file), ERROR_SUCCESS);  // section deleted
-    EXPECT_EQ(prefix.read("drive_c/app/setup.ini"), "; keep me\n[Last]\n\n[Added]\nK=v\n");
+  TempPrefix prefix;
+  prefix.write("drive_c/app/setup.ini", "; keep me\n[Main]\nA=1\n\n[Last]\nZ=9\n");
+  const char* file = "C:\\APP\\setup.ini";
+  EXPECT_EQ(WritePrivateProfileString("main", "a", "2", file), ERROR_SUCCESS);           // update in place
+  EXPECT_EQ(WritePrivateProfileString("MAIN", "B", "new value", file), ERROR_SUCCESS);   // added to the section
+  EXPECT_EQ(WritePrivateProfileString("Added", "K", "v", file), ERROR_SUCCESS);          // new section at the end
+  EXPECT_EQ(WritePrivateProfileString("Last", "Z", std::nullopt, file), ERROR_SUCCESS);  // key deleted
+  EXPECT_EQ(prefix.read("drive_c/app/setup.ini"), "; keep me\n[Main]\nA=2\nB=new value\n\n[Last]\n\n[Added]\nK=v\n");
+  EXPECT_EQ(WritePrivateProfileString("Main", std::nullopt, std::nullopt, file), ERROR_SUCCESS);  // section deleted
+  EXPECT_EQ(prefix.read("drive_c/app/setup.ini"), "; keep me\n[Last]\n\n[Added]\nK=v\n");
 
-    EXPECT_EQ(WritePrivateProfileString("S", "k", "v", "C:\\app\\fresh.ini"), ERROR_SUCCESS);
-    EXPECT_EQ(prefix.read("drive_c/app/fresh.ini"), "[S]\r\nk=v\r\n");
-    EXPECT_EQ(GetPrivateProfileString("s", "K", "", "C:\\app\\fresh.ini"), "v");
-    // The folder is not created.
-    EXPECT_EQ(WritePrivateProfileString("S", "k", "v", "C:\\nofolder\\x.ini"), ERROR_PATH_NOT_FOUND);
-    EXPECT_FALSE(std::filesystem::exists(prefix.path() / "drive_c/nofolder"));
+  EXPECT_EQ(WritePrivateProfileString("S", "k", "v", "C:\\app\\fresh.ini"), ERROR_SUCCESS);
+  EXPECT_EQ(prefix.read("drive_c/app/fresh.ini"), "[S]\r\nk=v\r\n");
+  EXPECT_EQ(GetPrivateProfileString("s", "K", "", "C:\\app\\fresh.ini"), "v");
+  // The folder is not created.
+  EXPECT_EQ(WritePrivateProfileString("S", "k", "v", "C:\\nofolder\\x.ini"), ERROR_PATH_NOT_FOUND);
+  EXPECT_FALSE(std::filesystem::exists(prefix.path() / "drive_c/nofolder"));
 }
 
 TEST(Profile, KeepsAUtf16File) {
-    TempPrefix prefix;
-    prefix.write("drive_c/u.ini", Utf8ToUtf16le("[Ü]\r\nkey=wert\r\n", true));
-    EXPECT_EQ(GetPrivateProfileString("ü", "KEY", "", "C:\\u.ini"), "wert");
-    ASSERT_EQ(WritePrivateProfileString("Ü", "key", "größe", "C:\\u.ini"), ERROR_SUCCESS);
-    EXPECT_EQ(prefix.read("drive_c/u.ini"), Utf8ToUtf16le("[Ü]\r\nkey=größe\r\n", true));
+  TempPrefix prefix;
+  prefix.write("drive_c/u.ini", Utf8ToUtf16le("[Ü]\r\nkey=wert\r\n", true));
+  EXPECT_EQ(GetPrivateProfileString("ü", "KEY", "", "C:\\u.ini"), "wert");
+  ASSERT_EQ(WritePrivateProfileString("Ü", "key", "größe", "C:\\u.ini"), ERROR_SUCCESS);
+  EXPECT_EQ(prefix.read("drive_c/u.ini"), Utf8ToUtf16le("[Ü]\r\nkey=größe\r\n", true));
 }
 
 }  // namespace

@@ -10,17 +10,17 @@ namespace qd::os {
 namespace {
 
 TEST(ProgramInfo, NamesTheExecutableAndCanBeOverridden) {
-    testing::TempPrefix prefix;  // the test binary is outside it: host paths
-    ProgramIdentity self = ProgramIdentity();
-    EXPECT_EQ(self.name, "qd_os_tests");
-    EXPECT_EQ(self.folder, std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
-    EXPECT_EQ(ProgramIdentity(reinterpret_cast<const void*>(&ProgramIdentity)).name, "qd_os_tests");
+  testing::TempPrefix prefix;  // the test binary is outside it: host paths
+  ProgramIdentity self = GetProgramIdentity();
+  EXPECT_EQ(self.name, "qd_os_tests");
+  EXPECT_EQ(self.folder, std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
+  EXPECT_EQ(GetProgramIdentity(reinterpret_cast<const void*>(&GetProgramIdentity)).name, "qd_os_tests");
 
-    SetProgramIdentityOverride(ProgramIdentity{"C:\\Program Files\\Halvorn", "setup"});
-    EXPECT_EQ(ProgramIdentity().folder, "C:\\Program Files\\Halvorn");
-    EXPECT_EQ(ProgramIdentity().name, "setup");
-    SetProgramIdentityOverride(std::nullopt);
-    EXPECT_EQ(ProgramIdentity().name, "qd_os_tests");
+  SetProgramIdentityOverride(ProgramIdentity{"C:\\Program Files\\Halvorn", "setup"});
+  EXPECT_EQ(GetProgramIdentity().folder, "C:\\Program Files\\Halvorn");
+  EXPECT_EQ(GetProgramIdentity().name, "setup");
+  SetProgramIdentityOverride(std::nullopt);
+  EXPECT_EQ(GetProgramIdentity().name, "qd_os_tests");
 }
 
 }  // namespace

@@ -39,217 +39,219 @@ const char kSample[] =
     "\"ignored\"=\"1\"\r\n";
 
 RegistryKey OpenHalvorn(Registry& registry) {
-    RegistryKey key;
-    EXPECT_EQ(registry.OpenKey(RegistryRoot::LocalMachine, "software\\HALVORN", key), ERROR_SUCCESS);
-    return key;
+  RegistryKey key;
+  EXPECT_EQ(registry.OpenKey(RegistryRoot::LocalMachine, "software\\HALVORN", key), ERROR_SUCCESS);
+  return key;
 }
 
 // Each file form of the sample gives the same values.
 class RegistryFileForms : public ::testing::TestWithParam<int> {};
 
 TEST_P(RegistryFileForms, ReadsEveryValueType) {
-    TempPrefix prefix;
-    std::string bytes = GetParam() == 0 ? std::string(kSample) : Utf8ToUtf16le(kSample, true);
-    auto registry = Registry::Open(prefix.write("system.reg", bytes));
-    RegistryKey key = OpenHalvorn(*registry);
-    EXPECT_EQ(key.Path(), "HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorn");
+  TempPrefix prefix;
+  std::string bytes = GetParam() == 0 ? std::string(kSample) : Utf8ToUtf16le(kSample, true);
+  auto registry = Registry::Open(prefix.write("system.reg", bytes));
+  RegistryKey key = OpenHalvorn(*registry);
+  EXPECT_EQ(key.Path(), "HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorn");
 
-    struct Case {
-        const char* name;
-        RegistryValue expected;
-    } cases[] = {
-        {"eventloglevel", RegistryValue::FromDWord(0x41)},
-        {"Path", RegistryValue::FromString("C:\\Program Files\\Halvorn")},
-        {"Quote", RegistryValue::FromString("say \"hi\"")},
-        {"", RegistryValue::FromString("default text")},
-        {"Bin", {REG_BINARY, std::string("\x01\x02\xff", 3)}},
-        {"Exp", RegistryValue::FromString("%TMP%", REG_EXPAND_SZ)},
-        {"Multi", RegistryValue::FromMultiString({"a", "bc"})},
-        {"Q", RegistryValue::FromQWord(0x8000000000000001ull)},
-        {"Long", {REG_BINARY, std::string("\x00\x01\x02\x03\x04", 5)}},
-    };
-    for (const Case& c : cases) {
-        RegistryValue value;
-        ASSERT_EQ(key.QueryValue(c.name, value), ERROR_SUCCESS) << c.name;
-        EXPECT_EQ(value, c.expected) << c.name;
-    }
+  struct Case {
+    const char* name;
+    RegistryValue expected;
+  } cases[] = {
+      {"eventloglevel", RegistryValue::FromDWord(0x41)},
+      {"Path", RegistryValue::FromString("C:\\Program Files\\Halvorn")},
+      {"Quote", RegistryValue::FromString("say \"hi\"")},
+      {"", RegistryValue::FromString("default text")},
+      {"Bin", {REG_BINARY, std::string("\x01\x02\xff", 3)}},
+      {"Exp", RegistryValue::FromString("%TMP%", REG_EXPAND_SZ)},
+      {"Multi", RegistryValue::FromMultiString({"a", "bc"})},
+      {"Q", RegistryValue::FromQWord(0x8000000000000001ull)},
+      {"Long", {REG_BINARY, std::string("\x00\x01\x02\x03\x04", 5)}},
+  };
+  for (const Case& c : cases) {
     RegistryValue value;
-    key.QueryValue("Path", value);
-    EXPECT_EQ(value.AsString(), "C:\\Program Files\\Halvorn");
-    key.QueryValue("Exp", value);
-    EXPECT_EQ(value.AsString(), "%TMP%");  // never expanded
-    key.QueryValue("Multi", value);
-    EXPECT_EQ(value.AsMultiString(), (std::vector<std::string>{"a", "bc"}));
-    key.QueryValue("EventLogLevel", value);
-    EXPECT_EQ(value.AsDWord(), 0x41u);
-    EXPECT_EQ(value.AsString(), std::nullopt);
+    ASSERT_EQ(key.QueryValue(c.name, value), ERROR_SUCCESS) << c.name;
+    EXPECT_EQ(value, c.expected) << c.name;
+  }
+  RegistryValue value;
+  key.QueryValue("Path", value);
+  EXPECT_EQ(value.AsString(), "C:\\Program Files\\Halvorn");
+  key.QueryValue("Exp", value);
+  EXPECT_EQ(value.AsString(), "%TMP%");  // never expanded
+  key.QueryValue("Multi", value);
+  EXPECT_EQ(value.AsMultiString(), (std::vector<std::string>{"a", "bc"}));
+  key.QueryValue("EventLogLevel", value);
+  EXPECT_EQ(value.AsDWord(), 0x41u);
+  EXPECT_EQ(value.AsString(), std::nullopt);
 
-    EXPECT_EQ(key.QueryValue("Gone", value), ERROR_FILE_NOT_FOUND);    // "name"=- deleted it
-    EXPECT_EQ(key.QueryValue("Broken", value), ERROR_FILE_NOT_FOUND);  // skipped, not zero
-    RegistryKey sub;
-    EXPECT_EQ(key.OpenSubKey("Sub", sub), ERROR_FILE_NOT_FOUND);  // [-key] deleted it
-    EXPECT_EQ(key.OpenSubKey("other", sub), ERROR_SUCCESS);
+  EXPECT_EQ(key.QueryValue("Gone", value), ERROR_FILE_NOT_FOUND);    // "name"=- deleted it
+  EXPECT_EQ(key.QueryValue("Broken", value), ERROR_FILE_NOT_FOUND);  // skipped, not zero
+  RegistryKey sub;
+  EXPECT_EQ(key.OpenSubKey("Sub", sub), ERROR_FILE_NOT_FOUND);  // [-key] deleted it
+  EXPECT_EQ(key.OpenSubKey("other", sub), ERROR_SUCCESS);
 }
 
 INSTANTIATE_TEST_SUITE_P(Utf8AndUtf16, RegistryFileForms, ::testing::Values(0, 1));
 
 TEST(Registry, SkipsMalformedLinesAndReportsEachOnce) {
-    TempPrefix prefix;
-    std::vector<RegistryDiagnostic> reported;
-    SetRegistryDiagnosticHandler([&](const RegistryDiagnostic& d) { reported.push_back(d); });
-    auto registry = Registry::Open(prefix.write("system.reg", kSample));
-    RegistryKey key = OpenHalvorn(*registry);
-    RegistryValue value;
-    key.QueryValue("Path", value);
-    key.QueryValue("Bin", value);
-    SetRegistryDiagnosticHandler(nullptr);
+  TempPrefix prefix;
+  std::vector<RegistryDiagnostic> reported;
+  SetRegistryDiagnosticHandler([&](const RegistryDiagnostic& d) { reported.push_back(d); });
+  auto registry = Registry::Open(prefix.write("system.reg", kSample));
+  RegistryKey key = OpenHalvorn(*registry);
+  RegistryValue value;
+  key.QueryValue("Path", value);
+  key.QueryValue("Bin", value);
+  SetRegistryDiagnosticHandler(nullptr);
 
-    std::vector<int> lines;
-    for (const auto& d : reported) lines.push_back(d.line);
-    EXPECT_EQ(lines, (std::vector<int>{15, 16, 24}));  // dword:xyz, garbage, unknown root (its value is not repeated)
-    EXPECT_NE(reported.at(1).message.find("garbage line"), std::string::npos);
-    EXPECT_EQ(registry->Diagnostics().size(), 3u);
+  std::vector<int> lines;
+  for (const auto& d : reported) lines.push_back(d.line);
+  EXPECT_EQ(lines, (std::vector<int>{15, 16, 24}));  // dword:xyz, garbage, unknown root (its value is not repeated)
+  EXPECT_NE(reported.at(1).message.find("garbage line"), std::string::npos);
+  EXPECT_EQ(registry->Diagnostics().size(), 3u);
 }
 
 TEST(Registry, MissingKeysAndValuesAndShortBuffers) {
-    TempPrefix prefix;
-    auto registry = Registry::Open(prefix.write("system.reg", kSample));
-    RegistryKey key;
-    EXPECT_EQ(registry->OpenKey("HKLM\\SOFTWARE\\Nobody", key), ERROR_FILE_NOT_FOUND);
-    EXPECT_FALSE(key.IsOpen());
-    EXPECT_EQ(registry->OpenKey("HKEY_NOWHERE\\x", key), ERROR_FILE_NOT_FOUND);
-    key = OpenHalvorn(*registry);
+  TempPrefix prefix;
+  auto registry = Registry::Open(prefix.write("system.reg", kSample));
+  RegistryKey key;
+  EXPECT_EQ(registry->OpenKey("HKLM\\SOFTWARE\\Nobody", key), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(key.IsOpen());
+  EXPECT_EQ(registry->OpenKey("HKEY_NOWHERE\\x", key), ERROR_FILE_NOT_FOUND);
+  key = OpenHalvorn(*registry);
 
-    std::uint32_t type = 0, size = 0;
-    EXPECT_EQ(key.QueryValue("Path", &type, nullptr, &size), ERROR_SUCCESS);
-    EXPECT_EQ(type, REG_SZ);
-    EXPECT_EQ(size, 2u * (24 + 1));  // UTF-16 with the terminating NUL
-    char small[8];
-    std::uint32_t smallSize = sizeof small;
-    EXPECT_EQ(key.QueryValue("Path", &type, small, &smallSize), ERROR_MORE_DATA);
-    EXPECT_EQ(smallSize, size);
-    std::uint32_t dword = 0, dwordSize = 4;
-    EXPECT_EQ(key.QueryValue("EventLogLevel", &type, &dword, &dwordSize), ERROR_SUCCESS);
-    EXPECT_EQ(dword, 0x41u);
-    EXPECT_EQ(key.QueryValue("nothing", &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
+  std::uint32_t type = 0, size = 0;
+  EXPECT_EQ(key.QueryValue("Path", &type, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, REG_SZ);
+  EXPECT_EQ(size, 2u * (24 + 1));  // UTF-16 with the terminating NUL
+  char small[8];
+  std::uint32_t smallSize = sizeof small;
+  EXPECT_EQ(key.QueryValue("Path", &type, small, &smallSize), ERROR_MORE_DATA);
+  EXPECT_EQ(smallSize, size);
+  std::uint32_t dword = 0, dwordSize = 4;
+  EXPECT_EQ(key.QueryValue("EventLogLevel", &type, &dword, &dwordSize), ERROR_SUCCESS);
+  EXPECT_EQ(dword, 0x41u);
+  EXPECT_EQ(key.QueryValue("nothing", &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
 
-    // A missing file is an empty registry.
-    auto empty = Registry::Open(prefix.path() / "none.reg");
-    EXPECT_EQ(empty->OpenKey("HKLM\\SOFTWARE", key), ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(empty->OpenKey("HKLM", key), ERROR_SUCCESS);
+  // A missing file is an empty registry.
+  auto empty = Registry::Open(prefix.path() / "none.reg");
+  EXPECT_EQ(empty->OpenKey("HKLM\\SOFTWARE", key), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(empty->OpenKey("HKLM", key), ERROR_SUCCESS);
 }
 
 TEST(Registry, EnumeratesSubkeysAndValues) {
-    TempPrefix prefix;
-    auto registry = Registry::Open(prefix.write("system.reg",
-                                                "REGEDIT4\n[HKEY_CURRENT_USER\\A\\zeta]\n[HKEY_CURRENT_USER\\A\\Beta\\deep]\n"
-                                                "[HKEY_CURRENT_USER\\A\\alpha]\n\"v2\"=\"x\"\n\"V1\"=\"y\"\n"));
-    RegistryKey a;
-    ASSERT_EQ(registry->OpenKey("hkcu\\a", a), ERROR_SUCCESS);
-    std::vector<std::string> names;
-    EXPECT_EQ(a.SubKeyNames(names), ERROR_SUCCESS);
-    EXPECT_EQ(names, (std::vector<std::string>{"alpha", "Beta", "zeta"}));
-    RegistryKey alpha;
-    ASSERT_EQ(a.OpenSubKey("ALPHA", alpha), ERROR_SUCCESS);
-    EXPECT_EQ(alpha.ValueNames(names), ERROR_SUCCESS);
-    EXPECT_EQ(names, (std::vector<std::string>{"v2", "V1"}));
+  TempPrefix prefix;
+  auto registry =
+      Registry::Open(prefix.write("system.reg",
+                                  "REGEDIT4\n[HKEY_CURRENT_USER\\A\\zeta]\n[HKEY_CURRENT_USER\\A\\Beta\\deep]\n"
+                                  "[HKEY_CURRENT_USER\\A\\alpha]\n\"v2\"=\"x\"\n\"V1\"=\"y\"\n"));
+  RegistryKey a;
+  ASSERT_EQ(registry->OpenKey("hkcu\\a", a), ERROR_SUCCESS);
+  std::vector<std::string> names;
+  EXPECT_EQ(a.SubKeyNames(names), ERROR_SUCCESS);
+  EXPECT_EQ(names, (std::vector<std::string>{"alpha", "Beta", "zeta"}));
+  RegistryKey alpha;
+  ASSERT_EQ(a.OpenSubKey("ALPHA", alpha), ERROR_SUCCESS);
+  EXPECT_EQ(alpha.ValueNames(names), ERROR_SUCCESS);
+  EXPECT_EQ(names, (std::vector<std::string>{"v2", "V1"}));
 }
 
 TEST(Registry, ChangesAreSavedInTheFormTheFileHad) {
-    TempPrefix prefix;
-    auto file = prefix.write("system.reg", Utf8ToUtf16le("Windows Registry Editor Version 5.00\r\n\r\n"
-                                                         "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorn]\r\n"
-                                                         "\"Path\"=\"C:\\\\x\"\r\n",
-                                                         true));
-    {
-        auto registry = Registry::Open(file);
-        RegistryKey root = registry->RootKey(RegistryRoot::LocalMachine), key;
-        ASSERT_EQ(root.CreateSubKey("SOFTWARE\\Halvorn\\Setup\\Build", key), ERROR_SUCCESS);
-        EXPECT_EQ(key.Path(), "HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorn\\Setup\\Build");
-        EXPECT_EQ(key.SetValue("Number", RegistryValue::FromString("Ünïcode \"7\" \\ path")), ERROR_SUCCESS);
-        EXPECT_EQ(key.SetValue("Raw", RegistryValue::FromBinary(std::string(40, '\x5a'))), ERROR_SUCCESS);
-        EXPECT_EQ(key.SetValue("Exp", RegistryValue::FromString("%windir%", REG_EXPAND_SZ)), ERROR_SUCCESS);
-        EXPECT_EQ(key.SetValue("Count", RegistryValue::FromDWord(7)), ERROR_SUCCESS);
-        EXPECT_EQ(key.DeleteValue("Count"), ERROR_SUCCESS);
-        EXPECT_EQ(key.DeleteValue("Count"), ERROR_FILE_NOT_FOUND);
-        RegistryKey halvorn = OpenHalvorn(*registry);
-        EXPECT_EQ(halvorn.SetValue("path", RegistryValue::FromString("D:\\")), ERROR_SUCCESS);
-    }
-    std::string bytes = prefix.read("system.reg");
-    ASSERT_EQ(DetectBom(bytes), ByteOrderMark::Utf16LE);
-    std::string text = Utf16leToUtf8(bytes);
-    EXPECT_EQ(text.rfind("Windows Registry Editor Version 5.00\r\n", 0), 0u);
-    EXPECT_NE(text.find("\"Path\"=\"D:\\\\\""), std::string::npos) << text;  // the existing spelling is kept
+  TempPrefix prefix;
+  auto file = prefix.write("system.reg", Utf8ToUtf16le("Windows Registry Editor Version 5.00\r\n\r\n"
+                                                       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorn]\r\n"
+                                                       "\"Path\"=\"C:\\\\x\"\r\n",
+                                                       true));
+  {
+    auto registry = Registry::Open(file);
+    RegistryKey root = registry->RootKey(RegistryRoot::LocalMachine), key;
+    ASSERT_EQ(root.CreateSubKey("SOFTWARE\\Halvorn\\Setup\\Build", key), ERROR_SUCCESS);
+    EXPECT_EQ(key.Path(), "HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorn\\Setup\\Build");
+    EXPECT_EQ(key.SetValue("Number", RegistryValue::FromString("Ünïcode \"7\" \\ path")), ERROR_SUCCESS);
+    EXPECT_EQ(key.SetValue("Raw", RegistryValue::FromBinary(std::string(40, '\x5a'))), ERROR_SUCCESS);
+    EXPECT_EQ(key.SetValue("Exp", RegistryValue::FromString("%windir%", REG_EXPAND_SZ)), ERROR_SUCCESS);
+    EXPECT_EQ(key.SetValue("Count", RegistryValue::FromDWord(7)), ERROR_SUCCESS);
+    EXPECT_EQ(key.DeleteValue("Count"), ERROR_SUCCESS);
+    EXPECT_EQ(key.DeleteValue("Count"), ERROR_FILE_NOT_FOUND);
+    RegistryKey halvorn = OpenHalvorn(*registry);
+    EXPECT_EQ(halvorn.SetValue("path", RegistryValue::FromString("D:\\")), ERROR_SUCCESS);
+  }
+  std::string bytes = prefix.read("system.reg");
+  ASSERT_EQ(DetectBom(bytes), ByteOrderMark::Utf16LE);
+  std::string text = Utf16leToUtf8(bytes);
+  EXPECT_EQ(text.rfind("Windows Registry Editor Version 5.00\r\n", 0), 0u);
+  EXPECT_NE(text.find("\"Path\"=\"D:\\\\\""), std::string::npos) << text;  // the existing spelling is kept
 
-    auto again = Registry::Open(file);
-    RegistryKey key;
-    ASSERT_EQ(again->OpenKey("HKLM\\Software\\Halvorn\\Setup\\Build", key), ERROR_SUCCESS);
-    RegistryValue value;
-    ASSERT_EQ(key.QueryValue("number", value), ERROR_SUCCESS);
-    EXPECT_EQ(value.AsString(), "Ünïcode \"7\" \\ path");
-    ASSERT_EQ(key.QueryValue("Raw", value), ERROR_SUCCESS);
-    EXPECT_EQ(value.data, std::string(40, '\x5a'));  // written over continued lines
-    ASSERT_EQ(key.QueryValue("Exp", value), ERROR_SUCCESS);
-    EXPECT_EQ(value, RegistryValue::FromString("%windir%", REG_EXPAND_SZ));
-    EXPECT_EQ(key.QueryValue("Count", value), ERROR_FILE_NOT_FOUND);
-    EXPECT_TRUE(again->Diagnostics().empty());
+  auto again = Registry::Open(file);
+  RegistryKey key;
+  ASSERT_EQ(again->OpenKey("HKLM\\Software\\Halvorn\\Setup\\Build", key), ERROR_SUCCESS);
+  RegistryValue value;
+  ASSERT_EQ(key.QueryValue("number", value), ERROR_SUCCESS);
+  EXPECT_EQ(value.AsString(), "Ünïcode \"7\" \\ path");
+  ASSERT_EQ(key.QueryValue("Raw", value), ERROR_SUCCESS);
+  EXPECT_EQ(value.data, std::string(40, '\x5a'));  // written over continued lines
+  ASSERT_EQ(key.QueryValue("Exp", value), ERROR_SUCCESS);
+  EXPECT_EQ(value, RegistryValue::FromString("%windir%", REG_EXPAND_SZ));
+  EXPECT_EQ(key.QueryValue("Count", value), ERROR_FILE_NOT_FOUND);
+  EXPECT_TRUE(again->Diagnostics().empty());
 
-    RegistryKey root = again->RootKey(RegistryRoot::LocalMachine);
-    EXPECT_EQ(root.DeleteSubKey("software\\halvorn"), ERROR_SUCCESS);
-    EXPECT_EQ(key.QueryValue("number", value), ERROR_KEY_DELETED);
-    EXPECT_EQ(Registry::Open(file)->OpenKey("HKLM\\SOFTWARE\\Halvorn\\Setup", key), ERROR_FILE_NOT_FOUND);
+  RegistryKey root = again->RootKey(RegistryRoot::LocalMachine);
+  EXPECT_EQ(root.DeleteSubKey("software\\halvorn"), ERROR_SUCCESS);
+  EXPECT_EQ(key.QueryValue("number", value), ERROR_KEY_DELETED);
+  EXPECT_EQ(Registry::Open(file)->OpenKey("HKLM\\SOFTWARE\\Halvorn\\Setup", key), ERROR_FILE_NOT_FOUND);
 }
 
 TEST(Registry, Regedit4FilesAreAnsiAndStayAnsi) {
-    TempPrefix prefix;
-    // "caf\xe9" is café in Windows-1252; hex(2) data of REGEDIT4 files is ANSI too.
-    auto file = prefix.write("system.reg", "REGEDIT4\r\n\r\n[HKEY_USERS\\x]\r\n\"n\"=\"caf\xe9\"\r\n"
-                                           "\"e\"=hex(2):63,61,66,e9,00\r\n");
-    auto registry = Registry::Open(file);
-    RegistryKey key;
-    ASSERT_EQ(registry->OpenKey("HKEY_USERS\\X", key), ERROR_SUCCESS);
-    RegistryValue value;
-    key.QueryValue("n", value);
-    EXPECT_EQ(value.AsString(), "café");
-    key.QueryValue("e", value);
-    EXPECT_EQ(value, RegistryValue::FromString("café", REG_EXPAND_SZ));
-    ASSERT_EQ(key.SetValue("m", RegistryValue::FromString("naïve")), ERROR_SUCCESS);
-    std::string bytes = prefix.read("system.reg");
-    EXPECT_EQ(bytes.rfind("REGEDIT4\r\n", 0), 0u);
-    EXPECT_NE(bytes.find("\"e\"=hex(2):63,61,66,e9,00"), std::string::npos) << bytes;
-    EXPECT_NE(bytes.find("\"m\"=\"na\xefve\""), std::string::npos) << bytes;
+  TempPrefix prefix;
+  // "caf\xe9" is café in Windows-1252; hex(2) data of REGEDIT4 files is ANSI too.
+  auto file = prefix.write("system.reg",
+                           "REGEDIT4\r\n\r\n[HKEY_USERS\\x]\r\n\"n\"=\"caf\xe9\"\r\n"
+                           "\"e\"=hex(2):63,61,66,e9,00\r\n");
+  auto registry = Registry::Open(file);
+  RegistryKey key;
+  ASSERT_EQ(registry->OpenKey("HKEY_USERS\\X", key), ERROR_SUCCESS);
+  RegistryValue value;
+  key.QueryValue("n", value);
+  EXPECT_EQ(value.AsString(), "café");
+  key.QueryValue("e", value);
+  EXPECT_EQ(value, RegistryValue::FromString("café", REG_EXPAND_SZ));
+  ASSERT_EQ(key.SetValue("m", RegistryValue::FromString("naïve")), ERROR_SUCCESS);
+  std::string bytes = prefix.read("system.reg");
+  EXPECT_EQ(bytes.rfind("REGEDIT4\r\n", 0), 0u);
+  EXPECT_NE(bytes.find("\"e\"=hex(2):63,61,66,e9,00"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("\"m\"=\"na\xefve\""), std::string::npos) << bytes;
 }
 
 TEST(Registry, ReadsTheFileAgainWhenItChanges) {
-    TempPrefix prefix;
-    auto file = prefix.write("system.reg", "REGEDIT4\n[HKLM\\S]\n\"v\"=dword:00000001\n");
-    auto registry = Registry::Open(file);
-    RegistryKey key;
-    ASSERT_EQ(registry->OpenKey("HKLM\\S", key), ERROR_SUCCESS);
-    RegistryValue value;
-    key.QueryValue("v", value);
-    EXPECT_EQ(value.AsDWord(), 1u);
-    prefix.write("system.reg.new", "REGEDIT4\n[HKLM\\S]\n\"v\"=dword:00000002\n");
-    std::filesystem::rename(prefix.path() / "system.reg.new", file);  // as an editor saving atomically would
-    key.QueryValue("v", value);
-    EXPECT_EQ(value.AsDWord(), 2u);
+  TempPrefix prefix;
+  auto file = prefix.write("system.reg", "REGEDIT4\n[HKLM\\S]\n\"v\"=dword:00000001\n");
+  auto registry = Registry::Open(file);
+  RegistryKey key;
+  ASSERT_EQ(registry->OpenKey("HKLM\\S", key), ERROR_SUCCESS);
+  RegistryValue value;
+  key.QueryValue("v", value);
+  EXPECT_EQ(value.AsDWord(), 1u);
+  prefix.write("system.reg.new", "REGEDIT4\n[HKLM\\S]\n\"v\"=dword:00000002\n");
+  std::filesystem::rename(prefix.path() / "system.reg.new", file);  // as an editor saving atomically would
+  key.QueryValue("v", value);
+  EXPECT_EQ(value.AsDWord(), 2u);
 }
 
 TEST(Registry, RewritingAFileWithSkippedLinesKeepsTheOriginal) {
-    TempPrefix prefix;
-    auto registry = Registry::Open(prefix.write("system.reg", kSample));
-    RegistryKey key = OpenHalvorn(*registry);
-    ASSERT_EQ(key.SetValue("New", RegistryValue::FromDWord(1)), ERROR_SUCCESS);
-    EXPECT_EQ(prefix.read("system.reg.bak"), kSample);
+  TempPrefix prefix;
+  auto registry = Registry::Open(prefix.write("system.reg", kSample));
+  RegistryKey key = OpenHalvorn(*registry);
+  ASSERT_EQ(key.SetValue("New", RegistryValue::FromDWord(1)), ERROR_SUCCESS);
+  EXPECT_EQ(prefix.read("system.reg.bak"), kSample);
 }
 
 TEST(Registry, MachineRegistryIsThePrefixFile) {
-    TempPrefix prefix;
-    prefix.write("system.reg", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorn]\n\"EventLogLevel\"=dword:00000001\n");
-    auto registry = Registry::Machine();
-    EXPECT_EQ(registry->File(), prefix.path() / "system.reg");
-    RegistryKey key;
-    EXPECT_EQ(registry->OpenKey("HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorn", key), ERROR_SUCCESS);
+  TempPrefix prefix;
+  prefix.write("system.reg", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorn]\n\"EventLogLevel\"=dword:00000001\n");
+  auto registry = Registry::Machine();
+  EXPECT_EQ(registry->File(), prefix.path() / "system.reg");
+  RegistryKey key;
+  EXPECT_EQ(registry->OpenKey("HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorn", key), ERROR_SUCCESS);
 }
 
 }  // namespace

@@ -12,9 +12,9 @@
 #include "platform/automation/error.h"
 #include "tests/support/error_number.h"
 
-using qd::testing::ErrorNumberOf;
 using qd::RegExp;
 using qd::Variant;
+using qd::testing::ErrorNumberOf;
 
 namespace {
 
@@ -91,10 +91,14 @@ INSTANTIATE_TEST_SUITE_P(
         ExecuteCase{"DotStopsAtLineFeedOnly", ".+", kAll, "ab\ncd\re", {{"ab", 0, 2}, {"cd\re", 3, 4}}},
         ExecuteCase{"AnchorsWithoutMultiline", R"(^\w+$)", kAll, "one\ntwo", {}},
         ExecuteCase{"DollarIsTextEndOnly", "two$", kAll, "two\n", {}},
-        ExecuteCase{"MultilineAnchorsAtLineEnds", R"(^\w+$)", kAllLines, "one\ntwo\r\nthree",
+        ExecuteCase{"MultilineAnchorsAtLineEnds",
+                    R"(^\w+$)",
+                    kAllLines,
+                    "one\ntwo\r\nthree",
                     {{"one", 0, 3}, {"two", 4, 3}, {"three", 9, 5}}},
         ExecuteCase{"MultilineCaretInClassIsNegation", R"([^a]$)", kAllLines, "ab\nca", {{"b", 1, 1}}},
-        ExecuteCase{"EmptyMatchesAdvanceOneCharacter", "x*", kAll, "axb", {{"", 0, 0}, {"x", 1, 1}, {"", 2, 0}, {"", 3, 0}}},
+        ExecuteCase{
+            "EmptyMatchesAdvanceOneCharacter", "x*", kAll, "axb", {{"", 0, 0}, {"x", 1, 1}, {"", 2, 0}, {"", 3, 0}}},
         ExecuteCase{"EmptyPatternOverNonAscii", "", kAll, "éa", {{"", 0, 0}, {"", 1, 0}, {"", 2, 0}}},
         ExecuteCase{"VerticalTabEscape", R"(a\vb)", kAll, "a\nb a\vb", {{"a\vb", 4, 3}}},
         ExecuteCase{"UndefinedLetterEscapeIsTheLetter", R"(\h\K)", kAll, "hK", {{"hK", 0, 2}}},
@@ -103,7 +107,13 @@ INSTANTIATE_TEST_SUITE_P(
         ExecuteCase{"NegatedEmptyClassMatchesAnything", "a[^]", kAll, "a\n", {{"a\n", 0, 2}}},
         ExecuteCase{"BracketInsideClassIsLiteral", "[[:]+", kAll, "a[:b", {{"[:", 1, 2}}},
         ExecuteCase{"UnsetBackReferenceMatchesEmpty", R"((a)?\1b)", kAll, "b", {{"b", 0, 1}}},
-        ExecuteCase{"MalformedUtf8IsSkipped", "a", kAll, "\xFF" "a\xE0" "a", {{"a", 1, 1}, {"a", 3, 1}}}),
+        ExecuteCase{"MalformedUtf8IsSkipped",
+                    "a",
+                    kAll,
+                    "\xFF"
+                    "a\xE0"
+                    "a",
+                    {{"a", 1, 1}, {"a", 3, 1}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RegExpSubMatches, GroupsThatTookNoPartAreEmpty) {
@@ -215,9 +225,8 @@ TEST_P(SyntaxError, RaisedWhenPatternIsUsed) {
 
 INSTANTIATE_TEST_SUITE_P(Table, SyntaxError,
                          testing::Values(SyntaxCase{"(a", 5020}, SyntaxCase{"[a", 5019}, SyntaxCase{"*a", 5018},
-                                         SyntaxCase{"a**", 5018}, SyntaxCase{"[z-a]", 5021},
-                                         SyntaxCase{"a\\", 5017}, SyntaxCase{"a)", 5017},
-                                         SyntaxCase{"(?<x", 5017}));
+                                         SyntaxCase{"a**", 5018}, SyntaxCase{"[z-a]", 5021}, SyntaxCase{"a\\", 5017},
+                                         SyntaxCase{"a)", 5017}, SyntaxCase{"(?<x", 5017}));
 
 TEST(RegExpCache, RecompilesWhenPatternOrOptionsChange) {
   RegExp re;
@@ -320,7 +329,7 @@ TEST(RegExpLateBound, CallbackMayChangeTheObjectMidReplace) {
   Configure(re, "a", kAll);
   qd::Ref<Callback> fn(new Callback);
   fn->sideEffect = [&] {
-    re.Pattern("x");             // drops the compiled pattern the outer search uses
+    re.Pattern("x");              // drops the compiled pattern the outer search uses
     EXPECT_FALSE(re.Test("aa"));  // and reuses the match data
   };
   EXPECT_EQ(re.Replace("aba", *fn), "<a>b<a>");

@@ -41,10 +41,10 @@ TEST(DictionaryTest, KeysCompareAsVariants) {
   d->Add(Variant(1), Variant("long one"));
   EXPECT_TRUE(d->Exists(Variant(static_cast<int16_t>(1))));  // same number, other subtype
   EXPECT_TRUE(d->Exists(Variant(1.0)));
-  EXPECT_FALSE(d->Exists(Variant("1")));                      // text is another key
+  EXPECT_FALSE(d->Exists(Variant("1")));  // text is another key
   d->Add(Variant("1"), Variant("text one"));
   d->Add(Variant("Key"), Variant(1));
-  EXPECT_FALSE(d->Exists(Variant("KEY")));                    // binary mode by default
+  EXPECT_FALSE(d->Exists(Variant("KEY")));  // binary mode by default
   Ref<Dictionary> shared = MakeRef<Dictionary>();
   d->Add(Variant(shared), Variant("object"));
   EXPECT_TRUE(d->Exists(Variant(shared)));
@@ -76,7 +76,12 @@ TEST(DictionaryTest, ErrorsAndAutoAddOnRead) {
       {"Add existing", [&] { d->Add(Variant("a"), Variant(2)); }, 457},
       {"Remove missing", [&] { d->Remove(Variant("zz")); }, 32811},
       {"Key of missing", [&] { d->RenameKey(Variant("zz"), Variant("b")); }, 32811},
-      {"Key onto existing", [&] { d->Add(Variant("b"), Variant(0)); d->RenameKey(Variant("a"), Variant("b")); }, 457},
+      {"Key onto existing",
+       [&] {
+         d->Add(Variant("b"), Variant(0));
+         d->RenameKey(Variant("a"), Variant("b"));
+       },
+       457},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorNumberOf(c.call), c.number) << c.what;
 

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/automation/create_object.h"
 #include "platform/automation/ole_date.h"
 #include "platform/os/prefix.h"
 #include "platform/scripting/register.h"
-#include "platform/automation/create_object.h"
 #include "tests/support/error_number.h"
 #include "tests/support/file_text.h"
 #include "tests/support/temp_prefix.h"
@@ -29,7 +29,9 @@ class FileSystemObjectTest : public ::testing::Test {
     write("app/Sub1/x.txt", "xyz");
   }
 
-  void write(const std::string& relative, const std::string& bytes) { testing::WriteFileText(driveC_ / relative, bytes); }
+  void write(const std::string& relative, const std::string& bytes) {
+    testing::WriteFileText(driveC_ / relative, bytes);
+  }
   std::string read(const std::string& relative) { return testing::ReadFileText(driveC_ / relative); }
   static std::vector<std::string> names(Object& collection) {
     std::vector<std::string> out;
@@ -135,7 +137,9 @@ TEST_F(FileSystemObjectTest, TextStreamsWriteAndReadTheThreeFormats) {
     std::string bytes;
   } cases[] = {
       {TristateFalse, "caf\xE9\r\nx"},
-      {TristateTrue, std::string("\xFF\xFE" "c\0a\0f\0\xE9\0\r\0\n\0x\0", 16)},
+      {TristateTrue, std::string("\xFF\xFE"
+                                 "c\0a\0f\0\xE9\0\r\0\n\0x\0",
+                                 16)},
       {TristateUseDefault, "caf\xC3\xA9\r\nx"},
   };
   for (const Case& c : cases) {

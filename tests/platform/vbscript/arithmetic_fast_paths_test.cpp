@@ -59,11 +59,12 @@ TEST(AppendInPlace, MatchesTheConcatenationOperator) {
   EXPECT_EQ(testing::run("On Error Resume Next\ns = \"keep\"\nz = 0\ns = s & (1 \\ z)\nOut.Print s, Err.Number\n"),
             "keep 11\n");
   // Procedure-local and class-field targets, and a target that is not the first operand.
-  EXPECT_EQ(testing::run("Function F()\nDim t\nt = \"<\"\nFor i = 1 To 3: t = t & i: Next\nF = t & \">\"\nEnd Function\n"
-                         "Class C\nPublic v\nSub Add(x): v = v & x: End Sub\nEnd Class\n"
-                         "Set o = New C\no.v = \"-\"\no.Add 1: o.Add \"b\"\ns = \"q\"\ns = \"p\" & s\n"
-                         "Out.Print F(), o.v, s\n"),
-            "<123> -1b pq\n");
+  EXPECT_EQ(
+      testing::run("Function F()\nDim t\nt = \"<\"\nFor i = 1 To 3: t = t & i: Next\nF = t & \">\"\nEnd Function\n"
+                   "Class C\nPublic v\nSub Add(x): v = v & x: End Sub\nEnd Class\n"
+                   "Set o = New C\no.v = \"-\"\no.Add 1: o.Add \"b\"\ns = \"q\"\ns = \"p\" & s\n"
+                   "Out.Print F(), o.v, s\n"),
+      "<123> -1b pq\n");
 }
 
 // An object operand's default member may assign the variable on the left; the
@@ -81,10 +82,10 @@ TEST(AppendInPlace, ObjectOperandSeesTheEarlierLeftValue) {
 class GeneralOperators : public Object {
  public:
   const ClassInfo* Class() const override {
-    static const ClassInfo info = ClassBuilder<GeneralOperators>("GeneralOperators")
-                                      .Method("Apply", [](GeneralOperators&, Args a) { return apply(a[0].ToString(), a[1], a[2]); },
-                                              {3, 3})
-                                      .Build();
+    static const ClassInfo info =
+        ClassBuilder<GeneralOperators>("GeneralOperators")
+            .Method("Apply", [](GeneralOperators&, Args a) { return apply(a[0].ToString(), a[1], a[2]); }, {3, 3})
+            .Build();
     return &info;
   }
 

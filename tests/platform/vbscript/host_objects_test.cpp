@@ -16,11 +16,12 @@ class FakeField : public Object {
  public:
   explicit FakeField(Variant v) : value(std::move(v)) {}
   const ClassInfo* Class() const override {
-    static const ClassInfo info = ClassBuilder<FakeField>("Field")
-                                      .Property("Value", [](FakeField& f) { return f.value; },
-                                                [](FakeField& f, const Variant& v) { f.value = v; })
-                                      .Default()
-                                      .Build();
+    static const ClassInfo info =
+        ClassBuilder<FakeField>("Field")
+            .Property(
+                "Value", [](FakeField& f) { return f.value; }, [](FakeField& f, const Variant& v) { f.value = v; })
+            .Default()
+            .Build();
     return &info;
   }
   Variant value;
@@ -71,10 +72,12 @@ class FakeConnection : public Object {
                       a[1] = t;
                     },
                     {2, 2})
-            .Property("Timeout", [](FakeConnection& c) { return Variant(c.timeout); },
-                      [](FakeConnection& c, const Variant& v) { c.timeout = v.ToLong(); })
-            .ObjectProperty("Owner", [](FakeConnection& c) { return Variant(c.owner); },
-                            [](FakeConnection& c, const Variant& v) { c.owner = v.ToObject(); })
+            .Property(
+                "Timeout", [](FakeConnection& c) { return Variant(c.timeout); },
+                [](FakeConnection& c, const Variant& v) { c.timeout = v.ToLong(); })
+            .ObjectProperty(
+                "Owner", [](FakeConnection& c) { return Variant(c.owner); },
+                [](FakeConnection& c, const Variant& v) { c.owner = v.ToObject(); })
             .Get("User", [](FakeConnection&) { return Variant("jdoe"); })
             .Build();
     return &info;

@@ -27,8 +27,7 @@ TEST_P(Prints, Output) {
 }
 
 const Case kCases[] = {
-    {"operators", "Out.Print 7 \\ 2, 7 Mod 3, 2 ^ 3 ^ 2, -2 ^ 2, 1 + 2 * 3, 5 & 5, \"a\" & Null",
-     "3 1 64 -4 7 55 a\n"},
+    {"operators", "Out.Print 7 \\ 2, 7 Mod 3, 2 ^ 3 ^ 2, -2 ^ 2, 1 + 2 * 3, 5 & 5, \"a\" & Null", "3 1 64 -4 7 55 a\n"},
     {"logic", "Out.Print Not 0, 6 And 3, 6 Or 3, 6 Xor 3, True Eqv False, False Imp True, Not 1 = 2",
      "-1 2 7 5 False True True\n"},
     {"null_propagates", "Out.Print IsNull(Null + 1), IsNull(Null = 1), Null Or True, Len(Null) & \"|\"",
@@ -42,8 +41,7 @@ const Case kCases[] = {
      "Sub Inc(n) : n = n + 1 : End Sub\nSub IncV(ByVal n) : n = n + 1 : End Sub\n"
      "i = 1 : Inc i : Out.Print i : Inc (i) : Out.Print i : IncV i : Out.Print i : Call Inc(i) : Out.Print i",
      "2\n2\n2\n3\n"},
-    {"byref_array_element", "Sub Inc(n) : n = n + 1 : End Sub\nDim a(2) : a(1) = 5 : Inc a(1) : Out.Print a(1)",
-     "6\n"},
+    {"byref_array_element", "Sub Inc(n) : n = n + 1 : End Sub\nDim a(2) : a(1) = 5 : Inc a(1) : Out.Print a(1)", "6\n"},
     {"function_result_and_recursion",
      "Function F(n)\n If n < 2 Then F = 1 Else F = n * F(n - 1)\nEnd Function\nOut.Print F(10)", "3628800\n"},
     {"exit_statements",
@@ -62,13 +60,15 @@ const Case kCases[] = {
      "Do : i = i + 1 : Loop Until True : Out.Print i\n"
      "While i > 0 : i = i - 2 : Wend : Out.Print i",
      "3\n0\n5\n6\n0\n"},
-    {"select_case", "For Each v In Array(1, 4, \"x\", 9)\nSelect Case v\n Case 1, 2 : Out.Print \"low\"\n"
-                    " Case 3 + 1 : Out.Print \"four\"\n Case \"x\" : Out.Print \"text\"\n Case Else : Out.Print \"else\"\n"
-                    "End Select\nNext",
+    {"select_case",
+     "For Each v In Array(1, 4, \"x\", 9)\nSelect Case v\n Case 1, 2 : Out.Print \"low\"\n"
+     " Case 3 + 1 : Out.Print \"four\"\n Case \"x\" : Out.Print \"text\"\n Case Else : Out.Print \"else\"\n"
+     "End Select\nNext",
      "low\nfour\ntext\nelse\n"},
     {"if_forms",
      "x = 2\nIf x = 1 Then\n Out.Print 1\nElseIf x = 2 Then\n Out.Print 2\nElse\n Out.Print 3\nEnd If\n"
-     "If x > 1 Then Out.Print \"a\" : Out.Print \"b\" Else Out.Print \"c\"\nIf x < 1 Then Out.Print \"d\" Else Out.Print \"e\"",
+     "If x > 1 Then Out.Print \"a\" : Out.Print \"b\" Else Out.Print \"c\"\nIf x < 1 Then Out.Print \"d\" Else "
+     "Out.Print \"e\"",
      "2\na\nb\ne\n"},
     {"arrays_redim_erase",
      "Dim a() : ReDim a(2) : a(2) = \"z\" : ReDim Preserve a(4) : Out.Print UBound(a), a(2)\n"
@@ -87,36 +87,42 @@ const Case kCases[] = {
      "On Error GoTo 0\nOut.Print Err.Number",
      "11 Division by zero\n0\n1000 me custom\n0\n"},
     {"error_in_callee_resumes_in_caller",
-     "Sub Fails()\n x = 1 / 0\n Out.Print \"not here\"\nEnd Sub\nOn Error Resume Next\nFails\nOut.Print \"next\", Err.Number",
+     "Sub Fails()\n x = 1 / 0\n Out.Print \"not here\"\nEnd Sub\nOn Error Resume Next\nFails\nOut.Print \"next\", "
+     "Err.Number",
      "next 11\n"},
     {"err_cleared_when_handling_procedure_returns",
      "Sub Quiet()\n On Error Resume Next\n x = 1 / 0\n Out.Print Err.Number\nEnd Sub\nQuiet\nOut.Print Err.Number",
      "11\n0\n"},
-    {"recursion_error_28", "Function R(n) : R = R(n + 1) : End Function\nOn Error Resume Next\nR 1\nOut.Print Err.Number",
-     "28\n"},
+    {"recursion_error_28",
+     "Function R(n) : R = R(n + 1) : End Function\nOn Error Resume Next\nR 1\nOut.Print Err.Number", "28\n"},
     {"string_builtins",
      "Out.Print Len(\"héllo\"), Left(\"héllo\", 2), Right(\"héllo\", 3), Mid(\"héllo\", 2), Mid(\"abc\", 5) = \"\"\n"
-     "Out.Print InStr(\"abcABC\", \"C\"), InStr(1, \"abcABC\", \"C\", 1), InStr(5, \"abcabc\", \"a\"), InStrRev(\"a.b.c\", \".\")\n"
+     "Out.Print InStr(\"abcABC\", \"C\"), InStr(1, \"abcABC\", \"C\", 1), InStr(5, \"abcabc\", \"a\"), "
+     "InStrRev(\"a.b.c\", \".\")\n"
      "Out.Print Replace(\"a-b-c\", \"-\", \"+\", 3), Replace(\"AbAb\", \"b\", \"x\", 1, 1, vbTextCompare)\n"
      "Out.Print UBound(Split(\"\")), UBound(Split(\"a,b,,c\", \",\")), Join(Split(\"a b c\", \" \", 2), \"|\")\n"
-     "Out.Print \"[\" & Trim(\"  x  \") & \"]\", LCase(\"ÀB\"), StrComp(\"a\", \"A\"), StrComp(\"a\", \"A\", 1), StrReverse(\"abc\")\n"
+     "Out.Print \"[\" & Trim(\"  x  \") & \"]\", LCase(\"ÀB\"), StrComp(\"a\", \"A\"), StrComp(\"a\", \"A\", 1), "
+     "StrReverse(\"abc\")\n"
      "Out.Print String(3, \"x\"), \"[\" & Space(2) & \"]\", Asc(\"A\"), AscW(\"é\"), Chr(65), ChrW(233), Chr(128)\n"
      "Out.Print Join(Filter(Array(\"apple\", \"pear\", \"grape\"), \"ap\"), \",\")",
      "5 hé llo éllo True\n6 3 0 4\nb+c AxAb\n-1 3 a|b c\n[x] àb 1 0 cba\nxxx [  ] 65 233 A é €\napple,grape\n"},
     {"conversion_builtins",
-     "Out.Print CInt(2.5), CInt(3.5), CLng(\"12\"), CDbl(\"1.5\"), CBool(\"true\"), CStr(True), Hex(-1), Hex(CLng(-1)), Oct(8)\n"
+     "Out.Print CInt(2.5), CInt(3.5), CLng(\"12\"), CDbl(\"1.5\"), CBool(\"true\"), CStr(True), Hex(-1), "
+     "Hex(CLng(-1)), Oct(8)\n"
      "Out.Print TypeName(CCur(1)), TypeName(CByte(1)), TypeName(CSng(1)), TypeName(CDate(\"3/7/2024\"))\n"
      "Out.Print IsNumeric(\"1e3\"), IsNumeric(\"x\"), IsDate(\"2024-03-07\"), IsEmpty(z), IsObject(Out), VarType(1.5)",
      "2 4 12 1.5 True True FFFF FFFFFFFF 10\nCurrency Byte Single Date\nTrue False True True True 5\n"},
     {"math_builtins",
-     "Out.Print Round(2.5), Round(3.5), Round(-2.5), Round(1.2345, 2), Int(-2.5), Fix(-2.5), Abs(-3), Sgn(-0.5), Sqr(16)",
+     "Out.Print Round(2.5), Round(3.5), Round(-2.5), Round(1.2345, 2), Int(-2.5), Fix(-2.5), Abs(-3), Sgn(-0.5), "
+     "Sqr(16)",
      "2 4 -2 1.23 -3 -2 3 -1 4\n"},
     {"date_builtins",
      "d = Now : Out.Print d, Date, Time\n"
      "Out.Print DateSerial(2024, 3, 0), DateSerial(2024, 13, 1), DateSerial(2024, 1, -1), TimeSerial(25, 0, 0)\n"
      "Out.Print Weekday(d), Weekday(d, vbMonday), WeekdayName(5), WeekdayName(1, True, vbMonday), MonthName(2)\n"
      "Out.Print DateAdd(\"m\", 1, #1/31/2024#), DateAdd(\"d\", -7, Date), DateAdd(\"yyyy\", 1, #2/29/2024#)\n"
-     "Out.Print DateDiff(\"d\", #1/1/2024#, d), DateDiff(\"m\", #12/31/2023#, #1/1/2024#), DateDiff(\"ww\", #3/1/2024#, #3/31/2024#)\n"
+     "Out.Print DateDiff(\"d\", #1/1/2024#, d), DateDiff(\"m\", #12/31/2023#, #1/1/2024#), DateDiff(\"ww\", "
+     "#3/1/2024#, #3/31/2024#)\n"
      "Out.Print DatePart(\"q\", d), DatePart(\"y\", d), DatePart(\"w\", d), DatePart(\"ww\", d), Hour(d), Minute(d)\n"
      "Out.Print FormatDateTime(d, vbLongDate), FormatDateTime(d, vbShortDate), FormatDateTime(d, vbShortTime)\n"
      "Out.Print Year(d) & \"/\" & Month(d) & \"/\" & Day(d - (Weekday(d) - 1)), DateValue(\"3/7/2024 10:00\")",
@@ -130,7 +136,8 @@ const Case kCases[] = {
      "2024/3/3 3/7/2024\n"},
     {"format_builtins",
      "Out.Print FormatNumber(1234567.891), FormatNumber(0.125, 2), FormatNumber(-0.5, 0), FormatNumber(0.5, 1, 0)\n"
-     "Out.Print FormatNumber(-1234.5, 1, , -1, 0), FormatCurrency(-1234.5), FormatCurrency(3), FormatPercent(0.256, 1)\n"
+     "Out.Print FormatNumber(-1234.5, 1, , -1, 0), FormatCurrency(-1234.5), FormatCurrency(3), FormatPercent(0.256, "
+     "1)\n"
      "Out.Print Escape(\"a b&é€\"), Unescape(\"a%20b%26%E9%u20AC\")",
      "1,234,567.89 0.13 -1 .5\n(1234.5) ($1,234.50) $3.00 25.6%\na%20b%26%E9%u20AC a b&é€\n"},
     {"classes",

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/common_fixture.h"
-#include "tests/support/error_number.h"
 #include "platform/automation/create_object.h"
 #include "platform/scripting/dictionary.h"
 #include "platform/vbscript/script_control.h"
 #include "qdsql10/com/register.h"
 #include "qdsql10/conditions/expression_col.h"
+#include "tests/support/common_fixture.h"
+#include "tests/support/error_number.h"
 
 namespace qd::testing {
 namespace {
@@ -59,16 +59,20 @@ TEST_F(InterfaceViewsTest, MemberIdsAreTheInterfaceSlotsInOrder) {
     std::vector<std::string> members;
   };
   const Case cases[] = {
-      {"QdSQL10.CQdExpression", "IQdCondExpression",
+      {"QdSQL10.CQdExpression",
+       "IQdCondExpression",
        {"Field", "Operator", "Value", "AndOr", "PreAndOr", "FieldType", "ValueType", "OperatorType", "Level", "Parent",
         "Child", "Brother", "Row", "FieldID", "Clone", "Copy", "Fill", "Load"}},
-      {"QdSQL10.CQdExpressionCol", "IQdCondExpressionCol",
+      {"QdSQL10.CQdExpressionCol",
+       "IQdCondExpressionCol",
        {"Load", "AddExternal", "Item", "Count", "Remove", "RemoveAll", "Items", "Keys", "Key", "GetFieldsOfType",
         "GetValuesOfType", "GetParameterValues", "AppendExternalCol", "GetMaxRow", "GetMatchID", "Fill", "Exists"}},
-      {"QdSQL10.CQdExpression", "IQdSerializable",
+      {"QdSQL10.CQdExpression",
+       "IQdSerializable",
        {"FieldDelimiter", "SerialPersistentFields", "EncodeFields", "ToString", "ChildrenFieldDelimiter", "FormatMask",
         "Replace"}},
-      {"QdSQL10.CQdExpressionCol", "IQdSerializable",
+      {"QdSQL10.CQdExpressionCol",
+       "IQdSerializable",
        {"FieldDelimiter", "SerialPersistentFields", "EncodeFields", "ToString", "ChildrenFieldDelimiter", "FormatMask",
         "Replace"}},
       {"QdSQL10.CQdParameterSolver", "IQdParameterSolver", {"Extract", "Replace", "GetDefinition"}},
@@ -95,11 +99,16 @@ TEST_F(InterfaceViewsTest, PropertiesThroughTheConditionViewReachTheCondition) {
     const char* ownName;
   };
   const Case cases[] = {
-      {"Field", Variant("Priority"), "FieldName"}, {"Operator", Variant("<>"), "Operator"},
-      {"Value", Variant("High"), "Value"},         {"AndOr", Variant("Or"), "AndOr"},
-      {"PreAndOr", Variant("And"), "PreAndOr"},    {"Level", Variant(2), "Level"},
-      {"Parent", Variant(4), "Parent"},            {"Child", Variant(1), "Child"},
-      {"Brother", Variant(6), "Brother"},          {"Row", Variant(9), "Row"},
+      {"Field", Variant("Priority"), "FieldName"},
+      {"Operator", Variant("<>"), "Operator"},
+      {"Value", Variant("High"), "Value"},
+      {"AndOr", Variant("Or"), "AndOr"},
+      {"PreAndOr", Variant("And"), "PreAndOr"},
+      {"Level", Variant(2), "Level"},
+      {"Parent", Variant(4), "Parent"},
+      {"Child", Variant(1), "Child"},
+      {"Brother", Variant(6), "Brother"},
+      {"Row", Variant(9), "Row"},
       {"FieldID", Variant(12), "FieldID"},
   };
   for (const Case& c : cases) {

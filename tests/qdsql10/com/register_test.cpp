@@ -1,6 +1,6 @@
-#include "tests/support/common_fixture.h"
-#include "platform/automation/create_object.h"
 #include "qdsql10/com/register.h"
+#include "platform/automation/create_object.h"
+#include "tests/support/common_fixture.h"
 
 namespace qd::testing {
 namespace {
@@ -9,9 +9,9 @@ class RegisterTest : public CommonFixture {};
 
 TEST_F(RegisterTest, CreatableClassesAndInterfaceSlots) {
   RegisterQdSQL10Classes();
-  for (const char* name : {"CQdSQLEngine", "CQdSQLStatement", "CQdSQLField", "CQdSQLFieldCol",
-                           "CQdOrderByExpression", "CQdSQLWhereHelper", "CQdExpression", "CQdExpressionCol",
-                           "CQdParameterSolver", "CQdMacroCollection"})
+  for (const char* name :
+       {"CQdSQLEngine", "CQdSQLStatement", "CQdSQLField", "CQdSQLFieldCol", "CQdOrderByExpression", "CQdSQLWhereHelper",
+        "CQdExpression", "CQdExpressionCol", "CQdParameterSolver", "CQdMacroCollection"})
     EXPECT_EQ(CreateObject(std::string("QdSQL10.") + name)->TypeName(), name);
   EXPECT_FALSE(IsClassRegistered("QdSQL10.CQdJoinedTable"));
 

@@ -2,16 +2,16 @@
 // and the field IDs a list needs.
 #include <gtest/gtest.h>
 
-#include "tests/support/common_fixture.h"
 #include "platform/automation/safe_array.h"
 #include "qdsql10/conditions/expression_col.h"
 #include "qdsql10/conditions/parameter_solver.h"
+#include "tests/support/common_fixture.h"
 
 namespace qd::testing {
 namespace {
 
-Ref<CQdExpression> Cond(int32_t row, int32_t field = 1, std::string value = "v", int32_t parent = 0,
-                        int32_t child = 0, std::string preAndOr = "") {
+Ref<CQdExpression> Cond(int32_t row, int32_t field = 1, std::string value = "v", int32_t parent = 0, int32_t child = 0,
+                        std::string preAndOr = "") {
   auto e = MakeRef<CQdExpression>();
   e->Row = row;
   e->FieldID = field;

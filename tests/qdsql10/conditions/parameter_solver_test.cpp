@@ -2,11 +2,11 @@
 // replacement (case-sensitive, literal).
 #include <gtest/gtest.h>
 
-#include "tests/support/common_fixture.h"
 #include "host/utilities.h"
 #include "platform/automation/safe_array.h"
 #include "platform/scripting/dictionary.h"
 #include "qdsql10/conditions/parameter_solver.h"
+#include "tests/support/common_fixture.h"
 
 namespace qd::testing {
 namespace {
@@ -82,8 +82,7 @@ TEST_F(ParameterSolverTest, GetDefinition) {
   EXPECT_EQ(solver.GetDefinition(Variant(12), 1), "<ValOfField>12</ValOfField>");
   EXPECT_EQ(solver.GetDefinition(Variant::Null(), 1), "<ValOfField></ValOfField>");
   EXPECT_EQ(solver.GetDefinition(Variant(12), 2), "12");
-  EXPECT_EQ(KeysOf(solver.Extract(Variant(solver.GetDefinition(Variant(12), 1)), 1)),
-            std::vector<std::string>{"12"});
+  EXPECT_EQ(KeysOf(solver.Extract(Variant(solver.GetDefinition(Variant(12), 1)), 1)), std::vector<std::string>{"12"});
 }
 
 }  // namespace

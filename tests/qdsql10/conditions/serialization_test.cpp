@@ -1,9 +1,9 @@
 // Condition rows in and out of a query-definition recordset, and the text form.
 #include <gtest/gtest.h>
 
-#include "tests/support/common_fixture.h"
 #include "platform/ado/provider.h"
 #include "qdsql10/conditions/expression_col.h"
+#include "tests/support/common_fixture.h"
 
 namespace qd::testing {
 namespace {

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/common_fixture.h"
 #include "host/data_store.h"
 #include "host/field.h"
 #include "platform/automation/safe_array.h"
+#include "qdsql10/engine/sql_engine.h"
 #include "qdsql10/sql/config_reader.h"
 #include "qdsql10/sql/query_engine_module.h"
-#include "qdsql10/engine/sql_engine.h"
+#include "tests/support/common_fixture.h"
 
 namespace qd::testing {
 

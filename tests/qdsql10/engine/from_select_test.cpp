@@ -58,9 +58,9 @@ struct LinkCase {
 };
 
 TEST_F(FromSelectTest, LinkStepsFillMissingColumnsWithnID) {
-  for (const LinkCase& c : {LinkCase{"nOwnerID", "[tblDts].[nOwnerID] = [tblUser].[nID]"},
-                            LinkCase{"", "[tblDts].[nID] = [tblUser].[nID]"},
-                            LinkCase{";nUserID", "[tblDts].[nID] = [tblUser].[nUserID]"}}) {
+  for (const LinkCase& c :
+       {LinkCase{"nOwnerID", "[tblDts].[nOwnerID] = [tblUser].[nID]"}, LinkCase{"", "[tblDts].[nID] = [tblUser].[nID]"},
+        LinkCase{";nUserID", "[tblDts].[nID] = [tblUser].[nUserID]"}}) {
     fields_ = MakeRef<CQdFieldCollection>();
     AddField({.id = 1, .table = "tblDts", .column = "nID", .relation = -1});
     AddField({.id = 2, .table = "tblUser", .column = "tName", .tableDS = 16, .link = c.link});
@@ -84,8 +84,13 @@ TEST_F(FromSelectTest, QualifiedLeftColumnJoinsIntermediateTableFirst) {
 TEST_F(FromSelectTest, ChainedLinkPathJoinsThroughLinkingTable) {
   AddField({.id = 1, .table = "tblDts", .column = "nID", .relation = -1});
   AddField({.id = 2, .table = "tblUser", .column = "nDeptID", .tableDS = 16, .link = "nOwnerID;nID"});
-  AddField({.id = 7, .table = "tblDept", .column = "tName", .tableDS = 16, .relation = 6,
-            .link = "nOwnerID;nID|nDeptID;nID", .linkFieldID = 2});
+  AddField({.id = 7,
+            .table = "tblDept",
+            .column = "tName",
+            .tableDS = 16,
+            .relation = 6,
+            .link = "nOwnerID;nID|nDeptID;nID",
+            .linkFieldID = 2});
   auto engine = NewEngine();
   EXPECT_EQ(engine->GetFrom(Ids({1, 7})),
             std::string("( ") + kExampleFrom +
@@ -106,10 +111,20 @@ TEST_F(FromSelectTest, ThreeJoinsNestParentheses) {
 
 TEST_F(FromSelectTest, ValuesTableAliasCarriesStoreSuffix) {
   AddField({.id = 1, .table = "tblDts", .column = "nID", .relation = -1});
-  AddField({.id = 8, .table = "tblDts", .column = "nStatus", .relation = -1, .dataType = 103,
-            .valueTable = "tblStatus", .valueDS = 32});
-  AddField({.id = 9, .table = "tblDts", .column = "nPrio", .relation = -1, .dataType = 103,
-            .valueTable = "tblPrio", .valueDS = 64});
+  AddField({.id = 8,
+            .table = "tblDts",
+            .column = "nStatus",
+            .relation = -1,
+            .dataType = 103,
+            .valueTable = "tblStatus",
+            .valueDS = 32});
+  AddField({.id = 9,
+            .table = "tblDts",
+            .column = "nPrio",
+            .relation = -1,
+            .dataType = 103,
+            .valueTable = "tblPrio",
+            .valueDS = 64});
   auto engine = NewEngine();
   EXPECT_EQ(engine->GetFrom(Ids({1, 8, 9})),
             "( [tblDts] LEFT JOIN [tblStatus] AS [tblStatus32] ON [tblDts].[nStatus] = [tblStatus32].[nID] ) \r\n"
@@ -122,8 +137,13 @@ TEST_F(FromSelectTest, ValuesTableAliasCarriesStoreSuffix) {
 }
 
 TEST_F(FromSelectTest, ValuesTableNamedLikeMainTableGetsInstanceOne) {
-  AddField({.id = 1, .table = "tblDts", .column = "nParent", .relation = -1, .dataType = 103,
-            .valueTable = "tblDts", .valueDS = 64});
+  AddField({.id = 1,
+            .table = "tblDts",
+            .column = "nParent",
+            .relation = -1,
+            .dataType = 103,
+            .valueTable = "tblDts",
+            .valueDS = 64});
   EXPECT_EQ(NewEngine()->GetFrom(Ids({1})),
             "[tblDts] LEFT JOIN [Def]..[tblDts] AS [tblDts_1] ON [tblDts].[nParent] = [tblDts_1].[nID]");
 }
@@ -203,7 +223,9 @@ TEST_F(FromSelectTest, InterfaceInitializeRefusesWrongTypesWithoutChange) {
   face.Initialize(Variant(stores_), Variant(stores_), Variant(stores_->Item(32)), Variant::Missing(), Variant());
   EXPECT_EQ(engine->Fields().get(), before.get());
   auto events = Events();
-  ASSERT_EQ(std::count_if(events.begin(), events.end(), [](auto& e) { return e.text.find("IQdSQLEngine_Initialize") != std::string::npos; }), 1);
+  ASSERT_EQ(std::count_if(events.begin(), events.end(),
+                          [](auto& e) { return e.text.find("IQdSQLEngine_Initialize") != std::string::npos; }),
+            1);
   EXPECT_TRUE(Logged("CQdSQLEngine.IQdSQLEngine_Initialize - oProjectFields must be a CQdFieldCollection"));
 
   face.Initialize(Variant(stores_), Variant(fields_), Variant(stores_->Item(32)), Variant::Nothing(), Variant());

@@ -40,9 +40,12 @@ TEST_F(NamingTest, DerivedTableNames) {
 }
 
 TEST_F(NamingTest, BaseNamesAndAliases) {
-  for (auto [in, out] : std::vector<std::pair<const char*, const char*>>{
-           {"tblDts_5", "[tblDts]"}, {"[tblDts_12]", "[tblDts]"}, {"tblDts_123", "tblDts_123"},
-           {"tbl_Issues", "tbl_Issues"}, {"ab_cd", "[ab]"}, {"tblDts", "tblDts"}})
+  for (auto [in, out] : std::vector<std::pair<const char*, const char*>>{{"tblDts_5", "[tblDts]"},
+                                                                         {"[tblDts_12]", "[tblDts]"},
+                                                                         {"tblDts_123", "tblDts_123"},
+                                                                         {"tbl_Issues", "tbl_Issues"},
+                                                                         {"ab_cd", "[ab]"},
+                                                                         {"tblDts", "tblDts"}})
     EXPECT_EQ(basQueryEngine::GetBaseTableName(in), out) << in;
   auto engine = NewEngine();
   EXPECT_EQ(engine->GetTableAlias("tblUser", 0, ""), "[tblUser]");
@@ -73,8 +76,13 @@ class OrderByTest : public EngineFixture {
   Ref<CQdSQLEngine> Prepared(int32_t provider = 2) {
     AddField({.id = 1, .table = "tblDts", .column = "tTitle", .relation = -1});
     AddField({.id = 2, .table = "tblDts", .column = "dCreated", .relation = -1, .dataType = 8});
-    AddField({.id = 3, .table = "tblDts", .column = "nStatus", .relation = -1, .dataType = 103,
-              .valueTable = "tblStatus", .valueDS = 64});
+    AddField({.id = 3,
+              .table = "tblDts",
+              .column = "nStatus",
+              .relation = -1,
+              .dataType = 103,
+              .valueTable = "tblStatus",
+              .valueDS = 64});
     AddField({.id = 4, .table = "tblDts", .column = "mNotes", .relation = -1, .dataType = 12});
     auto engine = NewEngine(provider);
     engine->GetFrom(Ids({1, 2, 3, 4}));
@@ -141,9 +149,8 @@ TEST_F(NamingTest, FormatValueTable) {
 }
 
 TEST_F(NamingTest, ConfiguredDateFormat) {
-  std::ofstream(root_ / "fmt.qd.config")
-      << "<configuration><appSettings><add key=\"411\" value=\"dd.mm.yyyy\"/>"
-         "<add key=\"420\" value=\"\"/></appSettings></configuration>";
+  std::ofstream(root_ / "fmt.qd.config") << "<configuration><appSettings><add key=\"411\" value=\"dd.mm.yyyy\"/>"
+                                            "<add key=\"420\" value=\"\"/></appSettings></configuration>";
   basConfigReader::ResetConfigReaderForTesting((root_ / "fmt.qd.config").string());
   EXPECT_EQ(CQdSQLWhereHelper().FormatValue("2024-01-31", 8, 1, true), "#31.01.2024#");
   // An empty setting counts as absent: the built-in escape template stays.
@@ -166,8 +173,7 @@ TEST_F(StatementTest, ClausesAndStatementText) {
   EXPECT_EQ(s.OrderByClause(), "[T].[A]");
   s.put_GroupClause("[T].[B]");
   s.FromClause("[T]");
-  EXPECT_EQ(s.BuildSQL(),
-            "SELECT *\r\nFROM [T]\r\nWHERE where a = 1\r\nGROUP BY [T].[B]\r\nORDER BY [T].[A]");
+  EXPECT_EQ(s.BuildSQL(), "SELECT *\r\nFROM [T]\r\nWHERE where a = 1\r\nGROUP BY [T].[B]\r\nORDER BY [T].[A]");
   s.WhereClause("   ");
   EXPECT_EQ(s.BuildSQL().find("WHERE"), std::string::npos);
 }

@@ -29,16 +29,16 @@ TEST_F(SqliteRunTest, GeneratedStatementMatchesHandWrittenSql) {
   Ref<CQdProject> project = CQdProject::Load((root_ / "project.json").string());
   Ref<CQdDataStore> store = project->Executer();
   auto db = store->GetConnection(1);
-  for (const char* sql : {
-           "CREATE TABLE tblDts (nID INTEGER, tTitle TEXT, nOwnerID INTEGER, nEditorID INTEGER, nStatus INTEGER)",
-           "CREATE TABLE tblUser (nID INTEGER, tName TEXT, nDeptID INTEGER)",
-           "CREATE TABLE tblDept (nID INTEGER, tName TEXT)",
-           "CREATE TABLE tblStatus (nID INTEGER, tName TEXT, nChoiceID INTEGER)",
-           "INSERT INTO tblDts VALUES (1, 'Printer', 10, 11, 100), (2, 'Mail', 11, NULL, 101),"
-           " (3, 'Disk', NULL, 10, 100), (4, 'VPN', 12, 12, NULL)",
-           "INSERT INTO tblUser VALUES (10, 'Ann', 20), (11, 'Bob', 21), (12, 'Cy', NULL)",
-           "INSERT INTO tblDept VALUES (20, 'IT'), (21, 'Sales')",
-           "INSERT INTO tblStatus VALUES (100, 'Open', 2), (101, 'Closed', 1)"})
+  for (const char* sql :
+       {"CREATE TABLE tblDts (nID INTEGER, tTitle TEXT, nOwnerID INTEGER, nEditorID INTEGER, nStatus INTEGER)",
+        "CREATE TABLE tblUser (nID INTEGER, tName TEXT, nDeptID INTEGER)",
+        "CREATE TABLE tblDept (nID INTEGER, tName TEXT)",
+        "CREATE TABLE tblStatus (nID INTEGER, tName TEXT, nChoiceID INTEGER)",
+        "INSERT INTO tblDts VALUES (1, 'Printer', 10, 11, 100), (2, 'Mail', 11, NULL, 101),"
+        " (3, 'Disk', NULL, 10, 100), (4, 'VPN', 12, 12, NULL)",
+        "INSERT INTO tblUser VALUES (10, 'Ann', 20), (11, 'Bob', 21), (12, 'Cy', NULL)",
+        "INSERT INTO tblDept VALUES (20, 'IT'), (21, 'Sales')",
+        "INSERT INTO tblStatus VALUES (100, 'Open', 2), (101, 'Closed', 1)"})
     db->Execute(sql);
 
   auto engine = MakeRef<CQdSQLEngine>();
@@ -52,7 +52,8 @@ TEST_F(SqliteRunTest, GeneratedStatementMatchesHandWrittenSql) {
   CQdSQLStatement statement;
   statement.FromClause(engine->GetFrom(Ids({1, 2, 3, 4, 5, 6, 7})));
   statement.SelectClause(engine->GetSelect(Ids({1, 2, 3, 5, 6, 7})));
-  statement.OrderByClause(engine->GetOrderBy(Variant::MakeArray({sortBy("6", "Choice Order"), sortBy("1", "Descending")})));
+  statement.OrderByClause(
+      engine->GetOrderBy(Variant::MakeArray({sortBy("6", "Choice Order"), sortBy("1", "Descending")})));
   EXPECT_EQ(statement.FromClause(),
             "( ( ( [tblDts] LEFT JOIN [tblUser] AS [tblUser] ON [tblDts].[nOwnerID] = [tblUser].[nID] ) \r\n"
             "LEFT JOIN [tblDept] AS [tblDept] ON [tblUser].[nDeptID] = [tblDept].[nID] ) \r\n"
@@ -67,8 +68,9 @@ TEST_F(SqliteRunTest, GeneratedStatementMatchesHandWrittenSql) {
       "LEFT JOIN tblStatus s ON d.nStatus = s.nID LEFT JOIN tblUser e ON d.nEditorID = e.nID "
       "ORDER BY s.nChoiceID, d.nID DESC");
   EXPECT_EQ(rows(sql), expected) << sql;
-  EXPECT_EQ(expected, "4|VPN|Cy|NULL|NULL|Cy\n2|Mail|Bob|Sales|Closed|NULL\n3|Disk|NULL|NULL|Open|Ann\n"
-                      "1|Printer|Ann|IT|Open|Bob\n");
+  EXPECT_EQ(expected,
+            "4|VPN|Cy|NULL|NULL|Cy\n2|Mail|Bob|Sales|Closed|NULL\n3|Disk|NULL|NULL|Open|Ann\n"
+            "1|Printer|Ann|IT|Open|Bob\n");
   store->CloseConnection();
 }
 

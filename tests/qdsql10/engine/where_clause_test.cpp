@@ -53,11 +53,11 @@ TEST_F(WhereClauseTest, ParenthesesAndConnectors) {
       {"lower-case or at the end", Solved({{"A", 0, 0, "AND"}, {"B", 0, 0, "or"}}), "A = 1 AND B = 2 "},
       {"nested groups", Solved({{"A", 0, 1, "OR"}, {"B", 1, 1, "AND"}, {"C", 2, 0, "OR"}, {"D", 0, 0, ""}}),
        "( A = 1 OR (  B = 2 AND C = 3  ) ) OR D = 4 "},
-      {"last of a group dropped", Solved({{"A", 0, 1, "AND"}, {"B", 1, 0, "OR"}, {"C", 1, 0, "AND", true},
-                                          {"D", 0, 0, ""}}),
+      {"last of a group dropped",
+       Solved({{"A", 0, 1, "AND"}, {"B", 1, 0, "OR"}, {"C", 1, 0, "AND", true}, {"D", 0, 0, ""}}),
        "( A = 1 AND B = 2  ) OR D = 4 "},
-      {"whole group dropped", Solved({{"X", 0, 0, "AND"}, {"A", 0, 1, "OR", true}, {"B", 1, 0, "OR", true},
-                                      {"D", 0, 0, ""}}),
+      {"whole group dropped",
+       Solved({{"X", 0, 0, "AND"}, {"A", 0, 1, "OR", true}, {"B", 1, 0, "OR", true}, {"D", 0, 0, ""}}),
        "X = 1 AND D = 4 "},
       {"first dropped", Solved({{"A", 0, 1, "AND", true}, {"B", 1, 0, "OR"}, {"C", 0, 0, ""}}),
        "(  B = 2  ) OR C = 3 "},
@@ -161,8 +161,8 @@ TEST_F(SolverTest, ConstantsAndSpecialOperators) {
       {2, "Between", "1 and 5", "[tblDts].[nCount] Between 1 AND 5"},
       {2, "Is Not", "null", "[tblDts].[nCount] Is Not NULL"},
       {1, "=", "<Me>", "[tblDts].[tTitle] = N'[tblUser].[tName]'"},  // a macro value is formatted as the field's
-      {2, "=", "<Writes>", "[tblDts].[nCount] = (SELECT 1)"},         // what a macro writes is used as it is
-      {2, "<InOp>", "(1, 2)", "[tblDts].[nCount] IN (1, 2)"},          // checked against the operator it gives
+      {2, "=", "<Writes>", "[tblDts].[nCount] = (SELECT 1)"},        // what a macro writes is used as it is
+      {2, "<InOp>", "(1, 2)", "[tblDts].[nCount] IN (1, 2)"},        // checked against the operator it gives
       {99, "=", "x", "[Loose] = 'x'"},  // a field outside the working set: bracketed name, quoted text
   };
   for (const Case& c : cases)
@@ -186,7 +186,7 @@ TEST_F(SolverTest, UpdateComparesMinusOneWithTheHistory) {
   EXPECT_EQ(solver_->Solve(*e, false, Variant(arguments)), "-1 = -1");
   e->FieldID = 1, e->ModifiedFieldName.clear(), e->ModifiedOperator.clear(), e->ModifiedValue.clear();
   EXPECT_EQ(solver_->Solve(*e, false, Variant(arguments)), "-1 = 0");
-  EXPECT_FALSE(history->Eof());  // the filter was cleared
+  EXPECT_FALSE(history->Eof());                 // the filter was cleared
   EXPECT_EQ(Solve(2, "Update", ""), "-1 = 0");  // no history
 }
 

@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "engine_fixture.h"
-#include "host/utilities.h"
 #include "host/project.h"
+#include "host/utilities.h"
 #include "platform/ado/provider.h"
 #include "platform/scripting/dictionary.h"
 #include "qdsql10/conditions/expression_col.h"
@@ -71,16 +71,16 @@ class WhereSqliteTest : public EngineFixture {
     project_ = CQdProject::Load((root_ / "project.json").string());
     store_ = project_->Executer();
     db_ = store_->GetConnection(1);
-    for (const char* sql : {
-             "CREATE TABLE tblDts (nID INTEGER, tTitle TEXT, nStatus INTEGER, nPriority INTEGER, nEstimate INTEGER,"
-             " \"odd OR 1=1 --\" TEXT)",
-             "CREATE TABLE tblStatus (nID INTEGER, tName TEXT, nChoiceID INTEGER)",
-             "CREATE TABLE tblRevHistory (nDtsID INTEGER, nModifiedDtsFieldID INTEGER)",
-             "INSERT INTO tblDts VALUES (1, 'Printer', 100, 3, 2, 'a'), (2, 'Mail', 101, 1, 1, 'b'),"
-             " (3, 'Disk', 100, 2, 5, 'c'), (4, 'VPN', NULL, 5, 1, 'd'), (5, 'O''Brien laptop', 102, 2, 2, 'e'),"
-             " (6, 'x'' OR ''1''=''1', 101, 1, 1, 'f')",
-             "INSERT INTO tblStatus VALUES (100, 'Open', 2), (101, 'Closed', 1), (102, 'On hold', 3)",
-             "INSERT INTO tblRevHistory VALUES (1, 8), (1, 2), (2, 6)"})
+    for (const char* sql :
+         {"CREATE TABLE tblDts (nID INTEGER, tTitle TEXT, nStatus INTEGER, nPriority INTEGER, nEstimate INTEGER,"
+          " \"odd OR 1=1 --\" TEXT)",
+          "CREATE TABLE tblStatus (nID INTEGER, tName TEXT, nChoiceID INTEGER)",
+          "CREATE TABLE tblRevHistory (nDtsID INTEGER, nModifiedDtsFieldID INTEGER)",
+          "INSERT INTO tblDts VALUES (1, 'Printer', 100, 3, 2, 'a'), (2, 'Mail', 101, 1, 1, 'b'),"
+          " (3, 'Disk', 100, 2, 5, 'c'), (4, 'VPN', NULL, 5, 1, 'd'), (5, 'O''Brien laptop', 102, 2, 2, 'e'),"
+          " (6, 'x'' OR ''1''=''1', 101, 1, 1, 'f')",
+          "INSERT INTO tblStatus VALUES (100, 'Open', 2), (101, 'Closed', 1), (102, 'On hold', 3)",
+          "INSERT INTO tblRevHistory VALUES (1, 8), (1, 2), (2, 6)"})
       db_->Execute(sql);
     engine_ = MakeRef<CQdSQLEngine>();
     engine_->Initialize(project_->DataStores(), project_->Fields(), 3);
@@ -133,9 +133,13 @@ TEST_F(WhereSqliteTest, ConditionRowsSelectTheRowsOfHandWrittenSql) {
   };
   const Case cases[] = {
       {"nested groups",
-       {{2, "=", "Printer", "OR", 0, 1}, {6, "=", "Open", "AND", 1, 1}, {8, ">=", "2", "OR", 2},
-        {1, "=", "5", "AND", 2}, {1, "<>", "4", "", 0}},
-       false, "(tTitle = 'Printer' OR ((nStatus = 100 AND nPriority >= 2) OR nID = 5)) AND nID <> 4"},
+       {{2, "=", "Printer", "OR", 0, 1},
+        {6, "=", "Open", "AND", 1, 1},
+        {8, ">=", "2", "OR", 2},
+        {1, "=", "5", "AND", 2},
+        {1, "<>", "4", "", 0}},
+       false,
+       "(tTitle = 'Printer' OR ((nStatus = 100 AND nPriority >= 2) OR nID = 5)) AND nID <> 4"},
       {"choice text by value", {{6, "=", "Closed"}}, true, "nStatus = 101"},
       {"choice text by ID", {{6, "=", "closed"}}, false, "nStatus = 101"},
       {"choice ID as value type 5", {{6, "=", "102", "", 0, 0, 5}}, false, "nStatus = 102"},
@@ -185,7 +189,8 @@ TEST_F(WhereSqliteTest, ParametersAreReplacedByTheRecordsValues) {
     Ref<ado::Recordset> rs = db_->Execute("SELECT nPriority FROM tblDts WHERE nID = 3");
     values->Add(key, rs->Value(0));
   }
-  for (const Ref<CQdExpression>& e : col->Ordered()) e->Value = ToText(solver.Replace(Variant(e->Value), Variant(values), 1));
+  for (const Ref<CQdExpression>& e : col->Ordered())
+    e->Value = ToText(solver.Replace(Variant(e->Value), Variant(values), 1));
   std::string where = engine_->GetWhere(Variant(col));
   EXPECT_EQ(Rows(Statement(where)), Rows("SELECT nID FROM tblDts WHERE nEstimate = 2 ORDER BY nID")) << where;
 }

@@ -12,27 +12,31 @@ class Macro76 : public MacroFixture {
  protected:
   void SetUp() override {
     MacroFixture::SetUp();
-    RunSql(data_ / "users.db",
-           "CREATE TABLE tblUser (nID INTEGER, tUserName TEXT, tName TEXT, fDeleted INTEGER DEFAULT 0, Department INTEGER,"
-           " nCompanyName INTEGER, Accessible_To INTEGER, Accessible_Companies TEXT, Delegate_For TEXT, nWorkTeam INTEGER,"
-           " Supervisor INTEGER, Job_Title INTEGER, nCategoryID INTEGER, Location INTEGER, nPrimaryEmp INTEGER);"
-           "INSERT INTO tblUser (nID, tUserName, tName, Department, nCompanyName, Accessible_To, Accessible_Companies,"
-           " Delegate_For, nWorkTeam, Supervisor, Job_Title, nPrimaryEmp) VALUES"
-           " (1, 'jdoe', 'John Doe', 10, 100, 100, 'O''Hara;Acme', 'Ann', 5, 3, 273, 11);"
-           "INSERT INTO tblUser (nID, tUserName, tName, Department, nWorkTeam, nPrimaryEmp) VALUES"
-           " (2, 'ann', 'Ann', 20, 5, 21), (3, 'boss', 'Big Boss', 10, NULL, 31), (4, 'pat', 'Pat O''Neil', 20, NULL, 41),"
-           " (100, 'acme', 'Acme Corp', NULL, NULL, NULL);"
-           "CREATE TABLE tblUser_Employment (nCompositeID INTEGER, nID INTEGER, Department INTEGER);"
-           "INSERT INTO tblUser_Employment VALUES (11, 1, 10), (12, 1, 20), (21, 2, 20), (31, 3, 10);"
-           "CREATE TABLE tblUser_OrgLevel (nID INTEGER, Org_Level TEXT);"
-           "INSERT INTO tblUser_OrgLevel VALUES (1, 'A'), (1, 'B'), (2, NULL);"
-           "CREATE TABLE tblGroups (nID INTEGER, tName TEXT); INSERT INTO tblGroups VALUES (1, 'Admins'), (2, 'Helpdesk');"
-           "CREATE TABLE tblUserGroups (nUserID INTEGER, nGroupID INTEGER); INSERT INTO tblUserGroups VALUES (3, 1), (1, 2);"
-           "CREATE TABLE License (nID INTEGER, tName TEXT); INSERT INTO License VALUES (7, 'Enterprise');");
-    RunSql(data_ / "lic.db", "CREATE TABLE tblSettings (nID INTEGER, tValue TEXT);"
-                             "INSERT INTO tblSettings VALUES (319, '2'), (5001, 'k3y');");
-    RunSql(data_ / "roles.db", "CREATE TABLE tblDts (nID INTEGER, tBriefDescription TEXT, Responsible INTEGER);"
-                               "INSERT INTO tblDts VALUES (10, 'Sales', 3), (20, 'Support', 2);");
+    RunSql(
+        data_ / "users.db",
+        "CREATE TABLE tblUser (nID INTEGER, tUserName TEXT, tName TEXT, fDeleted INTEGER DEFAULT 0, Department INTEGER,"
+        " nCompanyName INTEGER, Accessible_To INTEGER, Accessible_Companies TEXT, Delegate_For TEXT, nWorkTeam INTEGER,"
+        " Supervisor INTEGER, Job_Title INTEGER, nCategoryID INTEGER, Location INTEGER, nPrimaryEmp INTEGER);"
+        "INSERT INTO tblUser (nID, tUserName, tName, Department, nCompanyName, Accessible_To, Accessible_Companies,"
+        " Delegate_For, nWorkTeam, Supervisor, Job_Title, nPrimaryEmp) VALUES"
+        " (1, 'jdoe', 'John Doe', 10, 100, 100, 'O''Hara;Acme', 'Ann', 5, 3, 273, 11);"
+        "INSERT INTO tblUser (nID, tUserName, tName, Department, nWorkTeam, nPrimaryEmp) VALUES"
+        " (2, 'ann', 'Ann', 20, 5, 21), (3, 'boss', 'Big Boss', 10, NULL, 31), (4, 'pat', 'Pat O''Neil', 20, NULL, 41),"
+        " (100, 'acme', 'Acme Corp', NULL, NULL, NULL);"
+        "CREATE TABLE tblUser_Employment (nCompositeID INTEGER, nID INTEGER, Department INTEGER);"
+        "INSERT INTO tblUser_Employment VALUES (11, 1, 10), (12, 1, 20), (21, 2, 20), (31, 3, 10);"
+        "CREATE TABLE tblUser_OrgLevel (nID INTEGER, Org_Level TEXT);"
+        "INSERT INTO tblUser_OrgLevel VALUES (1, 'A'), (1, 'B'), (2, NULL);"
+        "CREATE TABLE tblGroups (nID INTEGER, tName TEXT); INSERT INTO tblGroups VALUES (1, 'Admins'), (2, 'Helpdesk');"
+        "CREATE TABLE tblUserGroups (nUserID INTEGER, nGroupID INTEGER); INSERT INTO tblUserGroups VALUES (3, 1), (1, "
+        "2);"
+        "CREATE TABLE License (nID INTEGER, tName TEXT); INSERT INTO License VALUES (7, 'Enterprise');");
+    RunSql(data_ / "lic.db",
+           "CREATE TABLE tblSettings (nID INTEGER, tValue TEXT);"
+           "INSERT INTO tblSettings VALUES (319, '2'), (5001, 'k3y');");
+    RunSql(data_ / "roles.db",
+           "CREATE TABLE tblDts (nID INTEGER, tBriefDescription TEXT, Responsible INTEGER);"
+           "INSERT INTO tblDts VALUES (10, 'Sales', 3), (20, 'Support', 2);");
     RunSql(data_ / "dat.db",
            "CREATE TABLE tblDts (nID INTEGER, nUserID INTEGER, nOriginatorID INTEGER, nSubmitterID INTEGER,"
            " Voters_ID1 TEXT, nAssignedWorkTeam INTEGER, Stakeholders TEXT, Level_2 INTEGER, Responsible INTEGER,"
@@ -42,14 +46,19 @@ class Macro76 : public MacroFixture {
            " (2, 3, 3, 1, NULL, NULL, NULL, NULL, NULL, 'B', 'Sales', 'Ann', 'Acme'),"
            " (3, 3, 3, 1, NULL, NULL, NULL, NULL, NULL, 'C', 'Other', 'Anne', 'Else'),"
            " (9, 1, 1, 1, NULL, NULL, NULL, NULL, 4, NULL, NULL, NULL, NULL);"
-           "CREATE TABLE tblUser (nID INTEGER, tName TEXT, fDeleted INTEGER); INSERT INTO tblUser VALUES (1, 'John Doe', 0);"
+           "CREATE TABLE tblUser (nID INTEGER, tName TEXT, fDeleted INTEGER); INSERT INTO tblUser VALUES (1, 'John "
+           "Doe', 0);"
            "CREATE TABLE tblHistory (nModifiedDtsFieldID INTEGER, tPreviousValue TEXT, tName TEXT);"
            "INSERT INTO tblHistory VALUES (7, 'x', 'jdoe'), (11, 'Pat O''Neil', 'jdoe');");
-    RunSql(DefFile(), "CREATE TABLE tblWorkTeams (nID INTEGER, tName TEXT); INSERT INTO tblWorkTeams VALUES (5, 'Night shift');");
-    const char* macros[][2] = {
-        {"<Today>", "GetMacroToday"}, {"<IsNull>", "GetMacroIsNull"}, {"<MyOrgLevel>", "GetMacroMyOrgLevel"},
-        {"<MyDepartment>", "GetMacroMyDepartment"}, {"<DelegateFor>", "GetMacroDelegateFor"},
-        {"<Companies>", "GetMacroUserAccessibleCompanies"}, {"<SessionOpt>", "GetMacroSessionParamOpt"}};
+    RunSql(DefFile(),
+           "CREATE TABLE tblWorkTeams (nID INTEGER, tName TEXT); INSERT INTO tblWorkTeams VALUES (5, 'Night shift');");
+    const char* macros[][2] = {{"<Today>", "GetMacroToday"},
+                               {"<IsNull>", "GetMacroIsNull"},
+                               {"<MyOrgLevel>", "GetMacroMyOrgLevel"},
+                               {"<MyDepartment>", "GetMacroMyDepartment"},
+                               {"<DelegateFor>", "GetMacroDelegateFor"},
+                               {"<Companies>", "GetMacroUserAccessibleCompanies"},
+                               {"<SessionOpt>", "GetMacroSessionParamOpt"}};
     for (auto& m : macros) AddMacro(m[0], m[1]);
   }
 
@@ -71,7 +80,8 @@ class Macro76 : public MacroFixture {
         { "ID": 3, "FieldName": "nAssignedWorkTeam", "TableName": "tblDts", "TableDSType": 32, "RelationShipType": -1,
           "FieldValueTable": "tblWorkTeams", "ValueTableDSType": 64, "ValueTableIDField": "nID", "ValueTableNameField": "tName" },
         { "ID": 4, "FieldName": "Org", "TableName": "tblDts", "TableDSType": 32, "RelationShipType": -1 } ],
-      "Application": { "User": ")" + user + R"(", "Properties": { "1": 7, "2": "55" }, "Features": [132] } })";
+      "Application": { "User": ")" +
+                       user + R"(", "Properties": { "1": 7, "2": "55" }, "Features": [132] } })";
     project_ = CQdProject::LoadFromText(json, data_.string(), "test.json");
     app_ = CQdApplication::FromProject(project_);
     macros_ = MakeRef<CQdMacroCollection>();
@@ -118,15 +128,24 @@ class Macro76 : public MacroFixture {
 TEST_F(Macro76, DatesOnThursday2024_03_07) {
   Open();
   const std::pair<const char*, const char*> cases[] = {
-      {"GetMacroToday", "2024/3/7"},           {"GetMacro1stDayWeek", "2024/3/3"},
-      {"GetMacroLastDayWeek", "2024/3/9"},     {"GetMacroFirstDayNextWeek", "2024/3/10"},
-      {"GetMacroLastDayNextWeek", "2024/3/16"}, {"GetMacroFirstDayLastWeek", "2024/2/25"},
-      {"GetMacroLastDayLastWeek", "2024/3/2"}, {"GetMacro31DaysAgo", "2024/2/5"},
-      {"GetMacro7DaysFromNow", "2024/3/14"},   {"GetMacro30DaysFromNow", "2024/4/6"},
-      {"GetMacro90DaysFromNow", "2024/6/5"},   {"GetMacroThisYear", "2024/1/1"},
-      {"GetMacroLastDayYear", "2024/12/31"},   {"GetMacroThisMonth", "2024/3/1"},
-      {"GetMacroLastDayMonth", "2024/3/31"},   {"GetMacroFirstDayLastMonth", "2024/2/1"},
-      {"GetMacroLastDayLastMonth", "2024/2/29"}, {"GetMacroThisQuarter", "2024/1/1"},
+      {"GetMacroToday", "2024/3/7"},
+      {"GetMacro1stDayWeek", "2024/3/3"},
+      {"GetMacroLastDayWeek", "2024/3/9"},
+      {"GetMacroFirstDayNextWeek", "2024/3/10"},
+      {"GetMacroLastDayNextWeek", "2024/3/16"},
+      {"GetMacroFirstDayLastWeek", "2024/2/25"},
+      {"GetMacroLastDayLastWeek", "2024/3/2"},
+      {"GetMacro31DaysAgo", "2024/2/5"},
+      {"GetMacro7DaysFromNow", "2024/3/14"},
+      {"GetMacro30DaysFromNow", "2024/4/6"},
+      {"GetMacro90DaysFromNow", "2024/6/5"},
+      {"GetMacroThisYear", "2024/1/1"},
+      {"GetMacroLastDayYear", "2024/12/31"},
+      {"GetMacroThisMonth", "2024/3/1"},
+      {"GetMacroLastDayMonth", "2024/3/31"},
+      {"GetMacroFirstDayLastMonth", "2024/2/1"},
+      {"GetMacroLastDayLastMonth", "2024/2/29"},
+      {"GetMacroThisQuarter", "2024/1/1"},
       {"GetMacroThisYearRange", "BETWEEN #1/1/2024# AND #12/31/2024#"},
       {"GetMacroThisMonthRange", "BETWEEN #3/1/2024# AND #3/31/2024#"},
       {"GetMacroThisQuarterRange", "BETWEEN  #1/1/2024# AND #3/31/2024#"},
@@ -140,19 +159,32 @@ TEST_F(Macro76, DatesOnThursday2024_03_07) {
 TEST_F(Macro76, PeopleAndRecordLookups) {
   Open();
   const std::tuple<const char*, int32_t, std::string> cases[] = {
-      {"GetMacroIssueNumber", 1, "1"},          {"GetMacroProjectName", 1, "Sales"},
-      {"GetMacroOwner", 1, "2"},                {"GetMacroOriginator", 1, "1"},
-      {"GetMacroSubmitter", 1, "4"},            {"GetMacroOriginatorName", 1, "John Doe"},
-      {"GetMacroUser", 1, "John Doe"},          {"GetMacroUserID", 1, "1"},
-      {"GetMacroContainsUser", 1, "%jdoe%"},    {"GetMacroUserCompany", 1, "Acme Corp"},
-      {"GetMacroAccessibleToMe", 1, "Acme Corp"}, {"GetMacroAccessibleToMeID", 1, "100"},
-      {"GetMacroMyWorkTeam", 1, "Night shift"}, {"GetMacroWorkTeamMembers", 1, "1;2"},
-      {"GetMacroGroupList", 1, "Admins,Helpdesk"}, {"GetMacroLevel1Approvers", 1, "2;3"},
-      {"GetMacroStakeholders", 1, "2;3"},       {"GetMacroDelegateForIDs", 1, "2"},
-      {"GetMacroCurrentLicense", 1, "Enterprise"}, {"GetMacroEmployeeSupervisor", 1, "3"},
-      {"GetMacroEmployeeMgr", 1, "3"},          {"GetMacroEmployeeMgr", 2, "2"},
-      {"GetMacroEmployeeMgr_RequestedAsset", 2, "3"}, {"GetMacroSrSysAnalyst", 1, "1"},
-      {"GetMacroAssetResponsible", 1, "4"},     {"GetMacroAssetResponsible", 2, "0"},
+      {"GetMacroIssueNumber", 1, "1"},
+      {"GetMacroProjectName", 1, "Sales"},
+      {"GetMacroOwner", 1, "2"},
+      {"GetMacroOriginator", 1, "1"},
+      {"GetMacroSubmitter", 1, "4"},
+      {"GetMacroOriginatorName", 1, "John Doe"},
+      {"GetMacroUser", 1, "John Doe"},
+      {"GetMacroUserID", 1, "1"},
+      {"GetMacroContainsUser", 1, "%jdoe%"},
+      {"GetMacroUserCompany", 1, "Acme Corp"},
+      {"GetMacroAccessibleToMe", 1, "Acme Corp"},
+      {"GetMacroAccessibleToMeID", 1, "100"},
+      {"GetMacroMyWorkTeam", 1, "Night shift"},
+      {"GetMacroWorkTeamMembers", 1, "1;2"},
+      {"GetMacroGroupList", 1, "Admins,Helpdesk"},
+      {"GetMacroLevel1Approvers", 1, "2;3"},
+      {"GetMacroStakeholders", 1, "2;3"},
+      {"GetMacroDelegateForIDs", 1, "2"},
+      {"GetMacroCurrentLicense", 1, "Enterprise"},
+      {"GetMacroEmployeeSupervisor", 1, "3"},
+      {"GetMacroEmployeeMgr", 1, "3"},
+      {"GetMacroEmployeeMgr", 2, "2"},
+      {"GetMacroEmployeeMgr_RequestedAsset", 2, "3"},
+      {"GetMacroSrSysAnalyst", 1, "1"},
+      {"GetMacroAssetResponsible", 1, "4"},
+      {"GetMacroAssetResponsible", 2, "0"},
       {"GetMacroEncIssueNumber", 1, CQdIssueMgr::Token("k3y", "1:1")},
   };
   for (auto& [function, record, expected] : cases) EXPECT_EQ(ToText(Run(function, record)), expected) << function;
@@ -185,11 +217,12 @@ TEST_F(Macro76, RevisionHistoryGivesTheUpdaterAndThePreviousOwner) {
 TEST_F(Macro76, OrgLevelsBecomeLikeAlternatives) {
   Open();
   auto e = Condition("Org", "Like");
-  EXPECT_EQ(ToText(macros_->Expand("<MyOrgLevel>", [&] {
-              auto d = MakeRef<scripting::Dictionary>();
-              d->Add(Variant(3), Variant(e));
-              return Variant(d);
-            }())),
+  EXPECT_EQ(ToText(macros_->Expand("<MyOrgLevel>",
+                                   [&] {
+                                     auto d = MakeRef<scripting::Dictionary>();
+                                     d->Add(Variant(3), Variant(e));
+                                     return Variant(d);
+                                   }())),
             "'A%' OR Org Like 'B%')");
   EXPECT_EQ(Sql(*e), "(Org Like 'A%' OR Org Like 'B%')");
   EXPECT_EQ(e->FieldID, -19740203);
@@ -279,7 +312,8 @@ TEST_F(Macro76, EscapeStrDoublesQuotes) {
   EXPECT_EQ(ToText(macros_->ScriptEngine()->Eval("EscapeStr(\"O'Ha'ra\")")), "'O''Ha''ra'");
   std::string token = CQdIssueMgr::Token("k3y", "1:1");
   EXPECT_EQ(token.size(), 43u);
-  EXPECT_EQ(token.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"), std::string::npos);
+  EXPECT_EQ(token.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+            std::string::npos);
   EXPECT_NE(token, CQdIssueMgr::Token("other", "1:1"));
 }
 

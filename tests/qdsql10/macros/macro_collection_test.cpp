@@ -73,14 +73,15 @@ TEST_F(Collection, CustomMacroFileAddsANewMacro) {
 }
 
 TEST_F(Collection, MissingTypeColumnIsAddedAndFilledOnce) {
-  RunSql(DefFile(), "DROP TABLE tblMacros; CREATE TABLE tblMacros (tName TEXT, tFunctionName TEXT);"
-                    "INSERT INTO tblMacros VALUES ('<Today>', 'GetMacroToday'), ('<Me>', 'GetMacroUser'),"
-                    "('<Owner>', 'GetMacroOwner'), ('<User is in group>', 'Old'), ('<Other>', 'GetMacroIssueNumber');");
+  RunSql(DefFile(),
+         "DROP TABLE tblMacros; CREATE TABLE tblMacros (tName TEXT, tFunctionName TEXT);"
+         "INSERT INTO tblMacros VALUES ('<Today>', 'GetMacroToday'), ('<Me>', 'GetMacroUser'),"
+         "('<Owner>', 'GetMacroOwner'), ('<User is in group>', 'Old'), ('<Other>', 'GetMacroIssueNumber');");
   auto first = Initialized();
-  EXPECT_EQ(QuerySql(DefFile(), "SELECT tName || '=' || tFunctionName || ':' || IFNULL(nType, 'NULL') FROM tblMacros"),
-            (std::vector<std::string>{"<Today>=GetMacroToday:1", "<Me>=GetMacroUser:2", "<Owner>=GetMacroOwner:3",
-                                      "<User is in group>=GetMacroIsUserInGroup:4",
-                                      "<Other>=GetMacroIssueNumber:NULL"}));
+  EXPECT_EQ(
+      QuerySql(DefFile(), "SELECT tName || '=' || tFunctionName || ':' || IFNULL(nType, 'NULL') FROM tblMacros"),
+      (std::vector<std::string>{"<Today>=GetMacroToday:1", "<Me>=GetMacroUser:2", "<Owner>=GetMacroOwner:3",
+                                "<User is in group>=GetMacroIsUserInGroup:4", "<Other>=GetMacroIssueNumber:NULL"}));
   EXPECT_EQ(first->Item("<Owner>")->MacroType(), 3);
   EXPECT_EQ(first->Item("<Other>")->MacroType(), 0);
   RunSql(DefFile(), "UPDATE tblMacros SET nType = 9");
@@ -89,8 +90,9 @@ TEST_F(Collection, MissingTypeColumnIsAddedAndFilledOnce) {
 }
 
 TEST_F(Collection, NamesIgnoreCaseAndTheFirstRowWins) {
-  RunSql(DefFile(), "INSERT INTO tblMacros VALUES ('<Today>', 'GetMacroToday', 1, 5, 'src'),"
-                    "('<TODAY>', 'GetMacroThisYear', 1, 0, ''), ('<Year>', 'GetMacroThisYear', 1, NULL, NULL);");
+  RunSql(DefFile(),
+         "INSERT INTO tblMacros VALUES ('<Today>', 'GetMacroToday', 1, 5, 'src'),"
+         "('<TODAY>', 'GetMacroThisYear', 1, 0, ''), ('<Year>', 'GetMacroThisYear', 1, NULL, NULL);");
   auto macros = Initialized();
   EXPECT_EQ(macros->Count(), 2);
   ASSERT_TRUE(macros->Exists("<today>"));
@@ -108,8 +110,8 @@ TEST_F(Collection, NamesIgnoreCaseAndTheFirstRowWins) {
 TEST_F(Collection, ScriptErrorGivesEmptyAndOneReportWithLineAndColumn) {
   AddMacro("<Broken>", "GetMacroBroken");
   std::filesystem::create_directories(MacroFolder());
-  std::ofstream(MacroFolder() / "CustomMacro.bas")
-      << "Public Function GetMacroBroken(a, b, c, d)\r\n  Dim x\r\n  x = 1 / 0\r\n  GetMacroBroken = \"never\"\r\nEnd Function\r\n";
+  std::ofstream(MacroFolder() / "CustomMacro.bas") << "Public Function GetMacroBroken(a, b, c, d)\r\n  Dim x\r\n  x = "
+                                                      "1 / 0\r\n  GetMacroBroken = \"never\"\r\nEnd Function\r\n";
   auto macros = Initialized();
   os::ClearCapturedApplicationEvents();
   auto condition = MakeRef<CQdExpression>();
@@ -147,16 +149,17 @@ TEST_F(Collection, MacroThatRewritesItsConditionReturnsEmptyButChangesTheConditi
 class DynamicSource : public Object {
  public:
   const ClassInfo* Class() const override {
-    static const ClassInfo info = ClassBuilder<DynamicSource>("DynamicSource")
-        .Method("Exists", [](DynamicSource&, Args a) { return EqualsNoCase(ToText(a[0]), "<dyn>"); }, {1, 1})
-        .Get("Item", [](DynamicSource& s, Args) { return Variant(&s); }, {1, 1})
-        .Get("Name", [](DynamicSource&) { return std::string("<Dyn>"); })
-        .Get("FunctionName", [](DynamicSource&) { return std::string("Dynamic"); })
-        .Get("MacroType", [](DynamicSource&) { return 2; })
-        .Get("UsageType", [](DynamicSource&) { return 0; })
-        .Get("ValuesSource", [](DynamicSource&) { return std::string(); })
-        .Method("Expand", [](DynamicSource&, Args a) { return a[0].ToLong() * 2; }, {3, 3})
-        .Build();
+    static const ClassInfo info =
+        ClassBuilder<DynamicSource>("DynamicSource")
+            .Method("Exists", [](DynamicSource&, Args a) { return EqualsNoCase(ToText(a[0]), "<dyn>"); }, {1, 1})
+            .Get("Item", [](DynamicSource& s, Args) { return Variant(&s); }, {1, 1})
+            .Get("Name", [](DynamicSource&) { return std::string("<Dyn>"); })
+            .Get("FunctionName", [](DynamicSource&) { return std::string("Dynamic"); })
+            .Get("MacroType", [](DynamicSource&) { return 2; })
+            .Get("UsageType", [](DynamicSource&) { return 0; })
+            .Get("ValuesSource", [](DynamicSource&) { return std::string(); })
+            .Method("Expand", [](DynamicSource&, Args a) { return a[0].ToLong() * 2; }, {3, 3})
+            .Build();
     return &info;
   }
 };

@@ -14,8 +14,8 @@
 
 #include "common/event_logger.h"
 #include "host/components/application.h"
-#include "host/utilities.h"
 #include "host/project.h"
+#include "host/utilities.h"
 #include "platform/automation/error.h"
 #include "platform/automation/ole_date.h"
 #include "platform/os/application_log.h"
@@ -39,8 +39,9 @@ class MacroFixture : public CommonFixture {
     std::filesystem::create_directories(data_);
     // 2024-03-07 10:30, a Thursday.
     SetClockForTesting([] { return 45358.4375; });
-    RunSql(DefFile(), "CREATE TABLE tblMacros (tName TEXT, tFunctionName TEXT, nType INTEGER, nUsageType INTEGER, "
-                      "tValuesSource TEXT);");
+    RunSql(DefFile(),
+           "CREATE TABLE tblMacros (tName TEXT, tFunctionName TEXT, nType INTEGER, nUsageType INTEGER, "
+           "tValuesSource TEXT);");
   }
 
   void TearDown() override {
@@ -56,8 +57,8 @@ class MacroFixture : public CommonFixture {
   }
 
   void AddMacro(const std::string& name, const std::string& function, int type = 1) {
-    RunSql(DefFile(), "INSERT INTO tblMacros (tName, tFunctionName, nType) VALUES ('" + name + "', '" + function + "', " +
-                          std::to_string(type) + ");");
+    RunSql(DefFile(), "INSERT INTO tblMacros (tName, tFunctionName, nType) VALUES ('" + name + "', '" + function +
+                          "', " + std::to_string(type) + ");");
   }
 
   Ref<CQdMacroCollection> Initialized(const Variant& app = Variant::Nothing()) {

@@ -21,10 +21,12 @@ class WhereWithMacros : public MacroFixture {
     RunSql(data_ / "dat.db",
            "CREATE TABLE tblDts (nID INTEGER, Org TEXT, Company TEXT, tTitle TEXT);"
            "INSERT INTO tblDts VALUES (1, 'A1', 'O''Hara', 'x'), (2, 'B', 'Acme', NULL), (3, 'C', 'Else', 'y');");
-    for (auto& [name, function] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"<MyOrgLevel>", "GetMacroMyOrgLevel"}, {"<Companies>", "GetMacroUserAccessibleCompanies"},
-             {"<IsNull>", "GetMacroIsNull"}, {"<SessionOpt>", "GetMacroSessionParamOpt"},
-             {"<Broken>", "NoSuchFunction"}})
+    for (auto& [name, function] :
+         std::initializer_list<std::pair<const char*, const char*>>{{"<MyOrgLevel>", "GetMacroMyOrgLevel"},
+                                                                    {"<Companies>", "GetMacroUserAccessibleCompanies"},
+                                                                    {"<IsNull>", "GetMacroIsNull"},
+                                                                    {"<SessionOpt>", "GetMacroSessionParamOpt"},
+                                                                    {"<Broken>", "NoSuchFunction"}})
       AddMacro(name, function);
     project_ = CQdProject::LoadFromText(R"({ "Name": "Sales", "ID": 1, "Executer": 32,
       "DataStores": [

@@ -1,8 +1,8 @@
 #include <fstream>
 
-#include "tests/support/common_fixture.h"
 #include "common/common_res.h"
 #include "qdsql10/sql/config_reader.h"
+#include "tests/support/common_fixture.h"
 
 namespace qd::testing {
 namespace {
@@ -26,12 +26,12 @@ TEST_F(ConfigReaderTest, WithoutFileBuiltInTextsAnswer) {
 }
 
 TEST_F(ConfigReaderTest, SettingsOverrideAndKeysAreCaseSensitive) {
-  CQdConfigReader reader(Write(
-      "<configuration><appSettings>"
-      "<add key=\"411\" value=\"dd.mm.yyyy\"/><add key=\"411\" value=\"second\"/>"
-      "<add value=\"no key\"/><add key=\"430\" value=\"\"/>"
-      "<add key=\"field_not_found_in_set_of_fields\" value=\"lower\"/>"
-      "</appSettings></configuration>"));
+  CQdConfigReader reader(
+      Write("<configuration><appSettings>"
+            "<add key=\"411\" value=\"dd.mm.yyyy\"/><add key=\"411\" value=\"second\"/>"
+            "<add value=\"no key\"/><add key=\"430\" value=\"\"/>"
+            "<add key=\"field_not_found_in_set_of_fields\" value=\"lower\"/>"
+            "</appSettings></configuration>"));
   EXPECT_EQ(reader.LoadConfigResString("411"), "dd.mm.yyyy");
   EXPECT_EQ(reader.LoadConfigResString("430"), "N");
   EXPECT_EQ(reader.LoadConfigResString("FIELD_NOT_FOUND_IN_SET_OF_FIELDS"),
@@ -60,8 +60,8 @@ TEST_F(ConfigReaderTest, FilesThatCountAsNotRead) {
 
 TEST_F(ConfigReaderTest, ReaderIsPerThreadAndBesideTheLibrary) {
   EXPECT_NE(basConfigReader::DefaultConfigFile().find("QdSQL10.qd.config"), std::string::npos);
-  basConfigReader::ResetConfigReaderForTesting(Write(
-      "<configuration><appSettings><add key=\"420\" value=\"[%1]\"/></appSettings></configuration>"));
+  basConfigReader::ResetConfigReaderForTesting(
+      Write("<configuration><appSettings><add key=\"420\" value=\"[%1]\"/></appSettings></configuration>"));
   EXPECT_EQ(basConfigReader::LoadConfigResString("420"), "[%1]");
   basConfigReader::ResetConfigReaderForTesting();
 }

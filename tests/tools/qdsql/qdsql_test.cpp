@@ -74,7 +74,6 @@ class QdsqlTest : public ::testing::Test {
   fs::path root_ = folder_.path();
 };
 
-
 // Today's date as the date macro gives it (yyyy-mm-dd).
 std::string Today() {
   std::time_t now = std::time(nullptr);
@@ -168,20 +167,24 @@ TEST_F(QdsqlTest, ProviderTypesOneAndTwoKeepTheirForms) {
     std::vector<std::string> fromWhere;
   };
   const Case cases[] = {
-      {1, "it-department",
+      {1,
+       "it-department",
        {"FROM ( ( [tblDts] LEFT JOIN [tblUser] AS [tblUser] ON [tblDts].[nUserID] = [tblUser].[nID] ) ",
         "LEFT JOIN [tblDept] AS [tblDept] ON [tblUser].[nDeptID] = [tblDept].[nID] ) ",
         "LEFT JOIN [tblUser] AS [tblUser_1] ON [tblDts].[nOriginatorID] = [tblUser_1].[nID]",
         "WHERE [tblDept].[tName] = 'IT'"}},
-      {2, "it-department",
+      {2,
+       "it-department",
        {"FROM ( ( [tblDts] LEFT JOIN [Users]..[tblUser] AS [tblUser] ON [tblDts].[nUserID] = [tblUser].[nID] ) ",
         "LEFT JOIN [Users]..[tblDept] AS [tblDept] ON [tblUser].[nDeptID] = [tblDept].[nID] ) ",
         "LEFT JOIN [Users]..[tblUser] AS [tblUser_1] ON [tblDts].[nOriginatorID] = [tblUser_1].[nID]",
         "WHERE [tblDept].[tName] = N'IT'"}},
-      {1, "my-open-work",
+      {1,
+       "my-open-work",
        {"FROM [tblDts] LEFT JOIN [tblUser] AS [tblUser] ON [tblDts].[nUserID] = [tblUser].[nID]",
         "WHERE [tblDts].[dDue] >= #" + Today() + "# AND [tblUser].[tName] = 'Ann Lee'", "ORDER BY [tblDts].[dDue]"}},
-      {2, "my-open-work",
+      {2,
+       "my-open-work",
        {"FROM [tblDts] LEFT JOIN [Users]..[tblUser] AS [tblUser] ON [tblDts].[nUserID] = [tblUser].[nID]",
         "WHERE CONVERT(VARCHAR, [tblDts].[dDue] , 111) >= {d '" + Today() + "' } AND [tblUser].[tName] = N'Ann Lee'",
         "ORDER BY CONVERT(VARCHAR, [tblDts].[dDue] , 111)"}},
@@ -230,15 +233,15 @@ TEST_F(QdsqlTest, CsvQuotesValuesThatNeedIt) {
 TEST_F(QdsqlTest, WhereRecordsetFileMatchesInlineRows) {
   nlohmann::json query = nlohmann::json::parse(ReadFileText(Query("nested-groups")));
   auto rs = MakeRef<ado::Recordset>();
-  for (const char* name : {"nRow", "tName", "tTest", "tValue", "tAndOr", "nLevel", "nChild", "nParent", "nBrother",
-                           "nDtsFieldID"})
+  for (const char* name :
+       {"nRow", "tName", "tTest", "tValue", "tAndOr", "nLevel", "nChild", "nParent", "nBrother", "nDtsFieldID"})
     rs->AppendField(name, name[0] == 'n' ? ado::adInteger : ado::adVarWChar, name[0] == 'n' ? 0 : 255);
   rs->Open(Variant(), Variant());
   for (const auto& row : query["where"]) {
     rs->AddNew();
     for (const auto& [name, value] : row.items())
-      rs->SetValue(rs->FindField(name), value.is_string() ? Variant(value.get<std::string>())
-                                                          : Variant(value.get<int32_t>()));
+      rs->SetValue(rs->FindField(name),
+                   value.is_string() ? Variant(value.get<std::string>()) : Variant(value.get<int32_t>()));
     rs->Update();
   }
   rs->Save((root_ / "rows.xml").string());
