@@ -198,6 +198,8 @@ void DeleteFolder(const std::string& path, bool force) {
 
 void CreateSingleFolder(const std::string& path) {
   fs::path host = HostPathOf(path);
+  // A drive, a server or a share is never made by creating a folder: below unc/ it would only look like one.
+  if (os::IsRootHostPath(host)) RaiseFileError(os::ERROR_PATH_NOT_FOUND);
   if (::mkdir(host.c_str(), 0777) != 0) RaiseFileError(os::Win32ErrorFromErrno(errno, host));
 }
 

@@ -44,6 +44,7 @@ void RenamePath(const std::string& oldPath, const std::string& newPath);
 // DeleteFile / DeleteFolder with force: read-only items are removed too.
 void DeleteFile(const std::string& path, bool force);
 void DeleteFolder(const std::string& path, bool force);
+// One folder; a root (os::IsRootPath) cannot be created: 76.
 void CreateSingleFolder(const std::string& path);
 
 // GetAttr: the DOS attributes of a file or folder (53 when missing).

@@ -282,6 +282,8 @@ bool CQdFileSystem::DeleteFile(const std::string& strPathName, bool fSilent) {
 std::string CQdFileSystem::DeleteFolder(std::string& strFolder, bool fSilent) {
   Report r(kClassName, "DeleteFolder", logger_.get());
   auto body = [&] {
+    // Checked on the text as given: "\\" alone is the host root when the current folder is a host path.
+    if (os::IsRootPath(strFolder)) fileaccess::RaiseFileError(os::ERROR_FILE_NOT_FOUND);
     if (CheckFolderExists(strFolder, true)) {
       if (!strFolder.empty() && strFolder.back() == '\\') strFolder.pop_back();
       fileaccess::DeleteFolder(strFolder, true);
@@ -307,6 +309,7 @@ bool DeleteList(const std::string& list, const char* operation, Exists exists, D
     while (start <= list.size()) {
       size_t end = list.find(';', start);
       std::string item = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      if (!item.empty() && os::IsRootPath(item)) fileaccess::RaiseFileError(os::ERROR_FILE_NOT_FOUND);
       if (!item.empty() && exists(item)) remove(item);
       if (end == std::string::npos) break;
       start = end + 1;

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/os/dos_attributes.h"
+#include "platform/os/paths.h"
 #include "platform/os/win32_errors.h"
 
 namespace qd::os {
@@ -88,6 +89,7 @@ std::uint32_t CopyFile(const std::filesystem::path& from, const std::filesystem:
 }
 
 std::uint32_t RemoveTree(const std::filesystem::path& path) {
+  if (IsRootHostPath(path)) return ERROR_FILE_NOT_FOUND;  // a drive, a share or "/" stays, whoever asks
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return Win32ErrorFromErrno(errno, path);
   std::error_code ec;

@@ -17,7 +17,7 @@ std::uint32_t CopyFile(const std::filesystem::path& from, const std::filesystem:
 
 // Removes a file or a folder with everything in it, read-only content
 // included. A Win32 error code; a missing path gives ERROR_FILE_NOT_FOUND or
-// ERROR_PATH_NOT_FOUND.
+// ERROR_PATH_NOT_FOUND, and so does a root (IsRootHostPath), which is never removed.
 std::uint32_t RemoveTree(const std::filesystem::path& path);
 
 }  // namespace qd::os

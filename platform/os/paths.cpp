@@ -1,5 +1,6 @@
 #include "platform/os/paths.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -99,7 +100,54 @@ std::string StripDevicePrefix(std::string path) {
   return path;
 }
 
+fs::path WithoutTrailingSeparator(fs::path path) {
+  if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
+  return path;
+}
+
+// Whether a normalised absolute host path is "/" or a root folder of the prefix.
+bool IsRootForm(const fs::path& path) {
+  if (path == path.root_path()) return true;
+  std::error_code ec;
+  fs::path prefix = WithoutTrailingSeparator(fs::absolute(MachinePrefix(), ec).lexically_normal());
+  std::vector<fs::path> prefixes = {prefix};
+  fs::path canonical = fs::weakly_canonical(prefix, ec);
+  if (!ec && canonical != prefix) prefixes.push_back(canonical);
+  for (const fs::path& p : prefixes) {
+    fs::path relative = path.lexically_relative(p);
+    if (relative.empty() || *relative.begin() == "..") continue;
+    std::vector<std::string> parts;
+    for (const fs::path& part : relative)
+      if (part != "." && !part.empty()) parts.push_back(part.string());
+    if (parts.empty()) return true;
+    if (parts[0] == "unc" && parts.size() <= 3) return true;  // the network, a server, a share
+    const std::string& first = parts[0];
+    if (parts.size() == 1 && first.size() == 7 && first.compare(0, 6, "drive_") == 0 && first[6] >= 'a' &&
+        first[6] <= 'z')
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool IsRootHostPath(const fs::path& hostPath) {
+  if (hostPath.empty()) return false;
+  std::error_code ec;
+  fs::path absolute = fs::absolute(hostPath, ec);
+  if (ec) return false;
+  if (IsRootForm(WithoutTrailingSeparator(absolute.lexically_normal()))) return true;
+  // Asked as given: with a trailing separator a link stands for its target.
+  struct stat st {};
+  if (::lstat(hostPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return false;
+  fs::path real = fs::weakly_canonical(absolute, ec);
+  return !ec && IsRootForm(WithoutTrailingSeparator(real));
+}
+
+bool IsRootPath(std::string_view path, std::string_view currentDirectory) {
+  if (path.empty()) return false;
+  return IsRootHostPath(ToHostPath(path, currentDirectory));
+}
 
 std::string DriveFolder(char driveLetter) {
   char letter = LowerLetter(driveLetter);

@@ -9,6 +9,7 @@
 // Both "\" and "/" separate components. Each existing component is found
 // without regard to case; components that do not exist keep their spelling.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,18 @@ std::optional<std::string> ToWindowsPath(std::string_view hostPath);
 
 // The Windows form of a host path when it has one, else the host path itself.
 std::string ToSystemPath(std::string_view hostPath);
+
+// Whether a Windows path names a root, which is never deleted nor created as a
+// folder: a drive ("C:\", "C:"), the host root ("Z:\", "/", "\" when the
+// current directory is a host path), the network ("\\"), a server or a share
+// ("\\server\share"), in any spelling that reaches one ("C:\..", "\\?\C:\").
+bool IsRootPath(std::string_view path, std::string_view currentDirectory = {});
+
+// The same for a host path: "/", the machine prefix (it holds every drive), a
+// drive_<letter> folder, unc/ and its server and share folders, also when
+// reached through a linked folder. A symbolic link itself is no root:
+// removing it leaves its target alone.
+bool IsRootHostPath(const std::filesystem::path& hostPath);
 
 // The host folder of a drive letter (C: is <prefix>/drive_c, Z: is /).
 std::string DriveFolder(char driveLetter);

@@ -90,6 +90,9 @@ std::uint32_t ShellFileOperation(std::uint32_t function, std::string_view from, 
   if (sources.empty()) return ERROR_FILE_NOT_FOUND;
 
   if (function == FO_DELETE) {
+    // A root among the sources refuses the whole operation before anything is removed.
+    for (const fs::path& item : sources)
+      if (IsRootHostPath(item)) return ERROR_FILE_NOT_FOUND;
     for (const fs::path& item : sources)
       if (std::uint32_t code = RemoveTree(item)) return code;
     return ERROR_SUCCESS;

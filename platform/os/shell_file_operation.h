@@ -33,7 +33,9 @@ std::vector<std::string> SplitDoubleNulList(std::string_view list);
 // single source whose destination does not exist becomes that destination;
 // several sources go into `to`, created when missing. Existing files are
 // replaced, read-only ones included. FO_DELETE removes each source (folders
-// with their content); with FOF_FILESONLY a wildcard matches files only.
+// with their content); with FOF_FILESONLY a wildcard matches files only; a
+// root among the sources (IsRootPath) fails with ERROR_FILE_NOT_FOUND before
+// anything is removed.
 // Returns a Win32 error code (0 when every item was processed); the first
 // failure stops the operation and leaves the items already processed in place.
 // `anyOperationsAborted` tells whether a confirmation was declined: never here.

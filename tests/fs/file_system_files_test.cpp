@@ -220,6 +220,58 @@ TEST_F(FilesTest, ListDeletionsStopAtTheFirstFailureWithAMessageBox) {
   EXPECT_EQ(boxes_[0], "Error (DeleteFiles): Bad file name or number\r\nError Number: 52");
 }
 
+// Roots below the test's prefix only: the host root's spellings are covered by the root rule (paths_test).
+TEST_F(FilesTest, RootsAreNeverDeleted) {
+  Write("C:\\keep.txt", "c");
+  Write("C:\\l\\f1\\x", "x");
+  Write("C:\\l\\f2\\x", "x");
+  Write("C:\\l\\a.txt", "a");
+  Write("C:\\l\\b.txt", "b");
+  WriteFileText((root_ / "unc/srv/share/keep.txt").string(), "s");
+  CQdFileSystem fs;
+  for (const std::string root : {"C:\\", "C:", "c:\\l\\..", "\\\\?\\C:\\", "\\\\srv\\share\\", "\\\\srv"}) {
+    std::string folder = root;
+    EXPECT_EQ(RaisedBy([&] { fs.DeleteFolder(folder, false); }).number, 53) << root;
+    folder = root;
+    EXPECT_EQ(fs.DeleteFolder(folder, true), "") << root;
+    EXPECT_FALSE(fs.DeleteFile(root, true)) << root;
+  }
+  EXPECT_TRUE(Exists("C:\\keep.txt"));
+  EXPECT_TRUE(std::filesystem::exists(root_ / "unc/srv/share/keep.txt"));
+
+  // In a list a root ends it like any failing entry; the entries before it are handled.
+  EXPECT_FALSE(fs.DeleteFolders("C:\\l\\f1;C:\\;C:\\l\\f2"));
+  EXPECT_FALSE(fs.DeleteFiles("C:\\l\\a.txt;\\\\srv\\share;C:\\l\\b.txt"));
+  EXPECT_FALSE(Exists("C:\\l\\f1"));
+  EXPECT_TRUE(Exists("C:\\l\\f2"));
+  EXPECT_FALSE(Exists("C:\\l\\a.txt"));
+  EXPECT_TRUE(Exists("C:\\l\\b.txt"));
+  EXPECT_TRUE(Exists("C:\\keep.txt"));
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[0], "Error (DeleteFolders): File not found\r\nError Number: 53");
+  EXPECT_EQ(boxes_[1], "Error (DeleteFiles): File not found\r\nError Number: 53");
+}
+
+TEST_F(FilesTest, CreateFolderNeverMakesAServerOrAShare) {
+  std::filesystem::create_directories(root_ / "unc/srv/share");
+  CQdFileSystem fs;
+  struct Case {
+    std::string path;
+    bool created;
+  } cases[] = {
+      {"\\\\srv\\share\\new\\sub\\", true},  // an existing share
+      {"\\\\srv\\other\\new\\", false},      // a share that is not there
+      {"\\\\nobody\\share\\new\\", false},   // a server that is not there
+      {"\\\\nobody\\share\\", false},       {"\\\\nobody\\", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fs.CreateFolder(c.path), c.created) << c.path;
+    EXPECT_EQ(std::filesystem::is_directory(Host(c.path)), c.created) << c.path;
+  }
+  EXPECT_FALSE(std::filesystem::exists(root_ / "unc/srv/other"));
+  EXPECT_FALSE(std::filesystem::exists(root_ / "unc/nobody"));
+}
+
 TEST_F(FilesTest, FirstFileWithAttributeSearchesDepthFirst) {
   Write("C:\\t\\plain.txt", "x");
   Write("C:\\t\\a\\plain.txt", "x");

@@ -13,6 +13,7 @@
 #include "platform/os/file_copy.h"
 #include "platform/os/network_drives.h"
 #include "platform/os/open_files.h"
+#include "platform/os/paths.h"
 #include "platform/os/shell_file_operation.h"
 #include "platform/os/win32_errors.h"
 #include "tests/support/temp_prefix.h"
@@ -107,6 +108,35 @@ TEST(ShellFileOperationTest, BracketsInAWildcardAreLiteral) {
   EXPECT_EQ(ShellFileOperation(FO_DELETE, List({"C:\\logs\\*[1].LOG"}), {}, FOF_NOCONFIRMATION, aborted), 0u);
   EXPECT_FALSE(std::filesystem::exists(prefix.path() / "drive_c/logs/run[1].log"));
   EXPECT_EQ(prefix.read("drive_c/logs/run1.log"), "plain");
+}
+
+// Only roots below the temporary prefix are tried here; the host root's
+// spellings are covered by the root rule itself (paths_test).
+TEST(ShellFileOperationTest, RootsAreNeverDeleted) {
+  testing::TempPrefix prefix;
+  prefix.write("drive_c/keep.txt", "c");
+  prefix.write("drive_c/gone.txt", "g");
+  prefix.write("elsewhere/keep.txt", "d");
+  prefix.write("unc/srv/share/keep.txt", "s");
+  std::filesystem::create_directory_symlink(prefix.path() / "elsewhere", prefix.path() / "drive_d");
+  std::filesystem::create_directory_symlink(prefix.path(), prefix.path() / "drive_c/up");
+  bool aborted = true;
+  for (std::string root : {"C:\\", "C:", "c:\\sub\\..", "\\\\?\\C:\\", "C:\\up\\drive_c", "D:\\", "\\\\srv\\share",
+                           "\\\\srv", "\\\\srv\\share\\"}) {
+    EXPECT_EQ(ShellFileOperation(FO_DELETE, List({root}), {}, FOF_NOCONFIRMATION, aborted), ERROR_FILE_NOT_FOUND)
+        << root;
+    EXPECT_EQ(RemoveTree(ToHostPath(root)), ERROR_FILE_NOT_FOUND) << root;
+  }
+  // A root anywhere in the list: nothing is removed, not even the entries before it.
+  EXPECT_EQ(ShellFileOperation(FO_DELETE, List({"C:\\gone.txt", "C:\\"}), {}, FOF_NOCONFIRMATION, aborted),
+            ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(prefix.read("drive_c/gone.txt"), "g");
+  EXPECT_EQ(prefix.read("drive_c/keep.txt"), "c");
+  EXPECT_EQ(prefix.read("elsewhere/keep.txt"), "d");
+  EXPECT_EQ(prefix.read("unc/srv/share/keep.txt"), "s");
+  // A link to a drive is only a link.
+  EXPECT_EQ(ShellFileOperation(FO_DELETE, List({"C:\\up"}), {}, FOF_NOCONFIRMATION, aborted), 0u);
+  EXPECT_EQ(prefix.read("drive_c/keep.txt"), "c");
 }
 
 TEST(NetworkDrivesTest, PersistentMappingsOfTheRegistry) {

@@ -85,6 +85,54 @@ TEST(Paths, HostPathsBelowThePrefixHaveAWindowsForm) {
   EXPECT_EQ(ToWindowsPath(ToHostPath("C:\\Some Dir\\File.TXT")), "C:\\Some Dir\\File.TXT");
 }
 
+TEST(Paths, RootsInEverySpelling) {
+  TempPrefix prefix;
+  prefix.write("drive_c/a/f.txt", "x");
+  prefix.write("unc/srv/share/dir/f.txt", "x");
+  const std::string p = prefix.path().string();
+  std::filesystem::create_directory_symlink(prefix.path(), prefix.path() / "drive_c/up");
+  std::filesystem::create_directory_symlink(prefix.path() / "drive_c", prefix.path() / "drive_c/alias");
+  const std::string zPrefix = "Z:" + p;  // the prefix seen through the host root
+  struct Case {
+    std::string path;
+    std::string currentDirectory;
+    bool root;
+  } cases[] = {
+      {"C:\\", "", true},
+      {"C:", "", true},
+      {"c:/", "", true},
+      {"C:\\a\\..", "", true},
+      {"\\\\?\\C:\\", "", true},
+      {"D:\\", "", true},  // a drive that is not there is still no folder to make or remove
+      {"Z:\\", "", true},
+      {"z:", "", true},
+      {"/", "", true},
+      {"\\", "/tmp", true},  // rooted on a host current directory: the host root
+      {"\\\\", "", true},
+      {"\\\\srv", "", true},
+      {"\\\\SRV\\Share\\", "", true},
+      {"\\\\srv\\share\\dir\\..", "", true},
+      {zPrefix, "", true},
+      {zPrefix + "\\drive_c", "", true},
+      {zPrefix + "\\unc\\srv", "", true},
+      {p + "/drive_c/", "", true},
+      {"C:\\up\\drive_c", "", true},  // through a linked folder
+      {"C:\\alias\\", "", true},      // a trailing separator stands for the link's target
+      {"C:\\alias", "", false},       // the link itself: removing it leaves drive C: alone
+      {"C:\\a", "", false},
+      {"C:\\a\\f.txt", "", false},
+      {"\\\\srv\\share\\dir", "", false},
+      {"Z:\\tmp", "", false},
+      {"\\tmp", "/", false},
+      {zPrefix + "\\system.reg", "", false},
+      {"a", "C:\\", false},
+      {"", "", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsRootPath(c.path, c.currentDirectory), c.root) << c.path;
+  EXPECT_TRUE(IsRootHostPath("//"));
+  EXPECT_FALSE(IsRootHostPath(""));
+}
+
 TEST(Paths, CurrentDirectoryIsShownInWindowsFormInsideThePrefix) {
   TempPrefix prefix;
   prefix.write("drive_c/Work/keep", "");
