@@ -268,11 +268,14 @@ bool CQdFileSystem::IsSamePath(const std::string& strPath1, const std::string& s
       r1 = GetUNCPath(p1);
       r2 = GetUNCPath(p2);
     }
-    if (EqualsNoCase(r1, r2)) return true;
+    if (!r1.empty() && EqualsNoCase(r1, r2)) return true;
 
+    // A UNC text has no local form here (empty default folder): an empty text names no place.
     std::string again1 = GetLocalPath(r1, "");
     std::string again2 = GetLocalPath(r2, "");
-    return EqualsNoCase(GetUNCPath(again1), GetUNCPath(again2));
+    if (again1.empty() || again2.empty()) return false;
+    std::string unc1 = GetUNCPath(again1), unc2 = GetUNCPath(again2);
+    return !unc1.empty() && EqualsNoCase(unc1, unc2);
   });
 }
 

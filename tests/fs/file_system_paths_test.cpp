@@ -122,6 +122,24 @@ TEST_F(PathsTest, GetLocalPathJoinsTheNameToTheDefaultFolder) {
   EXPECT_TRUE(Logged("CQdFileSystem.GetLocalPath, UNCPath:\\\\srv\\data\\f.txt, DefaultPath:C:\\local"));
 }
 
+// Once both sides are UNC names they have no local form to compare: only the names themselves decide.
+TEST_F(PathsTest, IsSamePathNeverMatchesTwoDifferentUncNames) {
+  MapDrive('X', "BUILDHOST", "data");
+  MapDrive('Y', "other", "data");
+  struct Case {
+    std::string a, b;
+  } cases[] = {
+      {"X:\\a", "\\\\buildhost\\data\\b"}, {"X:\\a", "\\\\buildhost\\other\\a"}, {"\\\\buildhost\\data\\a", "Y:\\a"},
+      {"Y:\\a", "\\\\BUILDHOST\\x\\y"},    {"X:\\", "\\\\buildhost\\"},
+  };
+  CQdFileSystem fs;
+  for (const Case& c : cases) {
+    EXPECT_FALSE(fs.IsSamePath(c.a, c.b)) << c.a << " / " << c.b;
+    EXPECT_FALSE(fs.IsSamePath(c.b, c.a)) << c.b << " / " << c.a;
+  }
+  EXPECT_TRUE(fs.IsSamePath("X:\\a", "\\\\buildhost\\data\\a"));
+}
+
 TEST_F(PathsTest, IsSamePathForms) {
   MapDrive('X', "BUILDHOST", "data");
   MapDrive('Y', "other", "data");
