@@ -47,6 +47,17 @@ class FileSystemObjectTest : public ::testing::Test {
   FileSystemObject fso_;
 };
 
+// Roots below the test's prefix only; the host root's spellings are covered by the root rule (paths_test).
+TEST_F(FileSystemObjectTest, DeleteNeverRemovesARoot) {
+  testing::WriteFileText(root_ / "unc/srv/share/keep.txt", "s");
+  for (std::string root : {"C:\\", "C:", "\\\\srv\\share", "\\\\srv\\share\\"}) {
+    EXPECT_EQ(ErrorNumberOf([&] { fso_.DeleteFolder(root, true); }), 53) << root;
+    EXPECT_EQ(ErrorNumberOf([&] { fso_.GetFolder(root)->Delete(true); }), 53) << root;
+  }
+  EXPECT_EQ(read("app/A.txt"), "a");
+  EXPECT_EQ(testing::ReadFileText(root_ / "unc/srv/share/keep.txt"), "s");
+}
+
 TEST_F(FileSystemObjectTest, WalksFoldersInListingOrderWithoutRegardToCase) {
   Ref<Folder> app = fso_.GetFolder("c:\\APP\\");
   EXPECT_EQ(app->Path(), "c:\\APP");
