@@ -68,6 +68,17 @@ std::uint32_t CopyItem(const fs::path& from, const fs::path& to) {
   return ERROR_SUCCESS;
 }
 
+// Whether making the folder would make a missing root on the way: a drive, a
+// server or a share does not come into being by creating folders.
+bool NeedsMissingRoot(const fs::path& folder) {
+  std::error_code ec;
+  for (fs::path p = folder; !p.empty() && p != p.root_path(); p = p.parent_path()) {
+    if (fs::exists(p, ec)) return false;
+    if (IsRootHostPath(p)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::vector<std::string> SplitDoubleNulList(std::string_view list) {
@@ -102,6 +113,7 @@ std::uint32_t ShellFileOperation(std::uint32_t function, std::string_view from, 
   std::vector<std::string> targets = SplitDoubleNulList(to);
   if (targets.size() != 1) return ERROR_INVALID_PARAMETER;
   fs::path target = ToHostPath(targets[0]);
+  if (NeedsMissingRoot(target)) return ERROR_PATH_NOT_FOUND;
   std::error_code ec;
   bool intoFolder = fs::is_directory(target, ec);
   if (!intoFolder && sources.size() > 1) {

@@ -31,7 +31,8 @@ std::vector<std::string> SplitDoubleNulList(std::string_view list);
 // two NULs; the last component of a source may hold the wildcards * and ?.
 // FO_COPY copies each source into `to` when that is an existing folder; a
 // single source whose destination does not exist becomes that destination;
-// several sources go into `to`, created when missing. Existing files are
+// several sources go into `to`, created when missing (but never a missing
+// drive, server or share: ERROR_PATH_NOT_FOUND). Existing files are
 // replaced, read-only ones included. FO_DELETE removes each source (folders
 // with their content); with FOF_FILESONLY a wildcard matches files only; a
 // root among the sources (IsRootPath) fails with ERROR_FILE_NOT_FOUND before

@@ -139,6 +139,30 @@ TEST(ShellFileOperationTest, RootsAreNeverDeleted) {
   EXPECT_EQ(prefix.read("drive_c/keep.txt"), "c");
 }
 
+TEST(ShellFileOperationTest, CopiesNeverMakeADriveAServerOrAShare) {
+  testing::TempPrefix prefix;
+  prefix.write("drive_c/src/a.txt", "a");
+  std::filesystem::create_directories(prefix.path() / "unc/srv/share");
+  bool aborted = true;
+  struct Case {
+    std::string target;
+    std::uint32_t code;
+  } cases[] = {
+      {"\\\\srv\\share\\copy", 0u},
+      {"\\\\srv\\other\\copy", ERROR_PATH_NOT_FOUND},
+      {"\\\\nobody\\share\\copy", ERROR_PATH_NOT_FOUND},
+      {"Q:\\copy", ERROR_PATH_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShellFileOperation(FO_COPY, List({"C:\\src"}), List({c.target}), FOF_NOCONFIRMATION, aborted), c.code)
+        << c.target;
+    EXPECT_EQ(std::filesystem::exists(ToHostPath(c.target + "\\a.txt")), c.code == 0) << c.target;
+  }
+  EXPECT_FALSE(std::filesystem::exists(prefix.path() / "unc/srv/other"));
+  EXPECT_FALSE(std::filesystem::exists(prefix.path() / "unc/nobody"));
+  EXPECT_FALSE(std::filesystem::exists(prefix.path() / "drive_q"));
+}
+
 TEST(NetworkDrivesTest, PersistentMappingsOfTheRegistry) {
   testing::TempPrefix prefix;
   std::string remote = "unchanged";
