@@ -1,9 +1,12 @@
 #include "platform/ado/field_value.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/text.h"
 #include "platform/ado/ado_error.h"
 #include "platform/automation/error.h"
 #include "platform/automation/ole_date.h"
@@ -102,6 +105,8 @@ Variant fromText(std::string_view text, int adoType) {
       if (EqualsNoCase(text, "true")) return Variant(true);
       if (EqualsNoCase(text, "false")) return Variant(false);
     }
+    int64_t scaled;
+    if (adoType == adCurrency && TryParseCurrency(text, scaled)) return Variant::Currency(scaled);  // exact
     if (TryParseNumber(text, d)) {
       if (d == std::floor(d) && std::fabs(d) < 9.2e18 && adoType != adDouble && adoType != adSingle &&
           adoType != adNumeric && adoType != adDecimal)
@@ -245,11 +250,57 @@ std::optional<std::string> variantToXmlText(const Variant& value, int adoType) {
   return value.ToString();
 }
 
-Variant xmlTextToVariant(const std::string& text, int adoType) {
+namespace {
+
+bool isIntegerType(int adoType) {
+  return adoType == adTinyInt || adoType == adUnsignedTinyInt || adoType == adSmallInt || adoType == adInteger ||
+         adoType == adBigInt;
+}
+
+// An optionally signed run of digits within the range of the integer column type.
+bool isIntegerText(std::string_view text, int adoType) {
+  text = Trim(text);
+  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  int64_t value = 0;
+  auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size()) return false;
+  switch (adoType) {
+    case adTinyInt: return value >= -128 && value <= 127;
+    case adUnsignedTinyInt: return value >= 0 && value <= 255;
+    case adSmallInt: return value >= -32768 && value <= 32767;
+    case adInteger: return value >= INT32_MIN && value <= INT32_MAX;
+    default: return true;
+  }
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+const char* describeXmlValueType(int adoType) {
+  if (isIntegerType(adoType)) return "an integer in the range of its type";
+  if (adoType == adCurrency) return "a currency amount";
+  if (adoType == adBoolean) return "a boolean";
+  if (isDateType(adoType)) return "a date or time";
+  if (adoType == adBinary || adoType == adVarBinary || adoType == adLongVarBinary) return "hexadecimal bytes";
+  if (isNumericType(adoType)) return "a number";
+  return "a text";
+}
+
+std::optional<Variant> xmlTextToVariant(const std::string& text, int adoType) {
   if (adoType == adBinary || adoType == adVarBinary || adoType == adLongVarBinary) {
+    if (text.size() % 2 != 0) return std::nullopt;
     std::string bytes;
-    for (size_t i = 0; i + 1 < text.size(); i += 2)
-      bytes += static_cast<char>(std::strtol(text.substr(i, 2).c_str(), nullptr, 16));
+    for (size_t i = 0; i < text.size(); i += 2) {
+      int high = hexValue(text[i]), low = hexValue(text[i + 1]);
+      if (high < 0 || low < 0) return std::nullopt;
+      bytes += static_cast<char>(high * 16 + low);
+    }
     return bytesToArray(bytes);
   }
   if (adoType == adBoolean) {
@@ -261,7 +312,14 @@ Variant xmlTextToVariant(const std::string& text, int adoType) {
     if (parseIsoDateTime("1899-12-30T" + text, d)) return Variant::Date(d);
   }
   if (adoType == adVariant) return Variant(text);
-  return fromText(text, adoType);
+  double number;
+  if (isIntegerType(adoType) && !isIntegerText(text, adoType)) return std::nullopt;
+  if (isNumericType(adoType) && !TryParseNumber(text, number)) return std::nullopt;
+  int64_t scaled;
+  if (adoType == adCurrency && !TryParseCurrency(text, scaled)) return std::nullopt;  // out of range
+  Variant value = fromText(text, adoType);
+  if (isDateType(adoType) && !value.IsDate()) return std::nullopt;
+  return value;
 }
 
 }  // namespace qd::ado

@@ -18,8 +18,11 @@ Variant coerceToFieldType(const Variant& value, int adoType);
 
 // The XML text of a value for the persisted format; nothing for Null and Empty.
 std::optional<std::string> variantToXmlText(const Variant& value, int adoType);
-// A value read from the persisted format.
-Variant xmlTextToVariant(const std::string& text, int adoType);
+// A value read from the persisted format; nothing when the text is not a value of the
+// column's type ("1.7" or "abc" for an integer column, "notadate" for a date).
+std::optional<Variant> xmlTextToVariant(const std::string& text, int adoType);
+// "an integer", "a date", ...: what a column of the type holds, for messages.
+const char* describeXmlValueType(int adoType);
 
 // "2026-12-13 15:30:00", "2026-12-13T15:30:00.250", "2026-12-13" -> OLE date.
 bool parseIsoDateTime(std::string_view text, double& oleDate);

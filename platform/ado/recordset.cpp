@@ -142,12 +142,31 @@ void Recordset::OpenXml(const std::string& xmlText) {
     raiseAdo(adoerr::ProviderFailure, "Microsoft Persistence Provider",
              std::string("Recordset cannot be created. Source XML is incomplete or invalid. ") + e.what());
   }
+  // Every value must be one of its column's type; a file with another is refused whole.
+  const size_t n = rowset.columns.size();
+  std::vector<std::vector<Variant>> values(rowset.rows.size(), std::vector<Variant>(n));
+  for (size_t r = 0; r < rowset.rows.size(); ++r) {
+    for (size_t i = 0; i < n; ++i) {
+      const std::optional<std::string>& text = rowset.rows[r][i];
+      if (!text) {
+        values[r][i] = Variant::Null();
+        continue;
+      }
+      std::optional<Variant> value = xmlTextToVariant(*text, rowset.columns[i].type);
+      if (!value) {
+        std::string shown = text->size() > 100 ? text->substr(0, 100) + "..." : *text;
+        raiseAdo(adoerr::ProviderFailure, "Microsoft Persistence Provider",
+                 "Recordset cannot be created. Source XML is incomplete or invalid. Row " + std::to_string(r + 1) +
+                     ", column '" + rowset.columns[i].name + "': \"" + shown + "\" is not " +
+                     describeXmlValueType(rowset.columns[i].type) + ".");
+      }
+      values[r][i] = std::move(*value);
+    }
+  }
   columns_ = std::move(rowset.columns);
   ResetStorage();
-  const size_t n = columns_.size();
-  for (const auto& row : rowset.rows) {
-    for (size_t i = 0; i < n; ++i)
-      store_[i].push(row[i] ? xmlTextToVariant(*row[i], columns_[i].type) : Variant::Null());
+  for (auto& row : values) {
+    for (size_t i = 0; i < n; ++i) store_[i].push(std::move(row[i]));
     deleted_.push_back(0);
     ++rowCount_;
   }
@@ -746,7 +765,14 @@ std::string Recordset::SaveXml() const {
   std::sort(rows.begin(), rows.end());
   for (uint32_t r : rows) {
     std::vector<std::optional<std::string>> values;
-    for (int i = 0; i < FieldCount(); ++i) values.push_back(variantToXmlText(Cell(r, i), columns_[i].type));
+    for (int i = 0; i < FieldCount(); ++i) {
+      values.push_back(variantToXmlText(Cell(r, i), columns_[i].type));
+      // XML cannot hold a NUL character at all, not even as &#0;: refuse rather than cut the text.
+      if (values.back() && values.back()->find('\0') != std::string::npos)
+        raiseAdo(adoerr::WrongValueType, kSource,
+                 "The value of field '" + columns_[i].name +
+                     "' contains a NUL character, which the XML format cannot hold; nothing was saved.");
+    }
     rowset.rows.push_back(std::move(values));
   }
   return writeRowsetXml(rowset);

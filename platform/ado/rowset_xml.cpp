@@ -2,11 +2,16 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sstream>
 #include <stdexcept>
+
+#include "platform/automation/utf8.h"
 
 namespace qd::ado {
 
@@ -154,12 +159,71 @@ bool isXmlName(const std::string& s) {
   return s.rfind("xml", 0) != 0 && s.rfind("XML", 0) != 0;
 }
 
+// Attribute values are read with escapes left alone and decoded here, so that a
+// reference to the NUL character (&#0;), which XML does not allow, refuses the
+// file instead of silently cutting the text at it: nothing for such a value.
+std::optional<std::string> decodeValue(const char* raw) {
+  std::string out;
+  for (const char* p = raw; *p; ++p) {
+    if (*p != '&') {
+      out += *p;
+      continue;
+    }
+    const char* semicolon = std::strchr(p, ';');
+    std::string_view name = semicolon ? std::string_view(p + 1, static_cast<size_t>(semicolon - p - 1)) : "";
+    static const std::pair<std::string_view, char> kEntities[] = {
+        {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
+    bool done = false;
+    for (const auto& [entity, c] : kEntities) {
+      if (name == entity) {
+        out += c;
+        done = true;
+      }
+    }
+    if (!done && name.size() > 1 && name[0] == '#') {
+      bool hex = name[1] == 'x';
+      std::string_view digits = name.substr(hex ? 2 : 1);
+      uint32_t code = 0;
+      auto r = std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
+      if (!digits.empty() && r.ec == std::errc() && r.ptr == digits.data() + digits.size() && code <= 0x10FFFF) {
+        if (code == 0) return std::nullopt;
+        utf8::Append(out, static_cast<char32_t>(code));
+        done = true;
+      }
+    }
+    if (done) p = semicolon;
+    else out += '&';  // not a reference: kept as written
+  }
+  return out;
+}
+
+bool isTextColumn(int t) {
+  switch (t) {
+    case adChar:
+    case adVarChar:
+    case adLongVarChar:
+    case adWChar:
+    case adVarWChar:
+    case adLongVarWChar: return true;
+    default: return false;
+  }
+}
+
+bool isBinaryColumn(int t) { return t == adBinary || t == adVarBinary || t == adLongVarBinary; }
+
+// The length dt:maxLength limits: characters of a text, bytes of binary data (two hex digits each).
+std::optional<size_t> limitedLength(const std::string& value, int adoType) {
+  if (isTextColumn(adoType)) return utf8::CharCount(value);
+  if (isBinaryColumn(adoType)) return value.size() / 2;
+  return std::nullopt;
+}
+
 }  // namespace
 
 RowsetXml parseRowsetXml(const std::string& xmlText) {
   pugi::xml_document doc;
-  pugi::xml_parse_result ok =
-      doc.load_buffer(xmlText.data(), xmlText.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
+  pugi::xml_parse_result ok = doc.load_buffer(
+      xmlText.data(), xmlText.size(), (pugi::parse_default | pugi::parse_ws_pcdata_single) & ~pugi::parse_escapes);
   if (!ok) throw std::runtime_error(std::string("The XML is not well formed: ") + ok.description());
   pugi::xml_node root = doc.document_element();
   pugi::xml_node schema = child(root, "Schema");
@@ -170,15 +234,18 @@ RowsetXml parseRowsetXml(const std::string& xmlText) {
   RowsetXml out;
   std::vector<std::string> attrNames;
   std::vector<int> numbers;
+  std::vector<long> maxLengths;  // as given in the file; 0 when absent
   for (pugi::xml_node at : rowType.children()) {
     if (at.type() != pugi::node_element || !isNamed(at, "AttributeType")) continue;
     ColumnInfo col;
-    const std::string dataName = attr(at, "name").value();
+    auto dataName = decodeValue(attr(at, "name").value());
     pugi::xml_attribute alias = attr(at, "name");
     // rs:name holds the real column name when the data section uses an alias.
     for (pugi::xml_attribute a : at.attributes())
       if (std::strcmp(a.name(), "name") != 0 && std::strcmp(localName(a.name()), "name") == 0) alias = a;
-    col.name = alias.value();
+    auto name = decodeValue(alias.value());
+    if (!dataName || !name) throw std::runtime_error("A column name holds a reference to the NUL character (&#0;)");
+    col.name = *name;
     pugi::xml_node dt = child(at, "datatype");
     pugi::xml_node typeSource = dt ? dt : at;
     std::string dtType = attr(typeSource, "type").value();
@@ -187,6 +254,7 @@ RowsetXml parseRowsetXml(const std::string& xmlText) {
     bool fixed = truthy(attr(typeSource, "fixedlength"));
     col.type = dtType.empty() && dbType.empty() ? adVarWChar : adoTypeOf(dtType, dbType, isLong, fixed);
     col.definedSize = std::atol(attr(typeSource, "maxLength").value());
+    maxLengths.push_back(col.definedSize > 0 ? col.definedSize : 0);
     if (col.definedSize == 0) col.definedSize = isLongType(col.type) ? 2147483647 : 255;
     col.precision = std::atoi(attr(typeSource, "precision").value());
     col.scale = std::atoi(attr(typeSource, "scale").value());
@@ -194,7 +262,7 @@ RowsetXml parseRowsetXml(const std::string& xmlText) {
     pugi::xml_attribute maybenull = attr(typeSource, "maybenull");
     col.nullable = nullable ? truthy(nullable) : (maybenull ? truthy(maybenull) : true);
     numbers.push_back(std::atoi(attr(at, "number").value()));
-    attrNames.push_back(dataName);
+    attrNames.push_back(*dataName);
     out.columns.push_back(std::move(col));
   }
   if (out.columns.empty()) throw std::runtime_error("The rowset schema defines no columns");
@@ -208,8 +276,20 @@ RowsetXml parseRowsetXml(const std::string& xmlText) {
     std::vector<std::optional<std::string>> values(out.columns.size());
     for (pugi::xml_attribute a : row.attributes()) {
       auto it = index.find(a.name());
-      if (it != index.end()) values[it->second] = std::string(a.value());
-      // Attributes the schema does not define are ignored.
+      if (it == index.end()) continue;  // attributes the schema does not define are ignored
+      const ColumnInfo& col = out.columns[it->second];
+      auto decoded = decodeValue(a.value());
+      if (!decoded)
+        throw std::runtime_error(
+            "Row " + std::to_string(out.rows.size() + 1) + ", column '" + col.name +
+            "': the value holds a reference to the NUL character (&#0;), which XML does not allow");
+      std::string value = std::move(*decoded);
+      auto length = limitedLength(value, col.type);
+      if (length && maxLengths[it->second] > 0 && *length > static_cast<size_t>(maxLengths[it->second]))
+        throw std::runtime_error("Row " + std::to_string(out.rows.size() + 1) + ", column '" + col.name +
+                                 "': the value is longer than its dt:maxLength of " +
+                                 std::to_string(maxLengths[it->second]));
+      values[it->second] = std::move(value);
     }
     out.rows.push_back(std::move(values));
   }
@@ -246,7 +326,14 @@ std::string writeRowsetXml(const RowsetXml& rowset) {
     TypeName tn = xmlTypeOf(col.type);
     dt.append_attribute("dt:type") = tn.dtType;
     if (tn.dbType) dt.append_attribute("rs:dbtype") = tn.dbType;
-    dt.append_attribute("dt:maxLength") = col.definedSize;
+    // A provider's declared size can be smaller than what its rows hold; the file must read back.
+    long maxLength = col.definedSize;
+    for (const auto& row : rowset.rows) {
+      auto length = i < row.size() && row[i] ? limitedLength(*row[i], col.type) : std::nullopt;
+      if (maxLength > 0 && length && *length > static_cast<size_t>(maxLength))
+        maxLength = static_cast<long>(std::min<size_t>(*length, 2147483647));
+    }
+    dt.append_attribute("dt:maxLength") = maxLength;
     int precision = col.precision ? col.precision : defaultPrecision(col.type);
     if (col.type == adNumeric || col.type == adDecimal || col.type == adDBTimeStamp)
       dt.append_attribute("rs:scale") = col.scale;

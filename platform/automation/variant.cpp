@@ -239,6 +239,12 @@ double Variant::ToDouble() const {
   }
 }
 
+namespace {
+// A decimal text as Currency; texts of other forms (&H, &O) are read as before, through a double.
+enum class CurrencyText { NotDecimal, Value, OutOfRange };
+CurrencyText ReadCurrencyText(std::string_view text, int64_t& scaled) noexcept;
+}  // namespace
+
 int64_t Variant::ToCurrency() const {
   switch (type_) {
     case VarType::Empty: return 0;
@@ -249,6 +255,14 @@ int64_t Variant::ToCurrency() const {
     case VarType::Long: return int64_t{u_.i32} * 10000;
     case VarType::Currency: return u_.i64;
     case VarType::Object: return ValueOf().ToCurrency();
+    case VarType::String: {
+      // Decimal text is read exactly; a double would lose the last digits of large amounts.
+      int64_t scaled;
+      CurrencyText read = ReadCurrencyText(AsString(), scaled);
+      if (read == CurrencyText::Value) return scaled;
+      if (read == CurrencyText::OutOfRange) RaiseError(err::Overflow);
+      return DoubleToCurrency(ToDouble());
+    }
     default: return DoubleToCurrency(ToDouble());
   }
 }
@@ -397,6 +411,99 @@ bool TryParseNumber(std::string_view text, double& out) noexcept {
   if (r.ec != std::errc() || r.ptr != buf + n) return false;  // out of range too
   out = value;
   return true;
+}
+
+namespace {
+
+CurrencyText ReadCurrencyText(std::string_view text, int64_t& scaled) noexcept {
+  std::string_view s = Trim(text);
+  size_t i = 0;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  // The value is digits * 10^exponent; leading zeros are dropped.
+  std::string digits;
+  int64_t exponent = 0;
+  bool anyDigit = false;
+  bool sticky = false;   // a non-zero digit was left out beyond the 64 kept
+  bool tooLong = false;  // more than 64 digits before the decimal point: far beyond the range
+  for (; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == ',' && anyDigit) continue;
+    if (c < '0' || c > '9') break;
+    anyDigit = true;
+    if (digits.size() >= 64) tooLong = true;
+    else if (!digits.empty() || c != '0') digits += c;
+  }
+  if (i < s.size() && s[i] == '.') {
+    for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+      anyDigit = true;
+      if (digits.empty() && s[i] == '0') {
+        --exponent;
+        continue;
+      }
+      if (digits.size() >= 64) {
+        sticky = sticky || s[i] != '0';
+        continue;
+      }
+      digits += s[i];
+      --exponent;
+    }
+  }
+  if (!anyDigit) return CurrencyText::NotDecimal;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    bool expNegative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) expNegative = s[i++] == '-';
+    int64_t value = 0;
+    bool expDigits = false;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+      expDigits = true;
+      if (value < 100000) value = value * 10 + (s[i] - '0');
+    }
+    if (!expDigits) return CurrencyText::NotDecimal;
+    exponent += expNegative ? -value : value;
+  }
+  if (i != s.size()) return CurrencyText::NotDecimal;
+  if (tooLong) return CurrencyText::OutOfRange;
+  exponent += 4;  // to units of 1/10000
+  if (digits.empty()) {
+    scaled = 0;
+    return CurrencyText::Value;
+  }
+  // Split into the kept whole part and the dropped digits that decide the rounding.
+  std::string kept = digits;
+  std::string dropped;
+  if (exponent >= 0) {
+    if (exponent > 20) return CurrencyText::OutOfRange;
+    kept.append(static_cast<size_t>(exponent), '0');
+  } else if (static_cast<uint64_t>(-exponent) > digits.size()) {
+    kept.clear();  // below half a unit: rounds to zero
+  } else if (static_cast<uint64_t>(-exponent) == digits.size()) {
+    kept.clear();
+    dropped = digits;
+  } else {
+    kept = digits.substr(0, digits.size() - static_cast<size_t>(-exponent));
+    dropped = digits.substr(kept.size());
+  }
+  if (kept.size() > 19) return CurrencyText::OutOfRange;
+  uint64_t magnitude = 0;  // at most 19 digits (plus one from rounding): fits 64 bits
+  for (char c : kept) magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
+  if (!dropped.empty()) {
+    bool above =
+        dropped[0] > '5' || (dropped[0] == '5' && (sticky || dropped.find_first_not_of('0', 1) != std::string::npos));
+    bool half = dropped[0] == '5' && !above;
+    if (above || (half && magnitude % 2 == 1)) ++magnitude;
+  }
+  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+  if (magnitude > limit) return CurrencyText::OutOfRange;
+  scaled = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+  return CurrencyText::Value;
+}
+
+}  // namespace
+
+bool TryParseCurrency(std::string_view text, int64_t& scaled) noexcept {
+  return ReadCurrencyText(text, scaled) == CurrencyText::Value;
 }
 
 bool IsNumeric(const Variant& v) {

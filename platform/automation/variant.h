@@ -254,6 +254,11 @@ static_assert(sizeof(Variant) == 16);
 // Numeric text as IsNumeric/CDbl read it: blanks around, sign, thousands
 // commas, decimal point, exponent, &H hex and &O octal. False when not a number.
 bool TryParseNumber(std::string_view text, double& out) noexcept;
+// The decimal forms TryParseNumber reads (blanks, sign, thousands commas,
+// fraction, exponent) as Currency, exactly: the scaled value rounded half to
+// even at the fourth decimal. False for other texts (&H, &O, not a number) and
+// for values outside the Currency range.
+bool TryParseCurrency(std::string_view text, int64_t& scaled) noexcept;
 // VBScript IsNumeric, IsDate, TypeName ("Integer", "Nothing", "Variant()", the
 // object's class name, ...).
 bool IsNumeric(const Variant& v);

@@ -1,5 +1,6 @@
 #include "platform/os/reg_file.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/text.h"
@@ -105,6 +106,19 @@ std::string Utf16StringDataToAnsi(std::string_view utf16) {
   return out;
 }
 
+// CanonicalKeyPath without the bounds.
+std::optional<std::string> UnboundedKeyPath(std::string_view fullPath) {
+  while (!fullPath.empty() && fullPath.back() == '\\') fullPath.remove_suffix(1);
+  std::size_t slash = fullPath.find('\\');
+  auto root = ParseRegistryRoot(fullPath.substr(0, slash));
+  if (!root) return std::nullopt;
+  std::string path = RegistryRootName(*root);
+  if (slash == std::string_view::npos) return path;
+  std::string_view rest = fullPath.substr(slash + 1);
+  if (rest.empty() || rest.find("\\\\") != std::string_view::npos) return std::nullopt;
+  return path + "\\" + std::string(rest);
+}
+
 class Parser {
  public:
   Parser(RegistryKeyMap& keys, std::vector<RegistryDiagnostic>& diagnostics, const std::string& fileName)
@@ -177,9 +191,16 @@ class Parser {
     std::string_view name = line.substr(1, close - 1);
     bool deletion = !name.empty() && name.front() == '-';
     if (deletion) name.remove_prefix(1);
-    auto path = CanonicalKeyPath(name);
+    auto path = UnboundedKeyPath(name);
     if (!path) {
       Skip(lineNumber, line, "unknown root key or empty key name; its values are ignored");
+      return;
+    }
+    if (!KeyPathWithinBounds(*path)) {
+      std::string head = path->substr(0, 200);
+      Report(lineNumber, "line skipped (the key path is longer than " + std::to_string(kMaxRegistryKeyPathLength) +
+                             " bytes or deeper than " + std::to_string(kMaxRegistryKeyDepth) +
+                             " levels; its values are ignored): [" + head + "...]");
       return;
     }
     inSkippedKey_ = false;
@@ -348,16 +369,16 @@ const char* RegistryRootName(RegistryRoot root) {
   return "";
 }
 
+bool KeyPathWithinBounds(std::string_view path) {
+  if (path.size() > kMaxRegistryKeyPathLength) return false;
+  auto separators = static_cast<std::size_t>(std::count(path.begin(), path.end(), '\\'));
+  return separators <= kMaxRegistryKeyDepth;
+}
+
 std::optional<std::string> CanonicalKeyPath(std::string_view fullPath) {
-  while (!fullPath.empty() && fullPath.back() == '\\') fullPath.remove_suffix(1);
-  std::size_t slash = fullPath.find('\\');
-  auto root = ParseRegistryRoot(fullPath.substr(0, slash));
-  if (!root) return std::nullopt;
-  std::string path = RegistryRootName(*root);
-  if (slash == std::string_view::npos) return path;
-  std::string_view rest = fullPath.substr(slash + 1);
-  if (rest.empty() || rest.find("\\\\") != std::string_view::npos) return std::nullopt;
-  return path + "\\" + std::string(rest);
+  auto path = UnboundedKeyPath(fullPath);
+  if (!path || !KeyPathWithinBounds(*path)) return std::nullopt;
+  return path;
 }
 
 RegistryKeyData& EnsureKey(RegistryKeyMap& keys, const std::string& path) {
@@ -381,32 +402,28 @@ bool EraseKeyTree(RegistryKeyMap& keys, const std::string& path) {
 }
 
 const RegistryValue* FindValue(const RegistryKeyData& key, std::string_view name) {
-  std::string folded = FoldCase(name);
-  for (const auto& [valueName, value] : key.values)
-    if (FoldCase(valueName) == folded) return &value;
-  return nullptr;
+  auto it = key.valueIndex.find(FoldCase(name));
+  return it == key.valueIndex.end() ? nullptr : &key.values[it->second].second;
 }
 
 void SetValue(RegistryKeyData& key, std::string_view name, RegistryValue value) {
-  std::string folded = FoldCase(name);
-  for (auto& [valueName, existing] : key.values) {
-    if (FoldCase(valueName) == folded) {
-      existing = std::move(value);
-      return;
-    }
+  auto [it, added] = key.valueIndex.try_emplace(FoldCase(name), key.values.size());
+  if (!added) {
+    key.values[it->second].second = std::move(value);
+    return;
   }
   key.values.emplace_back(std::string(name), std::move(value));
 }
 
 bool EraseValue(RegistryKeyData& key, std::string_view name) {
-  std::string folded = FoldCase(name);
-  for (auto it = key.values.begin(); it != key.values.end(); ++it) {
-    if (FoldCase(it->first) == folded) {
-      key.values.erase(it);
-      return true;
-    }
-  }
-  return false;
+  auto it = key.valueIndex.find(FoldCase(name));
+  if (it == key.valueIndex.end()) return false;
+  std::size_t position = it->second;
+  key.valueIndex.erase(it);
+  key.values.erase(key.values.begin() + static_cast<std::ptrdiff_t>(position));
+  for (auto& entry : key.valueIndex)
+    if (entry.second > position) --entry.second;
+  return true;
 }
 
 RegFileFormat ParseRegFile(std::string_view bytes, RegistryKeyMap& keys, std::vector<RegistryDiagnostic>& diagnostics,

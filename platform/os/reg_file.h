@@ -2,10 +2,12 @@
 // The .reg text format (what the registry editor exports and imports) and the
 // key table a registry store keeps in memory.
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -20,11 +22,20 @@ enum class RegistryRoot { ClassesRoot, CurrentUser, LocalMachine, Users, Current
 std::optional<RegistryRoot> ParseRegistryRoot(std::string_view name);
 const char* RegistryRootName(RegistryRoot root);
 
+// Bounds of a key path: every parent of a key is a key of its own, so a deep
+// path costs memory in the square of its depth. Deeper or longer paths are
+// refused (a file line naming one is skipped with a diagnostic).
+constexpr std::size_t kMaxRegistryKeyDepth = 512;         // components below the root
+constexpr std::size_t kMaxRegistryKeyPathLength = 16383;  // bytes of the full path
+
 // One key: its full path as spelled ("HKEY_LOCAL_MACHINE\SOFTWARE\Halvorn") and
-// its values in the order they were set; "" names the default value.
+// its values in the order they were set; "" names the default value. Change the
+// values only through SetValue and EraseValue, which keep `valueIndex` (folded
+// name to position in `values`) in step.
 struct RegistryKeyData {
   std::string path;
   std::vector<std::pair<std::string, RegistryValue>> values;
+  std::unordered_map<std::string, std::size_t> valueIndex;
 };
 
 // All keys by case-folded full path; a key's parents are keys too.
@@ -32,7 +43,8 @@ using RegistryKeyMap = std::map<std::string, RegistryKeyData>;
 
 // The full path of a key with its root name made canonical
 // ("hklm\Software\\X\" -> "HKEY_LOCAL_MACHINE\Software\X"); nothing when the
-// root is unknown or a component is empty inside the path.
+// root is unknown, a component is empty inside the path or the path is beyond
+// the bounds above.
 std::optional<std::string> CanonicalKeyPath(std::string_view fullPath);
 
 // Adds the key (by canonical path) and its missing parents; returns the key.
@@ -40,6 +52,9 @@ RegistryKeyData& EnsureKey(RegistryKeyMap& keys, const std::string& canonicalPat
 
 // Removes a key and everything below it; false when it did not exist.
 bool EraseKeyTree(RegistryKeyMap& keys, const std::string& canonicalPath);
+
+// True when the canonical path is within kMaxRegistryKeyDepth and kMaxRegistryKeyPathLength.
+bool KeyPathWithinBounds(std::string_view canonicalPath);
 
 // Finds a value by name without regard to case.
 const RegistryValue* FindValue(const RegistryKeyData& key, std::string_view name);

@@ -1,7 +1,10 @@
 #include "platform/os/registry.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <system_error>
 
@@ -52,6 +55,54 @@ std::optional<std::string> ChildPath(const std::string& parent, std::string_view
   return CanonicalKeyPath(parent + "\\" + std::string(subKey));
 }
 
+// Reads the registry file into `bytes`, refusing anything that is not a
+// regular file (a FIFO would block, a device would never end) or that is larger
+// than `maxSize`. `problem` says why a file that exists was refused.
+std::uint32_t ReadRegistryFile(const std::filesystem::path& file, std::uintmax_t maxSize, std::string& bytes,
+                               std::string& problem) {
+  bytes.clear();
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return Win32ErrorFromErrno(errno, file);
+  if (!S_ISREG(st.st_mode)) {
+    problem = "the registry file is not a regular file; it is not read and not written";
+    return ERROR_ACCESS_DENIED;
+  }
+  std::string tooLarge =
+      "the registry file is larger than " + std::to_string(maxSize) + " bytes; it is not read and not written";
+  if (static_cast<std::uintmax_t>(st.st_size) > maxSize) {
+    problem = tooLarge;
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+  // Non-blocking, so that a FIFO put in its place after the check above does not hang the open.
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return Win32ErrorFromErrno(errno, file);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    problem = "the registry file is not a regular file; it is not read and not written";
+    return ERROR_ACCESS_DENIED;
+  }
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return Win32ErrorFromErrno(err);
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() > maxSize) {  // grew while being read
+      ::close(fd);
+      bytes.clear();
+      problem = tooLarge;
+      return ERROR_NOT_ENOUGH_MEMORY;
+    }
+  }
+  ::close(fd);
+  return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 void SetRegistryDiagnosticHandler(RegistryDiagnosticHandler handler) {
@@ -63,7 +114,11 @@ void SetRegistryDiagnosticHandler(RegistryDiagnosticHandler handler) {
 
 Registry::Registry(std::filesystem::path file) : file_(std::move(file)) {}
 
-std::shared_ptr<Registry> Registry::Open(const std::filesystem::path& file) { return std::make_shared<Registry>(file); }
+std::shared_ptr<Registry> Registry::Open(const std::filesystem::path& file, std::uintmax_t maxFileSize) {
+  auto registry = std::make_shared<Registry>(file);
+  registry->maxFileSize_ = maxFileSize;
+  return registry;
+}
 
 std::shared_ptr<Registry> Registry::Machine() {
   static std::mutex mutex;
@@ -125,7 +180,8 @@ void Registry::LoadLocked(std::vector<RegistryDiagnostic>& fresh) {
   stamp_ = StampOfFile();
   loaded_ = true;
   std::string bytes;
-  std::uint32_t rc = ReadWholeFile(file_, bytes);
+  std::string problem;
+  std::uint32_t rc = ReadRegistryFile(file_, maxFileSize_, bytes, problem);
   if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) {
     backupBeforeSave_ = false;
     return;
@@ -134,7 +190,8 @@ void Registry::LoadLocked(std::vector<RegistryDiagnostic>& fresh) {
     readError_ = rc;
     std::string message = SystemMessageText(rc);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
-    diagnostics_.push_back({file_.string(), 0, "the registry file cannot be read: " + message});
+    diagnostics_.push_back(
+        {file_.string(), 0, problem.empty() ? "the registry file cannot be read: " + message : problem});
   } else {
     format_ = ParseRegFile(bytes, keys_, diagnostics_, file_.string());
   }

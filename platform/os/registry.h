@@ -70,8 +70,13 @@ class RegistryKey {
 
 class Registry : public std::enable_shared_from_this<Registry> {
  public:
+  // Registry files larger than this are refused (as are FIFOs, devices and other
+  // files that are not regular): the store is empty, reports the reason once
+  // and never writes the file.
+  static constexpr std::uintmax_t kMaxFileSize = std::uintmax_t{64} << 20;
+
   // The store of a .reg file; a missing file is an empty registry.
-  static std::shared_ptr<Registry> Open(const std::filesystem::path& file);
+  static std::shared_ptr<Registry> Open(const std::filesystem::path& file, std::uintmax_t maxFileSize = kMaxFileSize);
   // The machine's registry, <prefix>/system.reg (a new store when the prefix changes).
   static std::shared_ptr<Registry> Machine();
 
@@ -122,6 +127,7 @@ class Registry : public std::enable_shared_from_this<Registry> {
   std::vector<RegistryDiagnostic> diagnostics_;
   bool backupBeforeSave_ = false;  // the file had skipped lines: keep the original once
   std::uint32_t readError_ = 0;    // the file exists but could not be read: never overwrite it
+  std::uintmax_t maxFileSize_ = kMaxFileSize;
 };
 
 }  // namespace qd::os

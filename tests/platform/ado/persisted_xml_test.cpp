@@ -1,6 +1,8 @@
 // Save and Open of the persisted XML form.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -124,6 +126,135 @@ TEST(PersistedXmlTest, DamagedFilesAreRefused) {
   }
   Ref<Recordset> rs = MakeRef<Recordset>();
   EXPECT_EQ(ErrorNumberOf([&] { rs->OpenFile("/nonexistent/file.xml"); }), adoerr::FileNotFound);
+}
+
+// A persisted file with one column of the given type and two rows: a Null, then `value`.
+std::string oneValueFile(const std::string& datatype, const std::string& value) {
+  return "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'"
+         " xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'><s:Schema id='RowsetSchema'>"
+         "<s:ElementType name='row' content='eltOnly'><s:AttributeType name='nFieldID' rs:number='1'>"
+         "<s:datatype " +
+         datatype + "/></s:AttributeType></s:ElementType></s:Schema><rs:data><z:row/><z:row nFieldID='" + value +
+         "'/></rs:data></xml>";
+}
+
+// Values that are not of their column's type, or longer than its dt:maxLength,
+// refuse the file with a message that names the row, the column and the value.
+TEST(PersistedXmlTest, ValuesOfTheWrongTypeOrLengthAreRefused) {
+  struct Case {
+    std::string datatype;
+    std::string value;
+    bool accepted;
+  } cases[] = {
+      {"dt:type='int'", "1.9", false},
+      {"dt:type='int'", "abc", false},
+      {"dt:type='int'", "2147483648", false},
+      {"dt:type='int'", "-42", true},
+      {"dt:type='i2'", "40000", false},
+      {"dt:type='ui1'", "-1", false},
+      {"dt:type='float'", "1.5E+3", true},
+      {"dt:type='float'", "x1", false},
+      {"dt:type='number' rs:dbtype='currency'", "12.5", true},
+      {"dt:type='number' rs:dbtype='currency'", "12,5x", false},
+      {"dt:type='number' rs:dbtype='currency'", "922337203685477.5808", false},
+      {"dt:type='dateTime' rs:dbtype='variantdate'", "notadate", false},
+      {"dt:type='dateTime' rs:dbtype='variantdate'", "2025-03-01T08:30:00", true},
+      {"dt:type='time'", "08:30:00", true},
+      {"dt:type='boolean'", "maybe", false},
+      {"dt:type='boolean'", "True", true},
+      {"dt:type='bin.hex'", "0g", false},
+      {"dt:type='bin.hex'", "0a1", false},
+      {"dt:type='bin.hex' dt:maxLength='2'", "0a1b", true},
+      {"dt:type='bin.hex' dt:maxLength='2'", "0a1b2c", false},
+      {"dt:type='string' dt:maxLength='3'", "abc", true},
+      {"dt:type='string' dt:maxLength='3'", "\xc3\xa4\xc3\xb6\xc3\xbc", true},  // three characters
+      {"dt:type='string' dt:maxLength='3'", "abcd", false},
+      {"dt:type='string'", std::string(300, 'x'), true},  // no maxLength given: no limit
+  };
+  for (const Case& c : cases) {
+    Ref<Recordset> rs = MakeRef<Recordset>();
+    int32_t number = 0;
+    std::string description;
+    try {
+      rs->OpenXml(oneValueFile(c.datatype, c.value));
+    } catch (const AutomationError& e) {
+      number = e.number();
+      description = e.info().description;
+    }
+    if (c.accepted) {
+      EXPECT_EQ(number, 0) << c.datatype << " " << c.value << ": " << description;
+      EXPECT_EQ(rs->RecordCount(), 2) << c.datatype << " " << c.value;
+      continue;
+    }
+    EXPECT_EQ(number, adoerr::ProviderFailure) << c.datatype << " " << c.value;
+    EXPECT_EQ(rs->State(), adStateClosed);
+    EXPECT_NE(description.find("Row 2"), std::string::npos) << description;
+    EXPECT_NE(description.find("nFieldID"), std::string::npos) << description;
+    if (description.find("maxLength") == std::string::npos) {
+      EXPECT_NE(description.find("\"" + c.value + "\""), std::string::npos) << description;
+    }
+  }
+}
+
+// Currency values are read and written exactly, through the whole range.
+TEST(PersistedXmlTest, CurrencyIsExactFixedPoint) {
+  struct Case {
+    const char* text;
+    int64_t scaled;
+  } cases[] = {
+      {"900000000000000.1234", 9000000000000001234},
+      {"922337203685477.5807", INT64_MAX},
+      {"-922337203685477.5808", INT64_MIN},
+      {"-0.0001", -1},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) {
+    Ref<Recordset> rs = MakeRef<Recordset>();
+    rs->OpenXml(oneValueFile("dt:type='number' rs:dbtype='currency'", c.text));
+    rs->MoveNext();
+    EXPECT_EQ(rs->Value(0).AsCurrency(), c.scaled) << c.text;
+    Ref<Recordset> back = MakeRef<Recordset>();
+    back->OpenXml(rs->SaveXml());
+    back->MoveNext();
+    EXPECT_EQ(back->Value(0).AsCurrency(), c.scaled) << c.text;
+  }
+}
+
+// XML cannot hold a NUL character: Save refuses such text instead of cutting it,
+// and a file with &#0; is refused instead of read cut short.
+TEST(PersistedXmlTest, TextWithANulCharacterIsNeverCut) {
+  TempFolder folder;
+  Ref<Recordset> rs = MakeRef<Recordset>();
+  rs->AppendField("tText", adVarWChar, 40);
+  rs->Open(Variant(), Variant());
+  rs->AddNew(Variant("tText"), Variant(std::string("abc\0def", 7)));
+  const std::string path = folder.file("nul.xml");
+  EXPECT_EQ(ErrorNumberOf([&] { rs->Save(path); }), adoerr::WrongValueType);
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  for (const char* reference : {"&#0;", "&#x0;", "&#00;"}) {
+    Ref<Recordset> back = MakeRef<Recordset>();
+    std::string file = oneValueFile("dt:type='string'", std::string("abc") + reference + "def");
+    EXPECT_EQ(ErrorNumberOf([&] { back->OpenXml(file); }), adoerr::ProviderFailure) << reference;
+  }
+  // Other references are read back as the characters they name.
+  Ref<Recordset> back = MakeRef<Recordset>();
+  back->OpenXml(oneValueFile("dt:type='string'", "a&#1;&#x41;&amp;&lt;&#13;&unknown;b"));
+  back->MoveNext();
+  EXPECT_EQ(back->Value(0).ToString(),
+            "a\x01"
+            "A&<\r&unknown;b");
+}
+
+// A declared size can be smaller than the values a recordset holds; the saved file still opens.
+TEST(PersistedXmlTest, SavedFilesReopenWhenValuesExceedTheDeclaredSize) {
+  Ref<Recordset> rs = MakeRef<Recordset>();
+  rs->AppendField("tText", adVarWChar, 3);
+  rs->Open(Variant(), Variant());
+  rs->AddNew(Variant("tText"), Variant("abcdef"));
+  Ref<Recordset> back = MakeRef<Recordset>();
+  back->OpenXml(rs->SaveXml());
+  EXPECT_EQ(back->Value(0).ToString(), "abcdef");
 }
 
 }  // namespace

@@ -122,6 +122,44 @@ TEST(VariantConversion, TextOfValues) {
   for (const auto& c : cases) EXPECT_EQ(c.v.ToString(), c.text);
 }
 
+// Text becomes Currency exactly over the whole range, as CCur gives it: no
+// detour through a double, rounding half to even at the fourth decimal.
+TEST(VariantConversion, CurrencyFromTextIsExact) {
+  struct Case {
+    const char* text;
+    int64_t scaled;
+  } cases[] = {
+      {"900000000000000.1234", 9000000000000001234},
+      {"922337203685477.5807", INT64_MAX},
+      {"-922337203685477.5808", INT64_MIN},
+      {"  -1,234.5  ", -12345000},
+      {"+0.00005", 0},  // half: to even
+      {"0.00015", 2},   // half: to even
+      {"0.000150000000000000000000000000000000000000000000000000000000000000000001", 2},
+      {"0.00025", 2},
+      {"0.000051", 1},
+      {"1.5E+3", 15000000},
+      {"12345E-8", 1},
+      {"9.22337203685477E14", 9223372036854770000},
+      {"1E-400", 0},
+      {"0", 0},
+      {".5", 5000},
+      {"&H10", 160000},  // hex forms as before
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Variant(c.text).ToCurrency(), c.scaled) << c.text;
+    EXPECT_EQ(Variant(c.text).ConvertTo(VarType::Currency).AsCurrency(), c.scaled) << c.text;
+  }
+  struct Failure {
+    const char* text;
+    int32_t number;
+  } failures[] = {
+      {"922337203685477.5808", 6}, {"-922337203685477.58086", 6}, {"1E+20", 6}, {"abc", 13}, {"1.2.3", 13}, {"", 13},
+  };
+  for (const Failure& f : failures)
+    EXPECT_EQ(ErrorNumberOf([&] { (void)Variant(f.text).ToCurrency(); }), f.number) << f.text;
+}
+
 TEST(VariantConversion, ConvertToAndTypeNames) {
   EXPECT_EQ(Variant("42").ConvertTo(VarType::Integer).Type(), VarType::Integer);
   EXPECT_EQ(Variant(3.7).ConvertTo(VarType::Currency).AsCurrency(), 37000);

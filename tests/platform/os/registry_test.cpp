@@ -1,5 +1,8 @@
 #include "platform/os/registry.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/os/encoding.h"
@@ -243,6 +246,135 @@ TEST(Registry, RewritingAFileWithSkippedLinesKeepsTheOriginal) {
   RegistryKey key = OpenHalvorn(*registry);
   ASSERT_EQ(key.SetValue("New", RegistryValue::FromDWord(1)), ERROR_SUCCESS);
   EXPECT_EQ(prefix.read("system.reg.bak"), kSample);
+}
+
+// A file that is not a regular one, or one over the size limit, is never read
+// (a FIFO would block, a device would never end) nor written: the store is empty,
+// says why, and refuses changes.
+TEST(Registry, RefusesFilesThatAreNotRegularOrTooLarge) {
+  TempPrefix prefix;
+  const std::string small = "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorn]\n\"A\"=\"1\"\n";
+  std::filesystem::path fifo = prefix.path() / "fifo.reg";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::path device = prefix.path() / "zero.reg";
+  std::filesystem::create_symlink("/dev/zero", device);
+  std::filesystem::path large = prefix.write("large.reg", small);
+
+  struct Case {
+    std::filesystem::path file;
+    std::uintmax_t maxFileSize;
+    const char* reason;
+  } cases[] = {
+      {fifo, Registry::kMaxFileSize, "not a regular file"},
+      {device, Registry::kMaxFileSize, "not a regular file"},
+      {large, small.size() - 1, "larger than"},
+  };
+  for (const Case& c : cases) {
+    auto registry = Registry::Open(c.file, c.maxFileSize);
+    RegistryKey key;
+    EXPECT_EQ(registry->OpenKey("HKLM\\SOFTWARE\\Halvorn", key), ERROR_FILE_NOT_FOUND) << c.file;
+    ASSERT_EQ(registry->OpenKey("HKLM", key), ERROR_SUCCESS);
+    EXPECT_NE(key.SetValue("B", RegistryValue::FromDWord(1)), ERROR_SUCCESS) << c.file;
+    auto diagnostics = registry->Diagnostics();
+    ASSERT_EQ(diagnostics.size(), 1u) << c.file;
+    EXPECT_NE(diagnostics[0].message.find(c.reason), std::string::npos) << diagnostics[0].message;
+  }
+  struct stat st {};
+  EXPECT_TRUE(::lstat(device.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+  EXPECT_TRUE(::stat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  EXPECT_EQ(prefix.read("large.reg"), small);
+  EXPECT_EQ(std::filesystem::file_size(large), small.size());
+
+  // At the limit the file is read.
+  auto registry = Registry::Open(large, small.size());
+  RegistryKey key;
+  EXPECT_EQ(registry->OpenKey("HKLM\\SOFTWARE\\Halvorn", key), ERROR_SUCCESS);
+}
+
+// Every parent of a key is a key too, so a very deep or long key path is
+// skipped with a diagnostic instead of costing memory in the square of its depth;
+// the rest of the file is read.
+TEST(Registry, KeyPathsBeyondTheBoundsAreSkipped) {
+  auto pathOfDepth = [](std::size_t depth, const std::string& part) {
+    std::string path = "HKEY_CURRENT_USER";
+    for (std::size_t i = 0; i < depth; ++i) path += "\\" + part;
+    return path;
+  };
+  std::string longName(kMaxRegistryKeyPathLength, 'n');
+  struct Case {
+    std::string path;
+    bool kept;
+  } cases[] = {
+      {pathOfDepth(kMaxRegistryKeyDepth, "k"), true},
+      {pathOfDepth(kMaxRegistryKeyDepth + 1, "k"), false},
+      {pathOfDepth(30000, "k"), false},
+      {"HKEY_CURRENT_USER\\" + longName.substr(0, kMaxRegistryKeyPathLength - 18), true},
+      {"HKEY_CURRENT_USER\\" + longName, false},
+  };
+  for (const Case& c : cases) {
+    TempPrefix prefix;
+    auto registry = Registry::Open(prefix.write(
+        "system.reg", "REGEDIT4\n[" + c.path + "]\n\"v\"=\"1\"\n[HKEY_CURRENT_USER\\After]\n\"w\"=\"2\"\n"));
+    RegistryKey key;
+    EXPECT_EQ(registry->OpenKey(c.path, key), c.kept ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND) << c.path.size();
+    EXPECT_EQ(registry->OpenKey("HKCU\\After", key), ERROR_SUCCESS);
+    auto diagnostics = registry->Diagnostics();
+    EXPECT_EQ(diagnostics.size(), c.kept ? 0u : 1u) << c.path.size();
+    if (!c.kept && !diagnostics.empty()) {
+      EXPECT_EQ(diagnostics[0].line, 2);
+      EXPECT_NE(diagnostics[0].message.find("deeper than 512 levels"), std::string::npos);
+      EXPECT_LT(diagnostics[0].message.size(), 1000u);
+    }
+    // Through the API the same bound holds.
+    RegistryKey root;
+    ASSERT_EQ(registry->OpenKey("HKCU", root), ERROR_SUCCESS);
+    EXPECT_EQ(root.CreateSubKey(c.path.substr(18), key), c.kept ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER);
+  }
+}
+
+// Values are found by name in any case among many; a deletion keeps the order
+// and the lookups of the values after it.
+TEST(Registry, ManyValuesInOneKeyAreFoundByNameInAnyCase) {
+  TempPrefix prefix;
+  const int count = 20000;
+  std::string text = "REGEDIT4\n[HKEY_CURRENT_USER\\Many]\n";
+  for (int i = 0; i < count; ++i) text += "\"Value" + std::to_string(i) + "\"=dword:" + std::to_string(i % 10) + "\n";
+  text += "\"value7\"=\"replaced\"\n\"VALUE8\"=-\n";
+  auto registry = Registry::Open(prefix.write("system.reg", text));
+  RegistryKey key;
+  ASSERT_EQ(registry->OpenKey("HKCU\\Many", key), ERROR_SUCCESS);
+  std::vector<std::string> names;
+  key.ValueNames(names);
+  ASSERT_EQ(names.size(), static_cast<std::size_t>(count - 1));
+  EXPECT_EQ(names[7], "Value7");  // the first spelling stays
+  EXPECT_EQ(names[8], "Value9");
+  struct Case {
+    std::string name;
+    std::optional<RegistryValue> expected;
+  } cases[] = {
+      {"VALUE7", RegistryValue::FromString("replaced")},
+      {"value8", std::nullopt},
+      {"vAlUe9", RegistryValue::FromDWord(9)},
+      {"value19999", RegistryValue::FromDWord(9)},
+      {"Value20000", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    RegistryValue value;
+    EXPECT_EQ(key.QueryValue(c.name, value), c.expected ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND) << c.name;
+    if (c.expected) {
+      EXPECT_EQ(value, *c.expected) << c.name;
+    }
+  }
+  ASSERT_EQ(key.DeleteValue("VALUE0"), ERROR_SUCCESS);
+  ASSERT_EQ(key.SetValue("value1", RegistryValue::FromDWord(42)), ERROR_SUCCESS);
+  RegistryValue value;
+  EXPECT_EQ(key.QueryValue("Value1", value), ERROR_SUCCESS);
+  EXPECT_EQ(value, RegistryValue::FromDWord(42));
+  EXPECT_EQ(key.QueryValue("Value19999", value), ERROR_SUCCESS);
+  EXPECT_EQ(value, RegistryValue::FromDWord(9));
+  key.ValueNames(names);
+  EXPECT_EQ(names.front(), "Value1");
+  EXPECT_EQ(names.size(), static_cast<std::size_t>(count - 2));
 }
 
 TEST(Registry, MachineRegistryIsThePrefixFile) {
