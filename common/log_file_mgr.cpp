@@ -199,7 +199,9 @@ void CQdLogFileMgr::WriteToLogFile(const std::string& strFile, const std::string
     }
     std::string file = GetLogFileToWriteTo(strFile);
     std::string body;
-    if (FileSystem().CheckFileExists(file, true)) body = basFileUtils::ReadTextFile(file, 0);
+    // Read as the event logger's buffer does (by byte-order mark, else UTF-8 when valid,
+    // else ANSI): an earlier flush may have fallen back to UTF-8.
+    if (FileSystem().CheckFileExists(file, true)) body = basFileUtils::ReadTextFile(file, 2);
     std::string lines;
     for (int i = 0; i <= count_; ++i) {
       if (i) lines += "\r\n";

@@ -50,6 +50,15 @@ std::size_t Utf8SequenceLength(std::string_view s) {
   return i;
 }
 
+// The byte of U+0081, U+008D, U+008F, U+0090 or U+009D (a UTF-8 sequence): the
+// five bytes Windows-1252 leaves undefined stand for these controls both ways.
+// -1 for any other sequence.
+int UndefinedAnsiByteOf(std::string_view sequence) {
+  if (sequence.size() != 2 || static_cast<unsigned char>(sequence[0]) != 0xC2) return -1;
+  unsigned char c = static_cast<unsigned char>(sequence[1]);
+  return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D ? c : -1;
+}
+
 const char kReplacementUtf8[] = "\xEF\xBF\xBD";
 const char kReplacementUtf16[] = "\xFD\xFF";
 
@@ -62,9 +71,13 @@ std::string Utf8ToAnsi(std::string_view utf8, bool* allMapped) {
   const char* in = utf8.data();
   std::size_t left = utf8.size();
   while (!conv.Convert(in, left, out)) {
-    all = false;
-    out += '?';
     std::size_t skip = Utf8SequenceLength(std::string_view(in, left));
+    if (int byte = UndefinedAnsiByteOf(std::string_view(in, skip)); byte >= 0) {
+      out += static_cast<char>(byte);
+    } else {
+      all = false;
+      out += '?';
+    }
     in += skip;
     left -= skip;
   }

@@ -8,9 +8,10 @@
 
 namespace qd::os {
 
-// UTF-8 to Windows-1252. A character without a code in Windows-1252 (and a byte
-// that is not valid UTF-8) becomes '?'; `allMapped`, when given, tells whether
-// every character had its own code.
+// UTF-8 to Windows-1252. U+0081, U+008D, U+008F, U+0090 and U+009D become the
+// five undefined bytes of the same number, as the Windows conversion does. A
+// character without a code in Windows-1252 (and a byte that is not valid UTF-8)
+// becomes '?'; `allMapped`, when given, tells whether every character had its own code.
 std::string Utf8ToAnsi(std::string_view utf8, bool* allMapped = nullptr);
 
 // Whether every character of a UTF-8 text has a Windows-1252 code (the rule that

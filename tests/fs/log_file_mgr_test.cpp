@@ -96,6 +96,19 @@ TEST_F(LogFileMgrTest, LinesAreBufferedUntilFlushedOrTheBufferIsFull) {
   EXPECT_EQ(Read("C:\\app\\Logs\\Px202612131000_9.log"), "nine");
 }
 
+// A flush that had to fall back to UTF-8 leaves a UTF-8 file; the next flush
+// reads it back as such instead of as ANSI, which would encode it a second time.
+TEST_F(LogFileMgrTest, TextWrittenAsUtf8IsNotEncodedAgainOnTheNextFlush) {
+  CQdLogFileMgr mgr;
+  std::string file = "C:\\app\\mixed.log";
+  mgr.WriteToLogFile(file, "café αβ", true, false);
+  EXPECT_EQ(Read(file), "café αβ");
+  mgr.WriteToLogFile(file, "next", true, false);
+  EXPECT_EQ(Read(file), "café αβ\r\nnext");
+  mgr.WriteToLogFile(file, "more αβ", true, false);
+  EXPECT_EQ(Read(file), "café αβ\r\nnext\r\nmore αβ");
+}
+
 // The file work is the file-system services'; a program without them keeps the
 // manager, whose file operations then give their neutral results.
 TEST_F(LogFileMgrTest, WithoutTheFileSystemServicesOperationsGiveNeutralResults) {

@@ -32,6 +32,22 @@ TEST(Encoding, AnsiRoundTripsAndUnrepresentableCharacters) {
   EXPECT_EQ(AnsiToUtf8("\x81\x9d"), "\xC2\x81\xC2\x9D");  // undefined bytes as C1 controls
 }
 
+// The five bytes Windows-1252 leaves undefined stand for the C1 controls of the
+// same number, both ways, so that no byte of an ANSI file is lost in a round trip.
+TEST(Encoding, UndefinedAnsiBytesRoundTripAsC1Controls) {
+  for (unsigned char b : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) {
+    std::string ansi = std::string("a") + static_cast<char>(b) + "z";
+    std::string utf8 = std::string("a") + static_cast<char>(0xC2) + static_cast<char>(b) + "z";
+    EXPECT_EQ(AnsiToUtf8(ansi), utf8) << int(b);
+    bool all = false;
+    EXPECT_EQ(Utf8ToAnsi(utf8, &all), ansi) << int(b);
+    EXPECT_TRUE(all) << int(b);
+  }
+  bool all = true;
+  EXPECT_EQ(Utf8ToAnsi("\xC2\x80\xC2\x9F", &all), "??");  // other C1 controls have no code
+  EXPECT_FALSE(all);
+}
+
 TEST(Encoding, Utf16RoundTripsAndByteOrderMarks) {
   for (std::string text : {"", "abc", "größe €", "\xF0\x9F\x98\x80 emoji"}) {
     EXPECT_EQ(Utf16leToUtf8(Utf8ToUtf16le(text)), text);
