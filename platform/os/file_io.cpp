@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
+#include "platform/os/dos_attributes.h"
 #include "platform/os/win32_errors.h"
 
 namespace qd::os {
@@ -30,14 +32,50 @@ std::uint32_t ReadWholeFile(const std::filesystem::path& file, std::string& byte
   return ERROR_SUCCESS;
 }
 
+namespace {
+
+// The file a path names once symbolic links are followed (the path itself when it
+// is not a link); a relative link is read against the folder holding it. A target
+// that does not exist yet is still returned: writing creates it.
+std::uint32_t FollowLinks(const std::filesystem::path& file, std::filesystem::path& target) {
+  target = file;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(target, ec)) return ERROR_SUCCESS;
+    std::filesystem::path next = std::filesystem::read_symlink(target, ec);
+    if (ec) return Win32ErrorFromErrno(ec.value(), target);
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+  return Win32ErrorFromErrno(ELOOP, file);
+}
+
+}  // namespace
+
 std::uint32_t WriteFileAtomically(const std::filesystem::path& file, const std::string& bytes) {
-  std::filesystem::path temporary = file;
+  std::filesystem::path target;
+  if (std::uint32_t rc = FollowLinks(file, target); rc != ERROR_SUCCESS) return rc;
+  std::filesystem::path temporary = target;
   temporary += ".tmp-" + std::to_string(::getpid());
   mode_t mode = 0644;
   struct stat existing {};
-  if (::stat(file.c_str(), &existing) == 0) mode = existing.st_mode & 07777;  // keep the file's permissions
+  bool replaces = ::stat(target.c_str(), &existing) == 0;
+  if (replaces) {
+    // A read-only file (the owner's write bit, as DOS attributes read it) or a
+    // folder is refused as Windows refuses it, even for a user the bits do not stop.
+    if (S_ISDIR(existing.st_mode) || (existing.st_mode & S_IWUSR) == 0) return ERROR_ACCESS_DENIED;
+    mode = existing.st_mode & 07777;
+  }
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) return Win32ErrorFromErrno(errno, temporary);
+  // The replacement keeps the replaced file's mode exactly (not narrowed by the
+  // umask) and its stored DOS attributes.
+  if (replaces && ::fchmod(fd, mode) != 0) {
+    int err = errno;
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return Win32ErrorFromErrno(err);
+  }
+  if (replaces) CopyDosAttributeValue(target, temporary);
   std::size_t written = 0;
   while (written < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -60,10 +98,10 @@ std::uint32_t WriteFileAtomically(const std::filesystem::path& file, const std::
     ::unlink(temporary.c_str());
     return Win32ErrorFromErrno(err);
   }
-  if (::rename(temporary.c_str(), file.c_str()) != 0) {
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
     int err = errno;
     ::unlink(temporary.c_str());
-    return Win32ErrorFromErrno(err, file);
+    return Win32ErrorFromErrno(err, target);
   }
   return ERROR_SUCCESS;
 }

@@ -12,6 +12,9 @@ std::uint32_t ReadWholeFile(const std::filesystem::path& file, std::string& byte
 
 // Replaces a file's content atomically: written to a temporary file in the
 // same folder, flushed, then renamed over the file. The folder must exist.
+// A symbolic link is followed and its target replaced (the link stays); the
+// replacement keeps the file's mode and stored DOS attributes. A read-only file
+// or a folder is refused with ERROR_ACCESS_DENIED and left as it was.
 std::uint32_t WriteFileAtomically(const std::filesystem::path& file, const std::string& bytes);
 
 }  // namespace qd::os

@@ -7,6 +7,7 @@
 #include "platform/automation/safe_array.h"
 #include "platform/ui/message_box.h"
 #include "tests/support/common_fixture.h"
+#include "tests/support/error_number.h"
 #include "tests/support/file_text.h"
 
 namespace qd {
@@ -97,6 +98,18 @@ TEST_F(FileUtilsTest, AFailedWriteChangesNothingAndIsLogged) {
   ASSERT_EQ(events.size(), 2u);
   EXPECT_TRUE(events[0].text.starts_with(".WriteBodyToTextFile, File:C:\\app\\taken.txt\tError: #")) << events[0].text;
   EXPECT_TRUE(events[1].text.starts_with(".WriteUTF8TextFile, @Line#30\tError: #76\t")) << events[1].text;
+}
+
+// A read-only file is not replaced, in any encoding or through the UTF-8 fallback.
+TEST_F(FileUtilsTest, AReadOnlyFileIsRefusedWith70AndKept) {
+  Write("locked.txt", "old");
+  std::filesystem::permissions(Host("locked.txt"), std::filesystem::perms::owner_read);
+  for (int32_t encoding : {0, 1, 2}) {
+    EXPECT_EQ(testing::ErrorNumberOf([&] { basFileUtils::WriteTextFile("C:\\app\\locked.txt", "new", encoding); }), 70)
+        << encoding;
+  }
+  EXPECT_EQ(testing::ErrorNumberOf([&] { basFileUtils::WriteTextFile("C:\\app\\locked.txt", "\xCE\xB1", 0); }), 70);
+  EXPECT_EQ(Read("locked.txt"), "old");
 }
 
 TEST_F(FileUtilsTest, MissingFolderMakesTheLoggerShowItsBoxAndKeepItsLines) {
