@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "base/number_text.h"
@@ -18,6 +19,7 @@
 #include "platform/automation/ole_date.h"
 #include "platform/automation/safe_array.h"
 #include "platform/os/dos_attributes.h"
+#include "platform/os/file_copy.h"
 #include "platform/os/open_files.h"
 #include "platform/os/paths.h"
 #include "platform/os/shell_file_operation.h"
@@ -176,17 +178,22 @@ bool CQdFileSystem::CopyFileFSO(const std::string& strSource, const std::string&
     // Another spelling of the same file (a link, dots): deleting the destination would lose the source.
     if (fileaccess::IsSameExistingFile(strSource, strDestination)) return false;
     r.At(4);
-    if (CheckFileExists(strDestination, true)) {
-      DeleteFile(strDestination, true);
-    } else {
+    // The existing destination is replaced only by a complete copy: the platform copy writes beside it and
+    // renames over it, so a source that is missing or cannot be read leaves the destination as it was.
+    bool replace = CheckFileExists(strDestination, true) && fileaccess::FileExists(strSource);
+    if (!replace) {
       std::string folder, name, ext;
       SplitFilePath(strDestination, folder, name, ext);
       if (!folder.empty() && !CheckFolderExists(folder, true)) CreateFolder(folder);
     }
     r.At(5);
-    fileaccess::HostPathOf(strSource);  // names Windows refuses fail here, as they would there
-    fileaccess::HostPathOf(strDestination);
-    fso_->CopyFile(strSource, strDestination, true);
+    std::filesystem::path source = fileaccess::HostPathOf(strSource);  // names Windows refuses fail here
+    std::filesystem::path destination = fileaccess::HostPathOf(strDestination);
+    if (!replace) {
+      fso_->CopyFile(strSource, strDestination, true);
+    } else if (uint32_t code = os::CopyFile(source, destination, false, true)) {
+      fileaccess::RaiseFileError(code);
+    }
     return true;
   } catch (...) {
     ErrorInfo failed = r.LogCurrentException();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/os/dos_attributes.h"
 #include "platform/os/paths.h"
@@ -46,30 +47,39 @@ std::uint32_t CopyFile(const std::filesystem::path& from, const std::filesystem:
     return ERROR_ACCESS_DENIED;
   }
 
+  // A link as destination is written through: the file it names is the one replaced.
+  std::filesystem::path destination = to;
+  std::error_code ec;
+  if (std::filesystem::is_symlink(to, ec)) {
+    std::filesystem::path resolved = std::filesystem::canonical(to, ec);
+    if (!ec) destination = resolved;
+  }
   struct stat target {};
-  if (::stat(to.c_str(), &target) == 0) {
+  bool exists = ::stat(destination.c_str(), &target) == 0;
+  if (exists) {
     std::uint32_t code = ERROR_SUCCESS;
     if (target.st_dev == source.st_dev && target.st_ino == source.st_ino) code = ERROR_SHARING_VIOLATION;
     else if (S_ISDIR(target.st_mode)) code = ERROR_ACCESS_DENIED;
     else if (failIfExists) code = ERROR_FILE_EXISTS;
-    else if ((target.st_mode & S_IWUSR) == 0) {
-      if (!replaceReadOnly) code = ERROR_ACCESS_DENIED;
-      else if (::chmod(to.c_str(), (target.st_mode & 07777) | S_IWUSR) != 0) code = Win32ErrorFromErrno(errno, to);
-    }
+    else if ((target.st_mode & S_IWUSR) == 0 && !replaceReadOnly) code = ERROR_ACCESS_DENIED;
     if (code != ERROR_SUCCESS) {
       ::close(in);
       return code;
     }
   }
 
-  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // The copy goes to a temporary file beside the destination and is renamed over it only when complete, so a
+  // failure leaves an existing destination as it was. A device or pipe as destination is written in place.
+  bool inPlace = exists && !S_ISREG(target.st_mode);
+  std::string temporary =
+      (destination.parent_path() / ("." + destination.filename().string() + ".copy-XXXXXX")).string();
+  int out =
+      inPlace ? ::open(destination.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC) : ::mkostemp(temporary.data(), O_CLOEXEC);
   if (out < 0) {
-    std::uint32_t code = Win32ErrorFromErrno(errno, to);
+    std::uint32_t code = Win32ErrorFromErrno(errno, destination);
     ::close(in);
     return code;
   }
-  struct stat written {};
-  bool regular = ::fstat(out, &written) == 0 && S_ISREG(written.st_mode);
   std::uint32_t code = CopyContent(in, out);
   if (code == ERROR_SUCCESS && ::fsync(out) != 0 && errno != EINVAL)
     code = errno == ENOSPC ? ERROR_DISK_FULL : Win32ErrorFromErrno(errno);
@@ -80,12 +90,13 @@ std::uint32_t CopyFile(const std::filesystem::path& from, const std::filesystem:
   }
   if (::close(out) != 0 && code == ERROR_SUCCESS) code = Win32ErrorFromErrno(errno);
   ::close(in);
-  if (code != ERROR_SUCCESS) {
-    if (regular) ::unlink(to.c_str());  // no half-written file stays behind
-    return code;
+  if (inPlace) return code;
+  if (code == ERROR_SUCCESS) {
+    CopyDosAttributeValue(from, temporary);
+    if (::rename(temporary.c_str(), destination.c_str()) != 0) code = Win32ErrorFromErrno(errno, destination);
   }
-  CopyDosAttributeValue(from, to);
-  return ERROR_SUCCESS;
+  if (code != ERROR_SUCCESS) ::unlink(temporary.c_str());  // no half-written file stays behind
+  return code;
 }
 
 std::uint32_t RemoveTree(const std::filesystem::path& path) {

@@ -1,7 +1,8 @@
 #pragma once
 // Copying one file the way Windows does: content, permissions, DOS attributes
-// and last-write time carried over; a failed copy removes what it wrote and
-// never touches the source.
+// and last-write time carried over. The copy is written beside the destination
+// and renamed over it when complete: a failed copy leaves an existing
+// destination as it was, no temporary file behind, and never touches the source.
 
 #include <cstdint>
 #include <filesystem>

@@ -115,6 +115,28 @@ TEST_F(FilesTest, AFailedCopyRaises9013AndKeepsTheSource) {
   EXPECT_TRUE(Logged("basFileSystem.CopyFileFSO, Source:C:\\src\\f.txt , Destination:C:\\blocker\\f.txt, @Line#"));
 }
 
+TEST_F(FilesTest, AFailedCopyKeepsTheFileItWouldReplace) {
+  Write("C:\\dst\\f.txt", "old");
+  Write("C:\\src\\folder\\x.txt", "x");
+  // Opens as a file but fails on the first read.
+  std::filesystem::create_symlink("/proc/self/mem", Host("C:\\src\\unreadable.txt"));
+  CQdFileSystem fs;
+  for (std::string source : {"C:\\src\\missing.txt", "C:\\src\\folder", "C:\\src\\unreadable.txt"}) {
+    ErrorInfo e = RaisedBy([&] { fs.CopyFileFSO(source, "C:\\dst\\f.txt"); });
+    EXPECT_EQ(e.number, kBase + 9013) << source;
+    EXPECT_EQ(Read("C:\\dst\\f.txt"), "old") << source;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Host("C:\\dst")), {}), 1) << source;
+  }
+
+  // A folder copy or backup over an existing folder keeps the file it failed to copy.
+  Write("C:\\tree\\a.txt", "new a");
+  std::filesystem::create_symlink("/proc/self/mem", Host("C:\\tree\\b.txt"));
+  Write("C:\\copy\\b.txt", "old b");
+  EXPECT_FALSE(fs.CopyFolder("C:\\tree", "C:\\copy", true, true));
+  EXPECT_EQ(Read("C:\\copy\\b.txt"), "old b");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Host("C:\\copy")), {}), 2);
+}
+
 TEST_F(FilesTest, BackupsGetATimestampedName) {
   FixClock(2026, 12, 13, 3, 30, 35);
   Write("C:\\app\\x.dll", "dll");

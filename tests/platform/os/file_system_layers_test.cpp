@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/os/disk_space.h"
 #include "platform/os/dos_attributes.h"
@@ -70,6 +73,59 @@ TEST(FileCopyTest, NeverHarmsTheSourceAndRespectsReadOnlyTargets) {
   EXPECT_EQ(CopyFile(source, target, false, true), 0u);
   EXPECT_EQ(prefix.read("drive_c/t.txt"), "source");
   EXPECT_EQ(CopyFile(prefix.path() / "drive_c/none", target, false, true), ERROR_FILE_NOT_FOUND);
+}
+
+std::vector<std::string> Names(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(FileCopyTest, AFailedCopyKeepsTheOldDestinationAndLeavesNoTemporary) {
+  testing::TempPrefix prefix;
+  auto target = prefix.write("drive_c/dst/t.txt", "old");
+  prefix.write("drive_c/src/folder/x", "x");
+  // Opens as a file but fails on the first read: a copy that breaks half way.
+  std::filesystem::create_symlink("/proc/self/mem", prefix.path() / "drive_c/src/unreadable");
+  struct Case {
+    std::string source;
+    uint32_t code;
+  } cases[] = {
+      {"drive_c/src/missing", ERROR_FILE_NOT_FOUND},
+      {"drive_c/src/folder", ERROR_ACCESS_DENIED},
+      {"drive_c/src/unreadable", Win32ErrorFromErrno(EIO)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CopyFile(prefix.path() / c.source, target, false, true), c.code) << c.source;
+    EXPECT_EQ(prefix.read("drive_c/dst/t.txt"), "old") << c.source;
+    EXPECT_EQ(Names(prefix.path() / "drive_c/dst"), std::vector<std::string>{"t.txt"}) << c.source;
+  }
+  EXPECT_EQ(CopyFile(prefix.path() / "drive_c/src/unreadable", prefix.path() / "drive_c/dst/new.txt", false, true),
+            Win32ErrorFromErrno(EIO));
+  EXPECT_EQ(Names(prefix.path() / "drive_c/dst"), std::vector<std::string>{"t.txt"});
+
+  // A link as destination is still written through to the file it names.
+  auto source = prefix.write("drive_c/src/s.txt", "new");
+  std::filesystem::create_symlink(target, prefix.path() / "drive_c/link.txt");
+  EXPECT_EQ(CopyFile(source, prefix.path() / "drive_c/link.txt", false, true), 0u);
+  EXPECT_TRUE(std::filesystem::is_symlink(prefix.path() / "drive_c/link.txt"));
+  EXPECT_EQ(prefix.read("drive_c/dst/t.txt"), "new");
+  EXPECT_EQ(Names(prefix.path() / "drive_c/dst"), std::vector<std::string>{"t.txt"});
+}
+
+TEST(ShellFileOperationTest, AFolderCopyThatFailsKeepsTheFilesItWouldReplace) {
+  testing::TempPrefix prefix;
+  prefix.write("drive_c/src/a.txt", "new a");
+  std::filesystem::create_symlink("/proc/self/mem", prefix.path() / "drive_c/src/b.txt");
+  prefix.write("drive_c/dst/a.txt", "old a");
+  prefix.write("drive_c/dst/b.txt", "old b");
+  bool aborted = false;
+  EXPECT_NE(ShellFileOperation(FO_COPY, List({"C:\\src\\*"}), "C:\\dst",
+                               FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR, aborted),
+            0u);
+  EXPECT_EQ(prefix.read("drive_c/dst/b.txt"), "old b");
+  EXPECT_EQ(Names(prefix.path() / "drive_c/dst"), (std::vector<std::string>{"a.txt", "b.txt"}));
 }
 
 TEST(ShellFileOperationTest, CopiesAndDeletesLikeTheShell) {
