@@ -12,24 +12,31 @@
 
 namespace qd::os {
 
-std::uint32_t ReadWholeFile(const std::filesystem::path& file, std::string& bytes) {
+std::uint32_t ReadAll(int fd, std::string& bytes, std::uintmax_t maxSize) {
   bytes.clear();
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Win32ErrorFromErrno(errno, file);
   char buffer[65536];
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return Win32ErrorFromErrno(err);
+      return Win32ErrorFromErrno(errno);
     }
-    if (n == 0) break;
+    if (n == 0) return ERROR_SUCCESS;
     bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() > maxSize) {
+      bytes.clear();
+      return ERROR_NOT_ENOUGH_MEMORY;
+    }
   }
+}
+
+std::uint32_t ReadWholeFile(const std::filesystem::path& file, std::string& bytes) {
+  bytes.clear();
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Win32ErrorFromErrno(errno, file);
+  std::uint32_t rc = ReadAll(fd, bytes);
   ::close(fd);
-  return ERROR_SUCCESS;
+  return rc;
 }
 
 namespace {

@@ -10,6 +10,10 @@ namespace qd::os {
 // Reads a whole file; a Win32 error code (0 on success).
 std::uint32_t ReadWholeFile(const std::filesystem::path& file, std::string& bytes);
 
+// Reads an open descriptor to its end, without closing it. When more than
+// `maxSize` bytes arrive, stops with ERROR_NOT_ENOUGH_MEMORY and leaves `bytes` empty.
+std::uint32_t ReadAll(int fd, std::string& bytes, std::uintmax_t maxSize = UINTMAX_MAX);
+
 // Replaces a file's content atomically: written to a temporary file in the
 // same folder, flushed, then renamed over the file. The folder must exist.
 // A symbolic link is followed and its target replaced (the link stays); the

@@ -81,26 +81,10 @@ std::uint32_t ReadRegistryFile(const std::filesystem::path& file, std::uintmax_t
     problem = "the registry file is not a regular file; it is not read and not written";
     return ERROR_ACCESS_DENIED;
   }
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return Win32ErrorFromErrno(err);
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-    if (bytes.size() > maxSize) {  // grew while being read
-      ::close(fd);
-      bytes.clear();
-      problem = tooLarge;
-      return ERROR_NOT_ENOUGH_MEMORY;
-    }
-  }
+  std::uint32_t rc = ReadAll(fd, bytes, maxSize);
   ::close(fd);
-  return ERROR_SUCCESS;
+  if (rc == ERROR_NOT_ENOUGH_MEMORY) problem = tooLarge;  // grew while being read
+  return rc;
 }
 
 }  // namespace
