@@ -119,7 +119,7 @@ constexpr std::array kErrorTexts = {
     ErrorText{1048, "Must be defined inside a Class"},
     ErrorText{1049, "Expected Let or Set or Get in property declaration"},
     ErrorText{1050, "Expected 'Property'"},
-    ErrorText{1051, "Number of arguments must be consistent across properties specification"},
+    ErrorText{1051, "Number of arguments must be consistent across the Get, Let and Set procedures of a property"},
     ErrorText{1052, "Cannot have multiple default property/method in a Class"},
     ErrorText{1053, "Class initialize or terminate do not have arguments"},
     ErrorText{1054, "Property set or let must have at least one argument"},

@@ -112,7 +112,7 @@ std::map<std::string, std::string, std::less<>> CQdResourceTable::ParseCultureFi
     if (eq == std::string_view::npos) continue;
     std::string_view id = Trim(line.substr(0, eq), kSpacesAndTabs);
     std::string_view text = line.substr(eq + 1);
-    text.remove_prefix(std::min(text.size(), text.find_first_not_of(" \t")));
+    text = TrimLeft(text, kSpacesAndTabs);
     if (!id.empty()) entries.emplace(std::string(id), Unescape(text));
   }
   return entries;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "base/text.h"
 #include "base/text_compare.h"
 
 namespace qd::ado {
@@ -36,7 +37,7 @@ class Parser {
     size_t n = std::char_traits<char>::length(word);
     if (pos_ + n > s_.size()) return false;
     for (size_t i = 0; i < n; ++i)
-      if (std::toupper(static_cast<unsigned char>(s_[pos_ + i])) != word[i]) return false;
+      if (AsciiUpper(s_[pos_ + i]) != word[i]) return false;
     if (pos_ + n < s_.size()) {
       char c = s_[pos_ + n];
       if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') return false;

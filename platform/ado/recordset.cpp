@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/text.h"
 #include "platform/ado/ado_error.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/field.h"
@@ -554,7 +555,7 @@ void Recordset::SetFilter(const Variant& filter) {
   CheckOpen();
   FinishPendingEdit();
   Variant v = filter.IsObject() ? filter.ValueOf() : filter;
-  if (v.IsEmpty() || v.IsNull() || (v.IsString() && v.AsString().find_first_not_of(" \t") == std::string::npos) ||
+  if (v.IsEmpty() || v.IsNull() || (v.IsString() && IsBlank(v.AsString(), kSpacesAndTabs)) ||
       (v.IsNumericType() && v.ToDouble() == 0)) {
     filter_ = Variant(0);
     filterTree_.reset();

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/text.h"
 #include "platform/automation/ole_date.h"
 #include "platform/vbscript/builtin_args.h"
 #include "platform/vbscript/builtins.h"
@@ -93,7 +94,7 @@ int weekOfYear(double date, int firstDay, int firstWeek) {
 
 Variant fnDatePart(std::span<Variant> a, BuiltinContext&) {
   std::string interval = strArg(a, 0);
-  for (auto& c : interval) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (auto& c : interval) c = AsciiLower(c);
   Variant v = val(a, 1);
   if (v.IsNull()) return Variant::Null();
   double d = dateOf(v);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/text.h"
 #include "base/text_compare.h"
 #include "platform/vbscript/errors.h"
 
@@ -421,8 +422,7 @@ bool isSoftKeyword(Kw kw) {
 Kw keywordOf(std::string_view name) {
   if (name.size() < 2 || name.size() > 8) return Kw::None;
   char lower[9];
-  for (size_t i = 0; i < name.size(); ++i)
-    lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+  for (size_t i = 0; i < name.size(); ++i) lower[i] = AsciiLower(name[i]);
   std::string_view l(lower, name.size());
   for (const auto& k : kKeywords)
     if (l == k.name) return k.kw;

@@ -1,5 +1,6 @@
 #include "qdsql10/conditions/parameter_solver.h"
 
+#include "base/text.h"
 #include "common/class_id_generator.h"
 #include "common/cqd_string.h"
 #include "common/report.h"
@@ -164,7 +165,7 @@ std::string CQdParameterSolver::GetDefinition(const Variant& varParameterValue, 
     report.At(10);
     std::string text = ToText(varParameterValue);
     std::string replaceTemplate = GetTypeReplaceTemplate(lngParameterType);
-    if (replaceTemplate.find_first_not_of(' ') == std::string::npos) return text;
+    if (IsBlank(replaceTemplate, " ")) return text;
     return CQdString(replaceTemplate).FormatString({Variant(text)});
   });
 }

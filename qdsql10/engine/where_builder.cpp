@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "base/text.h"
 #include "base/text_compare.h"
 #include "common/event_logger.h"
 #include "common/report.h"
@@ -127,7 +128,7 @@ std::string BuildFromExpressions(CQdSQLEngine& engine, Report& report, WhereText
     if (i == 0 ? e->Child != 0 : e->Child >= 1) where.Open(i);
     report.At(50);
     std::string sql = solver->Solve(*e, engine.ChoiceFieldsByValue_Where(), dictMacroArguments, dictParameters);
-    if (sql.find_first_not_of(' ') != std::string::npos) where.Condition(i, sql, SafeConnector(*e));
+    if (!IsBlank(sql, " ")) where.Condition(i, sql, SafeConnector(*e));
     previousLevel = e->Level;
   }
   report.At(60);

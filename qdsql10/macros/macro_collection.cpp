@@ -1,5 +1,6 @@
 #include "qdsql10/macros/macro_collection.h"
 
+#include "base/text.h"
 #include "common/class_id_generator.h"
 #include "common/common_res.h"
 #include "common/event_logger.h"
@@ -62,11 +63,6 @@ std::string WithoutSuffix(const std::string& name) {
   return name.substr(0, utf8::ByteOffset(name, chars - kDefinitionSuffixLength));
 }
 
-std::string Trimmed(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 }  // namespace
 
 CQdMacroCollection::CQdMacroCollection()
@@ -92,7 +88,7 @@ void CQdMacroCollection::Initialize(Ref<CQdDataStore> oDef, std::string& strMacr
     report.At(30);
     std::string libraryText(EmbeddedMacroText(kMacroLibraryResource));
     std::string customText(EmbeddedMacroText(kCustomMacroResource));
-    if (!Trimmed(strMacrosCodeFolder).empty()) {
+    if (!IsBlank(strMacrosCodeFolder, " ")) {
       // The files on disk are the project's scripts; the embedded texts only
       // create them when missing, so an edited file takes their place.
       CQdFileSystem fs;
@@ -132,14 +128,14 @@ std::string CQdMacroCollection::GetDefaultMacroFolder(CQdDataStore& oDef, const 
     std::string folder;
     if (app) folder = ToText(app->Get("MacroFolder"));
     report.At(20);
-    if (Trimmed(folder).empty() && oDef.ProviderType == brnProviderJet) {
+    if (IsBlank(folder, " ") && oDef.ProviderType == brnProviderJet) {
       folder = CQdFileSystem().AddPathToDir(oDef.ServerName) + WithoutSuffix(oDef.DatabaseName);
-    } else if (Trimmed(folder).empty() && app && oDef.ProviderType == brnProviderSQLServer) {
+    } else if (IsBlank(folder, " ") && app && oDef.ProviderType == brnProviderSQLServer) {
       report.At(30);
       Report(kClass, "GetDefaultMacroFolder", &SharedApplicationLogger())
           .Log(std::string(kClass) + ".GetDefaultMacroFolder, Getting the Macro project path from the DEF datastore.");
       folder = CQdFileSystem().AddPathToDir(ToText(app->Get("ServerLocation"))) + WithoutSuffix(oDef.DatabaseName);
-      if (Trimmed(folder).empty())
+      if (IsBlank(folder, " "))
         Report(kClass, "GetDefaultMacroFolder", &SharedApplicationLogger())
             .Log(std::string(kClass) +
                  ".GetDefaultMacroFolder, Could not get the project path from the DEF datastore.");

@@ -121,7 +121,7 @@ std::string NormalizeOperator(std::string_view op) {
     }
     if (blank) out += ' ';
     blank = false;
-    out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    out += AsciiUpper(c);
   }
   return out;
 }
