@@ -121,8 +121,10 @@ void RaiseLibraryError(int32_t n, const std::string& resourceId, const std::vect
   basErrorHandling::RaiseResError(n, resourceId, source, Variant(SafeArray::FromVector(arguments)));
 }
 
+// A name Windows cannot hold names no file: false, as the platform's own test answers.
 bool FileExists(const std::string& path) {
-  fs::path host = HostPathOf(path);
+  if (path.empty() || CheckWindowsName(path) != 0) return false;
+  fs::path host = os::ToHostPath(path);
   struct stat st {};
   if (::stat(host.c_str(), &st) == 0) return !S_ISDIR(st.st_mode);
   if (errno == ENOENT || errno == ENOTDIR) return false;

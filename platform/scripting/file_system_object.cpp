@@ -116,7 +116,8 @@ Ref<Folder> FileSystemObject::CreateFolder(const std::string& path) const {
   const fs::path host = hostPathOf(path);
   std::error_code ec;
   if (fs::exists(host, ec)) raiseFs(err::FileAlreadyExists);
-  if (!fs::is_directory(host.parent_path(), ec)) raiseFs(err::PathNotFound);
+  // A server or a share cannot be made by creating a folder: below unc/ it would only look like one.
+  if (os::IsRootHostPath(host) || !fs::is_directory(host.parent_path(), ec)) raiseFs(err::PathNotFound);
   if (!fs::create_directory(host, ec)) raiseForWin32(os::Win32ErrorFromErrno(ec.value(), host));
   return MakeRef<Folder>(path);
 }

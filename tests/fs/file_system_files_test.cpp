@@ -31,9 +31,6 @@ TEST_F(FilesTest, ExistenceChecksRaiseTheLibraryErrorsOrStayQuiet) {
   } cases[] = {
       {"C:\\nope", true, kBase + 9005, "The path 'C:\\nope' was not found."},
       {"Q:\\", true, kBase + 9005, "The path 'Q:\\' was not found."},  // no such drive
-      {"C:\\a<b.txt", false, kBase + 9010, "The file 'C:\\a<b.txt' was not found."},
-      {"C:\\" + std::string(300, 'x'), false, kBase + 9010, ""},
-      {"C:\\app\\a?.txt", false, kBase + 9010, ""},
   };
   for (const Case& c : cases) {
     auto call = [&](bool silent) {
@@ -47,6 +44,14 @@ TEST_F(FilesTest, ExistenceChecksRaiseTheLibraryErrorsOrStayQuiet) {
     }
   }
   EXPECT_TRUE(Logged("CQdFileSystem.CheckFolderExists\t"));
+
+  // A name no file can have does not exist: false without an error, silent or not.
+  for (const std::string& name :
+       std::vector<std::string>{"C:\\a<b.txt", "C:\\app\\a?.txt", "C:\\app\\*", "C:\\a|b", "C:\\a:b", " C:\\app\\f.txt",
+                                "C:\\" + std::string(300, 'x')}) {
+    EXPECT_FALSE(fs.CheckFileExists(name, false)) << name;
+    EXPECT_FALSE(fs.CheckFileExists(name, true)) << name;
+  }
 }
 
 TEST_F(FilesTest, CreateFolderWalksThePath) {
@@ -236,10 +241,20 @@ TEST_F(FilesTest, ListDeletionsStopAtTheFirstFailureWithAMessageBox) {
   EXPECT_FALSE(Exists("C:\\l\\f2"));
   EXPECT_TRUE(boxes_.empty());
 
-  EXPECT_FALSE(fs.DeleteFiles("C:\\l\\b.txt;C:\\l\\a<b.txt"));
-  EXPECT_FALSE(Exists("C:\\l\\b.txt"));  // items before the failure stay deleted
+  // Entries are not trimmed: a name no file can have is skipped like a missing one and the list goes on.
+  Write("C:\\l\\c.txt", "c");
+  Write("C:\\keep.txt", "k");
+  EXPECT_TRUE(fs.DeleteFiles("C:\\l\\a<b.txt; C:\\l\\b.txt;C:\\l\\*.txt;C:\\l\\b.txt"));
+  EXPECT_FALSE(Exists("C:\\l\\b.txt"));
+  EXPECT_TRUE(Exists("C:\\l\\c.txt"));
+  EXPECT_TRUE(boxes_.empty());
+
+  // A failing entry ends the list with the message box; the items before it stay deleted.
+  EXPECT_FALSE(fs.DeleteFiles("C:\\l\\c.txt;C:\\;C:\\keep.txt"));
+  EXPECT_FALSE(Exists("C:\\l\\c.txt"));
+  EXPECT_TRUE(Exists("C:\\keep.txt"));
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0], "Error (DeleteFiles): Bad file name or number\r\nError Number: 52");
+  EXPECT_EQ(boxes_[0], "Error (DeleteFiles): File not found\r\nError Number: 53");
 }
 
 // Roots below the test's prefix only: the host root's spellings are covered by the root rule (paths_test).

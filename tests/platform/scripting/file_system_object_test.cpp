@@ -92,6 +92,7 @@ TEST_F(FileSystemObjectTest, FailuresRaiseTheRuntimeNumbers) {
   write("app/ro.txt", "r");
   fso_.GetFile("C:\\app\\ro.txt")->SetAttributes(1);
   write("app/empty.txt", "");
+  fs::create_directories(root_ / "unc");
   struct Case {
     const char* what;
     std::function<void()> call;
@@ -101,6 +102,8 @@ TEST_F(FileSystemObjectTest, FailuresRaiseTheRuntimeNumbers) {
       {"GetFolder missing", [&] { fso_.GetFolder("C:\\none"); }, 76},
       {"CreateFolder existing", [&] { fso_.CreateFolder("C:\\APP"); }, 58},
       {"CreateFolder without parent", [&] { fso_.CreateFolder("C:\\no\\such"); }, 76},
+      {"CreateFolder of a server", [&] { fso_.CreateFolder("\\\\srv"); }, 76},
+      {"CreateFolder of a share", [&] { fso_.CreateFolder("\\\\srv\\share"); }, 76},
       {"CopyFile no match", [&] { fso_.CopyFile("C:\\app\\*.doc", "C:\\app\\sub2\\"); }, 53},
       {"CopyFile onto existing", [&] { fso_.CopyFile("C:\\app\\A.txt", "C:\\app\\b.txt", false); }, 58},
       {"CopyFile into missing folder", [&] { fso_.CopyFile("C:\\app\\A.txt", "C:\\nowhere\\"); }, 76},
