@@ -70,6 +70,8 @@ std::string parentPath(std::string_view path) {
   std::string p = normalizePath(path);
   size_t cut = p.find_last_of("\\/");
   if (cut == std::string::npos) return "";
+  // "\\server" and "\\server\share" are roots of the network: they have no parent.
+  if (p.rfind("\\\\", 0) == 0 && p.find_first_of("\\/", 2) >= cut) return "";
   if (cut == 0) return p.substr(0, 1);                 // "/x" -> "/"
   if (cut == 2 && p[1] == ':') return p.substr(0, 3);  // "C:\x" -> "C:\"
   return p.substr(0, cut);

@@ -50,12 +50,16 @@ class FileSystemObjectTest : public ::testing::Test {
 // Roots below the test's prefix only; the host root's spellings are covered by the root rule (paths_test).
 TEST_F(FileSystemObjectTest, DeleteNeverRemovesARoot) {
   testing::WriteFileText(root_ / "unc/srv/share/keep.txt", "s");
-  for (std::string root : {"C:\\", "C:", "\\\\srv\\share", "\\\\srv\\share\\"}) {
+  // "\\srv" stays a server name, never "\srv" (a folder of the current drive, or the host's /srv).
+  for (std::string root : {"C:\\", "C:", "\\\\srv", "\\\\srv\\", "\\\\srv\\share", "\\\\srv\\share\\"}) {
     EXPECT_EQ(ErrorNumberOf([&] { fso_.DeleteFolder(root, true); }), 53) << root;
     EXPECT_EQ(ErrorNumberOf([&] { fso_.GetFolder(root)->Delete(true); }), 53) << root;
   }
   EXPECT_EQ(read("app/A.txt"), "a");
   EXPECT_EQ(testing::ReadFileText(root_ / "unc/srv/share/keep.txt"), "s");
+  for (const char* root : {"\\\\srv", "\\\\srv\\share"}) EXPECT_EQ(fso_.GetParentFolderName(root), "") << root;
+  EXPECT_EQ(fso_.GetParentFolderName("\\\\srv\\share\\keep.txt"), "\\\\srv\\share");
+  EXPECT_TRUE(fso_.GetFolder("\\\\srv\\share")->IsRootFolder());
 }
 
 TEST_F(FileSystemObjectTest, WalksFoldersInListingOrderWithoutRegardToCase) {
