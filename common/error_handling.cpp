@@ -38,7 +38,7 @@ std::string GetSystemErrorText(int32_t lngErrorCode) noexcept {
 
 void ShowMessageBox(const std::string& strText) noexcept {
   try {
-    ui::MessageBox(strText, ui::kOkOnly, ThisProgram().name);
+    ui::MessageBox(strText, ui::kOkOnly, ProgramTitle());
   } catch (...) {
   }
 }

@@ -12,8 +12,9 @@ namespace qd::os {
 
 std::uint32_t InitializeMachinePrefix() {
   std::string user = GetEnvironmentVariable("USERNAME").value_or("user");
-  const std::vector<std::string> folders = {"C:\\windows\\temp", "C:\\Program Files\\Common Files", "C:\\ProgramData",
-                                            "C:\\users\\Public", "C:\\users\\" + user};
+  const std::vector<std::string> folders = {
+      "C:\\windows\\system32", "C:\\windows\\temp", "C:\\Program Files\\Common Files",
+      "C:\\ProgramData",       "C:\\users\\Public", "C:\\users\\" + user};
   for (const std::string& folder : folders) {
     std::error_code ec;
     std::filesystem::create_directories(ToHostPath(folder), ec);

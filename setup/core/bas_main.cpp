@@ -1,0 +1,132 @@
+#include "setup/core/bas_main.h"
+
+#include "common/report.h"
+#include "platform/ui/user_interface.h"
+#include "setup/core/error_box.h"
+#include "setup/core/px_setup.h"
+#include "setup/core/special_folder.h"
+#include "setup/core/talvo_version.h"
+
+namespace qd::basMain {
+namespace {
+
+bool g_statusShown = false;
+
+}  // namespace
+
+bool UpdateStatusDialog(const std::string& strText) {
+  Report r("", "UpdateStatusDialog");
+  r.LineLabel(", @ Line#");
+  return GuardOr(r, false, [&] {
+    r.At(1);
+    if (!g_statusShown) {
+      ui::CurrentInterface().ShowStatus("");
+      g_statusShown = true;
+    }
+    r.At(2);
+    ui::CurrentInterface().ShowStatus(strText);
+    return true;
+  });
+}
+
+void CloseStatusDialog() {
+  Report r("", "CloseStatusDialog");
+  r.Form(Report::LineForm::Comma);
+  GuardOr(r, 0, [&] {
+    r.At(1);
+    if (g_statusShown) ui::CurrentInterface().CloseStatus();
+    g_statusShown = false;
+    return 0;
+  });
+}
+
+ExitStatus Main() {
+  setup::ResetReportedFailures();
+  Report r("", "Main");
+  r.Form(Report::LineForm::Comma);
+  ExitStatus status = kCompleted;
+  try {
+    r.At(1);
+    PxSetup setup;
+    setup.Init();
+    NetInstallation net;
+    CQdSpecialFolder folders;
+    TalvoVersion version;
+
+    r.At(2);
+    if (!setup.DisplayWelcomeMessage()) return kDeclined;
+    r.At(3);
+    if (!setup.DisplayStopServicesMessage()) return kDeclined;
+    r.At(4);
+    if (!net.MeetsRequirements()) {
+      int32_t mode = setup.SetupMode();
+      if (mode == 4 || mode == 1) setup.DisplayNetFrameworkMessage();
+      return kRequirementNotMet;
+    }
+    r.At(5);
+    if (!setup.CheckRequiredVersion(version)) return kRequirementNotMet;
+    // Nothing in the installation has changed up to here.
+
+    r.At(6);
+    const std::string shortName = setup.GetProductShortName();
+    UpdateStatusDialog("Updating " + shortName + " Databases...");
+    setup.RunSQLScripts(folders.GetServerLocation(), 1);
+
+    r.At(7);
+    setup.DeleteFolders();
+    setup.DeleteFiles();
+    setup.DeleteWinScheduledTasks();
+
+    r.At(8);
+    const std::string package = setup.PackageFolder();
+    const std::string copying = "Copying " + shortName + " Files...";
+    UpdateStatusDialog(copying);
+    setup.SetupServerFiles(package, folders.GetServerLocation(), folders.GetToolsLocation());
+    UpdateStatusDialog(copying);
+    setup.SetupCommonFiles(package, folders.GetHalvornCommonFolder(), folders.GetToolsLocation());
+    UpdateStatusDialog(copying);
+    setup.SetupToolsFiles(package, folders.GetToolsLocation());
+    UpdateStatusDialog(copying);
+    setup.CopyKLDFiles(package, folders.GetToolsLocation());
+    UpdateStatusDialog(copying);
+    setup.SetupSystemFiles(package, folders.GetWinSysFolder(), folders.GetToolsLocation());
+
+    r.At(9);
+    for (const char* suffix : {"", "1", "2"}) setup.RunExtApp(false, suffix);
+    r.At(10);
+    setup.RunAdditionalTasks();
+    r.At(11);
+    CloseStatusDialog();
+
+    r.At(12);
+    if (setup.IsLastSetup()) {
+      r.At(13);
+      UpdateStatusDialog("Updating " + shortName + " Installation...");
+      setup.RunAppSetupTasks();
+      CloseStatusDialog();
+      setup.GenerateAdminAndViews();
+    }
+
+    r.At(14);
+    version.UpdateBuildNumber(setup.GetBuildNumber());
+    r.At(15);
+    setup.RunSQLScripts(folders.GetServerLocation(), 2);
+
+    r.At(16);
+    int32_t mode = setup.SetupMode();
+    if (mode == 4 || mode == 3) {
+      setup.DisplayUpdatedMessage();
+      setup.DisplayStartServicesMessage();
+    }
+    r.At(17);
+    for (const char* suffix : {"", "1", "2"}) setup.RunExtApp(true, suffix);
+    status = setup::ReportedFailures() > 0 ? kCompletedWithFailures : kCompleted;
+  } catch (...) {
+    setup::ReportWithErrorBox(r, "Main");
+    status = kAborted;
+  }
+  CloseStatusDialog();
+  return status;
+}
+
+}  // namespace qd::basMain

@@ -1,0 +1,94 @@
+#pragma once
+// The update of one installation: the settings of the package, the product's names
+// and builds, the operator's questions, and the steps the sequence runs.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/automation/variant.h"
+#include "setup/core/ini_file.h"
+#include "setup/core/special_folder.h"
+
+namespace qd {
+
+class CQdFileSystem;
+class TalvoVersion;
+
+class PxSetup {
+ public:
+  static constexpr const char* kClassName = "PxSetup";
+  static constexpr const char* kSection = "Options";
+
+  PxSetup();
+  ~PxSetup();
+  PxSetup(const PxSetup&) = delete;
+  PxSetup& operator=(const PxSetup&) = delete;
+
+  // Binds "setup.ini" in the package folder.
+  void Init();
+
+  // --- command line and mode -------------------------------------------------
+  // The arguments of the text (the program's own command line when empty), at most
+  // maxIndex + 1 of them, as an array from 0; Empty when there are none.
+  Variant GetCommandLine(int32_t lngMaxIndex = 10, const std::string& strCommandLine = {});
+  Variant GetCommandLineArgument(const Variant& varArguments, const std::string& strName);
+  int32_t SetupMode();
+
+  // --- settings, names and builds ---------------------------------------------
+  IniFile& Settings() noexcept { return ini_; }
+  CQdSpecialFolder& SpecialFolders() noexcept { return *folders_; }
+  CQdFileSystem& FileSystem() noexcept { return *fs_; }
+  std::string PackageFolder() const;
+  std::string GetProductName();
+  std::string GetProductShortName();
+  std::string GetBuildNumber();
+  // A settings key read as a number (empty or not a number: 0).
+  int32_t GetIntegerValue(const std::string& strKey);
+  bool CheckRequiredVersion(TalvoVersion& version);
+
+  // --- what the operator is shown ----------------------------------------------
+  bool DisplayWelcomeMessage();
+  bool DisplayStopServicesMessage();
+  void DisplayStartServicesMessage();
+  void DisplayNetFrameworkMessage();
+  // Step 12: whether this is the last setup of a chain (asked in mode 4).
+  bool IsLastSetup();
+  void DisplayUpdatedMessage();
+
+  // --- steps of the update ----------------------------------------------------
+  bool RunSQLScripts(const std::string& strServerFolder, int32_t lngEvent);
+  bool DeleteFolders();
+  bool DeleteFiles();
+  void DeleteWinScheduledTasks();
+  bool SetupServerFiles(const std::string& strPackageFolder, const std::string& strServerFolder,
+                        const std::string& strToolsFolder);
+  bool SetupCommonFiles(const std::string& strPackageFolder, const std::string& strCommonFolder,
+                        const std::string& strToolsFolder);
+  bool SetupToolsFiles(const std::string& strPackageFolder, const std::string& strToolsFolder);
+  bool CopyKLDFiles(const std::string& strPackageFolder, const std::string& strToolsFolder);
+  bool SetupSystemFiles(const std::string& strPackageFolder, const std::string& strSystemFolder,
+                        const std::string& strToolsFolder);
+  bool RunExtApp(bool fAtEnd, const std::string& strSuffix);
+  bool RunAdditionalTasks();
+  bool RunAppSetupTasks();
+  bool GenerateAdminAndViews();
+
+  // The SQL login's password once one has worked (kept for the whole run).
+  std::string& RememberedSqlPassword() noexcept { return sqlPassword_; }
+
+ private:
+  // Shows a box with the product name as title.
+  int32_t Ask(const std::string& strText, int32_t lngButtons);
+  void StepRan(const char* step, const std::string& details = {});
+
+  IniFile ini_;
+  std::unique_ptr<CQdSpecialFolder> folders_;
+  std::unique_ptr<CQdFileSystem> fs_;
+  std::string productName_;
+  std::string productShortName_;
+  std::string sqlPassword_;
+  int32_t setupMode_ = 0;
+};
+
+}  // namespace qd

@@ -1,0 +1,87 @@
+#pragma once
+// An installed server in a temporary prefix (registry values, the server folder with
+// "brinmor.ini", the package folder C:\app holding "setup.ini") and a capture
+// interface that answers the setup's questions.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/os/paths.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/user_interface.h"
+#include "setup/core/command_line.h"
+#include "setup/core/error_box.h"
+#include "tests/support/common_fixture.h"
+#include "tests/support/file_text.h"
+
+namespace qd::testing {
+
+class SetupFixture : public CommonFixture {
+ protected:
+  void SetUp() override {
+    CommonFixture::SetUp();
+    WriteMachineRegistry(394254);
+    WriteWindowsFile("C:\\Server\\brinmor.ini", "[RazeruzIreVersion]\r\nBuildNumber=482\r\n");
+    std::filesystem::create_directories(os::ToHostPath("C:\\Tools"));
+    ui_ = std::make_shared<ui::CaptureInterface>();
+    ui::SetCurrentInterface(ui_);
+    setup::SetProgramArguments({});
+    setup::ResetReportedFailures();
+  }
+
+  void TearDown() override {
+    ui::SetCurrentInterface(nullptr);
+    setup::SetProgramArguments({});
+    CommonFixture::TearDown();
+  }
+
+  void WriteMachineRegistry(int netRelease, const std::string& more = {}) {
+    char release[16];
+    std::snprintf(release, sizeof release, "%08x", netRelease);
+    WriteRegistry(
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorn]\r\n\"EventLogLevel\"=dword:ffffffff\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorn\\Razeruzire]\r\n\"BrinmorPath\"=\"C:\\\\Server\"\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorn\\Razeruzire\\plenora\\1.0]\r\n\"InstallDir\"=\"C:\\\\Tools\"\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion]\r\n"
+        "\"ProgramFilesDir\"=\"C:\\\\Program Files\"\r\n"
+        "\"CommonFilesDir\"=\"C:\\\\Program Files\\\\Common Files\"\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full]\r\n\"Release\"=dword:" +
+        std::string(release) + "\r\n\r\n" + more);
+  }
+
+  static void WriteWindowsFile(const std::string& windowsPath, const std::string& text) {
+    WriteFileText(os::ToHostPath(windowsPath), text);
+  }
+  static std::string ReadWindowsFile(const std::string& windowsPath) {
+    return ReadFileText(os::ToHostPath(windowsPath));
+  }
+
+  // "setup.ini" of the package with the [Options] lines given.
+  static void WriteOptions(const std::string& lines) {
+    WriteWindowsFile("C:\\app\\setup.ini", "[Options]\r\n" + lines);
+  }
+
+  // The messages shown, in order.
+  std::vector<ui::ShownItem> Messages() const {
+    std::vector<ui::ShownItem> out;
+    for (const ui::ShownItem& item : ui_->Shown())
+      if (item.kind == ui::ShownItem::Kind::Message) out.push_back(item);
+    return out;
+  }
+  std::vector<std::string> MessageTexts() const {
+    std::vector<std::string> out;
+    for (const ui::ShownItem& item : Messages()) out.push_back(item.text);
+    return out;
+  }
+
+  bool Logged(const std::string& text) {
+    for (const os::CapturedEvent& e : Events())
+      if (e.text.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  std::shared_ptr<ui::CaptureInterface> ui_;
+};
+
+}  // namespace qd::testing
