@@ -1,0 +1,32 @@
+// setup: updates the installed server from the update package that holds this
+// program ("setup.ini" and the payload folders beside it).
+//
+//   setup                 the interactive update: questions, warnings, closing messages
+//   setup /mode N         one link of a chain of updates (see the README for the modes)
+//
+// The user interface comes from the environment (QD_UI, QD_UI_ANSWERS,
+// QD_UI_TRANSCRIPT); the exit status tells how the run ended (basMain::ExitStatus).
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "common/this_program.h"
+#include "platform/ui/interface_from_environment.h"
+#include "setup/core/bas_main.h"
+#include "setup/core/command_line.h"
+#include "setup/core/error_box.h"
+
+int main(int argc, char** argv) {
+  qd::setup::SetProgramArguments(std::vector<std::string>(argv + 1, argv + argc));
+  qd::SetProgramTitle(qd::setup::kProgramTitle);
+  try {
+    qd::ui::SetCurrentInterface(qd::ui::MakeInterfaceFromEnvironment());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "setup: %s\n", e.what());
+    return qd::basMain::kBadInvocation;
+  }
+  int status = qd::basMain::Main();
+  qd::ui::SetCurrentInterface(nullptr);
+  return status;
+}

@@ -1,0 +1,293 @@
+// The built setup program run as an operator or an outer installer runs it: from its
+// update package in a machine prefix, answered from an answers file, its transcript,
+// log and exit status read back.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/file_text.h"
+#include "tests/support/temp_folder.h"
+
+extern char** environ;
+
+namespace qd::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One line of the transcript: its kind and its name=value pairs.
+struct Entry {
+  std::string kind;
+  std::map<std::string, std::string> values;
+  std::string operator[](const std::string& name) const {
+    auto it = values.find(name);
+    return it == values.end() ? std::string() : it->second;
+  }
+};
+
+Entry ParseEntry(const std::string& line) {
+  Entry entry;
+  size_t at = line.find(' ');  // after the time
+  size_t end = line.find(' ', at + 1);
+  entry.kind = line.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+  at = end;
+  while (at != std::string::npos && at < line.size()) {
+    ++at;
+    size_t eq = line.find('=', at);
+    if (eq == std::string::npos) break;
+    std::string name = line.substr(at, eq - at);
+    std::string value;
+    at = eq + 1;
+    if (at < line.size() && line[at] == '"') {
+      for (++at; at < line.size() && line[at] != '"'; ++at) {
+        if (line[at] != '\\') {
+          value += line[at];
+          continue;
+        }
+        char c = line[++at];
+        value += c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c;
+      }
+      ++at;
+    } else {
+      size_t stop = line.find(' ', at);
+      value = line.substr(at, stop == std::string::npos ? std::string::npos : stop - at);
+      at = stop == std::string::npos ? line.size() : stop;
+    }
+    entry.values[name] = value;
+    if (at < line.size() && line[at] != ' ') break;
+  }
+  return entry;
+}
+
+struct Run {
+  int status = -1;
+  std::vector<Entry> transcript;
+  std::string log;
+
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> out;
+    for (const Entry& e : transcript)
+      if (e.kind == "message") out.push_back(e["text"]);
+    return out;
+  }
+};
+
+class SetupProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    prefix_ = root_.path() / "prefix";
+    package_ = prefix_ / "drive_c" / "Updates" / "Build 500";
+    fs::create_directories(package_);
+    fs::create_directories(prefix_ / "drive_c" / "Tools");
+    WriteRegistry(394254);
+    WriteFileText(prefix_ / "drive_c" / "Server" / "brinmor.ini", "[RazeruzIreVersion]\r\nBuildNumber=482\r\n");
+    // The package carries its own copy of the program.
+    std::error_code ec;
+    fs::create_hard_link(QD_SETUP_PROGRAM, package_ / "setup", ec);
+    if (ec) fs::copy_file(QD_SETUP_PROGRAM, package_ / "setup");
+  }
+
+  void WriteRegistry(int netRelease) {
+    char release[16];
+    std::snprintf(release, sizeof release, "%08x", netRelease);
+    WriteFileText(prefix_ / "system.reg",
+                  "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorn\\Razeruzire]\r\n"
+                  "\"BrinmorPath\"=\"C:\\\\Server\"\r\n\r\n"
+                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorn\\Razeruzire\\plenora\\1.0]\r\n"
+                  "\"InstallDir\"=\"C:\\\\Tools\"\r\n\r\n"
+                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full]\r\n"
+                  "\"Release\"=dword:" +
+                      std::string(release) + "\r\n");
+  }
+
+  void WriteOptions(const std::string& lines) { WriteFileText(package_ / "setup.ini", "[Options]\r\n" + lines); }
+  std::string InstalledIni() { return ReadFileText(prefix_ / "drive_c" / "Server" / "brinmor.ini"); }
+
+  Run RunSetup(const std::vector<std::string>& arguments, const std::string& answers = "",
+               const std::map<std::string, std::string>& settings = {}) {
+    const fs::path answersFile = root_.path() / "answers.txt";
+    const fs::path transcript = root_.path() / "transcript.txt";
+    const fs::path log = root_.path() / "setup.log";
+    WriteFileText(answersFile, answers);
+    fs::remove(transcript);
+    fs::remove(log);
+
+    std::map<std::string, std::string> ours = {{"QD_PREFIX", prefix_.string()},
+                                               {"QD_UI", "unattended"},
+                                               {"QD_UI_ANSWERS", answersFile.string()},
+                                               {"QD_UI_TRANSCRIPT", transcript.string()},
+                                               {"QD_EVENTLOG_FILE", log.string()}};
+    for (const auto& [name, value] : settings) ours[name] = value;
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (std::string(*e).rfind("QD_", 0) != 0) env.push_back(*e);
+    for (const auto& [name, value] : ours) env.push_back(name + "=" + value);
+    std::vector<std::string> args = {(package_ / "setup").string()};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid = 0;
+    Run run;
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+      ADD_FAILURE() << "cannot start " << argv[0];
+      return run;
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    if (fs::exists(transcript)) {
+      std::string text = ReadFileText(transcript);
+      for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        run.transcript.push_back(ParseEntry(text.substr(start, end - start)));
+    }
+    if (fs::exists(log)) run.log = ReadFileText(log);
+    return run;
+  }
+
+  TempFolder root_{"qd-setup-program"};
+  fs::path prefix_;
+  fs::path package_;
+};
+
+const char* kOptions = "ProductName=Kelli Desk\r\nProductShortName=Kelli\r\nBuildNumber=500\r\nShowMsgStopServices=1\r\n";
+
+TEST_F(SetupProgramTest, ModesFromTheCommandLine) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> firstWords;  // of the messages, in order
+    bool lastSteps;
+  } cases[] = {
+      {{}, {"This setup", "Before clicking", "Is this", "The Kelli", "You can"}, true},
+      {{"/mode", "4"}, {"This setup", "Before clicking", "Is this", "The Kelli", "You can"}, true},
+      {{"/mode", "1"}, {"This setup", "Before clicking"}, false},
+      {{"/MODE", "1"}, {"This setup", "Before clicking"}, false},
+      {{"/modeX", "1"}, {"This setup", "Before clicking"}, false},
+      {{"/mode", "3"}, {"The Kelli", "You can"}, true},
+      {{"/mode", "0"}, {}, false},
+      {{"/mode"}, {}, false},
+      {{"/mode", "3", "/mode", "1"}, {"This setup", "Before clicking"}, false},
+      {{"/"}, {"This setup", "Before clicking", "Is this", "The Kelli", "You can"}, true},
+      {{"/other"}, {}, false},
+      // Twelve arguments: the twelfth (the mode) is never read.
+      {{"/a", "/b", "/c", "/d", "/e", "/f", "/g", "/h", "/i", "/j", "/k", "/mode 3"}, {}, false},
+  };
+  for (const Case& c : cases) {
+    WriteOptions(kOptions);
+    WriteFileText(prefix_ / "drive_c" / "Server" / "brinmor.ini", "[RazeruzIreVersion]\r\nBuildNumber=482\r\n");
+    Run run = RunSetup(c.arguments, "Yes\nOK\nYes\n");
+    std::string label = c.arguments.empty() ? "(none)" : c.arguments[0] + "...";
+    EXPECT_EQ(run.status, 0) << label;
+    std::vector<std::string> words;
+    for (const std::string& text : run.Messages()) {
+      size_t second = text.find(' ', text.find(' ') + 1);
+      words.push_back(text.substr(0, second));
+    }
+    EXPECT_EQ(words, c.firstWords) << label;
+    EXPECT_EQ(run.log.find("PxSetup.RunAppSetupTasks, Step reached") != std::string::npos, c.lastSteps) << label;
+    EXPECT_NE(run.log.find("PxSetup.RunSQLScripts, Step reached: C:\\Server, Event:2"), std::string::npos) << label;
+    EXPECT_EQ(InstalledIni(), "[RazeruzIreVersion]\r\nBuildNumber=500\r\n") << label;
+  }
+}
+
+TEST_F(SetupProgramTest, InteractiveRunShowsEveryTextInOrder) {
+  WriteOptions(std::string(kOptions) + "AltWelcomeMessage=Update Kelli?\\nReally?\r\nEvaluatorNotInVersion=1\r\n");
+  Run run = RunSetup({}, "Yes\nOK\nYes\n");
+  ASSERT_EQ(run.status, 0);
+  std::vector<std::string> expected = {
+      "Update Kelli?\r\nReally?",
+      "Before clicking OK to update the Kelli installation, please do the following:\r\n\r\n- Unload all Kelli "
+      "virtual directories and application pools in IIS, or stop the web site and application pools in IIS.\r\n\r\n"
+      "- Stop the following services:\r\n\t- Qd Issue Agent\r\n\t- Qd Mail Integration Agent\r\n\t- Ostrell "
+      "Integrations Service\r\n\r\n- Close any instances of the Plenora or Kelli Admin that are currently running on "
+      "this machine.\r\n\r\nClick Cancel to update the Kelli installation at a later time.",
+      "Is this your last Kelli setup?\r\n\r\nIf you have additional Kelli setups to install click No, otherwise "
+      "click Yes.",
+      "The Kelli installation was updated.",
+      "You can now restart any IIS web sites and application pools, and the Qd Issue Agent service."};
+  EXPECT_EQ(run.Messages(), expected);
+  std::vector<std::string> buttons, answers, titles;
+  for (const Entry& e : run.transcript) {
+    if (e.kind != "message") continue;
+    buttons.push_back(e["buttons"]);
+    answers.push_back(e["answer"]);
+    titles.push_back(e["title"]);
+  }
+  EXPECT_EQ(buttons, (std::vector<std::string>{"Yes No", "OK Cancel", "Yes No", "OK", "OK"}));
+  EXPECT_EQ(answers, (std::vector<std::string>{"Yes", "OK", "Yes", "OK", "OK"}));
+  EXPECT_EQ(titles, std::vector<std::string>(5, "Kelli Desk"));
+  // The status window's texts between the questions.
+  std::vector<std::string> statuses;
+  for (const Entry& e : run.transcript)
+    if (e.kind == "status" && !e["text"].empty()) statuses.push_back(e["text"]);
+  EXPECT_EQ(statuses, (std::vector<std::string>{"Updating Kelli Databases...", "Copying Kelli Files...",
+                                                "Updating Kelli Installation..."}));
+}
+
+TEST_F(SetupProgramTest, GatesEndTheRunWithTheirExitStatus) {
+  struct Case {
+    const char* what;
+    int netRelease;
+    std::string options;
+    std::string answers;
+    int status;
+    std::string lastMessage;
+  } cases[] = {
+      {"No to the welcome", 394254, kOptions, "No\n", 1, "This setup will"},
+      {"Cancel to the stop-services warning", 394254, kOptions, "Yes\nCancel\n", 1, "Before clicking OK"},
+      {".NET one release too old", 394253, kOptions, "Yes\nOK\n", 2, "It is necessary to have at least .Net"},
+      {"installed build lower than required", 394254, std::string(kOptions) + "RequiredBuild=499;500\r\n",
+       "Yes\nOK\n", 2, "The version of Kelli that you have installed (482) is less than"},
+      {"installed build listed", 394254, std::string(kOptions) + "RequiredBuild=480;482\r\n", "Yes\nOK\nYes\n", 0,
+       "You can now restart"},
+  };
+  for (const Case& c : cases) {
+    WriteRegistry(c.netRelease);
+    WriteOptions(c.options);
+    WriteFileText(prefix_ / "drive_c" / "Server" / "brinmor.ini", "[RazeruzIreVersion]\r\nBuildNumber=482\r\n");
+    Run run = RunSetup({}, c.answers);
+    EXPECT_EQ(run.status, c.status) << c.what;
+    ASSERT_FALSE(run.Messages().empty()) << c.what;
+    EXPECT_EQ(run.Messages().back().rfind(c.lastMessage, 0), 0u) << c.what << ": " << run.Messages().back();
+    if (c.status != 0) {
+      EXPECT_EQ(InstalledIni(), "[RazeruzIreVersion]\r\nBuildNumber=482\r\n") << c.what;
+      EXPECT_EQ(run.log.find("Step reached"), std::string::npos) << c.what;
+    }
+  }
+}
+
+TEST_F(SetupProgramTest, ABadInterfaceSettingStopsBeforeTheRun) {
+  WriteOptions(kOptions);
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> settings;
+  } cases[] = {
+      {"unknown interface", {{"QD_UI", "window"}}},
+      {"answers file missing", {{"QD_UI_ANSWERS", (root_.path() / "none.txt").string()}}},
+  };
+  for (const Case& c : cases) {
+    Run run = RunSetup({"/mode", "3"}, "", c.settings);
+    EXPECT_EQ(run.status, 64) << c.what;
+    EXPECT_TRUE(run.transcript.empty()) << c.what;
+    EXPECT_EQ(InstalledIni(), "[RazeruzIreVersion]\r\nBuildNumber=482\r\n") << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace qd::testing
