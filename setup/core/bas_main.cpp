@@ -1,16 +1,19 @@
 #include "setup/core/bas_main.h"
 
+#include <memory>
+
 #include "common/report.h"
-#include "platform/ui/user_interface.h"
 #include "setup/core/error_box.h"
 #include "setup/core/px_setup.h"
 #include "setup/core/special_folder.h"
 #include "setup/core/talvo_version.h"
+#include "setup/status/cqd_status_dialog.h"
 
 namespace qd::basMain {
 namespace {
 
-bool g_statusShown = false;
+// The status window of the run, from the first status text to its closing.
+std::unique_ptr<CQdStatusDialog> g_statusDialog;
 
 }  // namespace
 
@@ -19,12 +22,12 @@ bool UpdateStatusDialog(const std::string& strText) {
   r.LineLabel(", @ Line#");
   return GuardOr(r, false, [&] {
     r.At(1);
-    if (!g_statusShown) {
-      ui::CurrentInterface().ShowStatus("");
-      g_statusShown = true;
+    if (!g_statusDialog) {
+      g_statusDialog = std::make_unique<CQdStatusDialog>();
+      g_statusDialog->ShowDialog("", 0);
     }
     r.At(2);
-    ui::CurrentInterface().ShowStatus(strText);
+    g_statusDialog->UpdateDialog(Variant(strText));
     return true;
   });
 }
@@ -34,8 +37,9 @@ void CloseStatusDialog() {
   r.Form(Report::LineForm::Comma);
   GuardOr(r, 0, [&] {
     r.At(1);
-    if (g_statusShown) ui::CurrentInterface().CloseStatus();
-    g_statusShown = false;
+    if (g_statusDialog) g_statusDialog->CloseDialog();
+    r.At(2);
+    g_statusDialog.reset();
     return 0;
   });
 }

@@ -16,10 +16,12 @@
 #include "setup/core/bas_main.h"
 #include "setup/core/command_line.h"
 #include "setup/core/error_box.h"
+#include "setup/status/status_resources.h"
 
 int main(int argc, char** argv) {
   qd::setup::SetProgramArguments(std::vector<std::string>(argv + 1, argv + argc));
   qd::SetProgramTitle(qd::setup::kProgramTitle);
+  qd::RegisterSetupResources();
   try {
     qd::ui::SetCurrentInterface(qd::ui::MakeInterfaceFromEnvironment());
   } catch (const std::exception& e) {

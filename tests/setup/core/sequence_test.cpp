@@ -86,10 +86,10 @@ TEST_F(SequenceTest, StatusWindowFollowsTheSequence) {
     if (item.kind == ShownItem::Kind::Status && !item.text.empty()) statuses.push_back(item.text);
     if (item.kind == ShownItem::Kind::StatusClosed) statuses.push_back("(closed)");
   }
-  std::vector<std::string> expected = {"Updating Kelli Databases..."};
-  for (int i = 0; i < 5; ++i) expected.push_back("Copying Kelli Files...");
-  expected.insert(expected.end(), {"(closed)", "Updating Kelli Installation...", "(closed)"});
-  EXPECT_EQ(statuses, expected);
+  // The window redraws only a changed text: the five copy steps show one.
+  EXPECT_EQ(statuses, (std::vector<std::string>{"Updating Kelli Databases...", "Copying Kelli Files...", "(closed)",
+                                                "Updating Kelli Installation...", "(closed)"}));
+  EXPECT_TRUE(Logged("PxSetup.SetupSystemFiles, Step reached"));
 }
 
 TEST_F(SequenceTest, AnswersAtTheGatesEndTheRunWithNothingChanged) {

@@ -1,8 +1,8 @@
 // The built setup program run as an operator or an outer installer runs it: from its
 // update package in a machine prefix, answered from an answers file, its transcript,
 // log and exit status read back.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,7 +67,7 @@ Entry ParseEntry(const std::string& line) {
   return entry;
 }
 
-struct Run {
+struct RunResult {
   int status = -1;
   std::vector<Entry> transcript;
   std::string log;
@@ -111,8 +111,8 @@ class SetupProgramTest : public ::testing::Test {
   void WriteOptions(const std::string& lines) { WriteFileText(package_ / "setup.ini", "[Options]\r\n" + lines); }
   std::string InstalledIni() { return ReadFileText(prefix_ / "drive_c" / "Server" / "brinmor.ini"); }
 
-  Run RunSetup(const std::vector<std::string>& arguments, const std::string& answers = "",
-               const std::map<std::string, std::string>& settings = {}) {
+  RunResult RunSetup(const std::vector<std::string>& arguments, const std::string& answers = "",
+                     const std::map<std::string, std::string>& settings = {}) {
     const fs::path answersFile = root_.path() / "answers.txt";
     const fs::path transcript = root_.path() / "transcript.txt";
     const fs::path log = root_.path() / "setup.log";
@@ -142,7 +142,7 @@ class SetupProgramTest : public ::testing::Test {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     pid_t pid = 0;
-    Run run;
+    RunResult run;
     int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
@@ -166,7 +166,8 @@ class SetupProgramTest : public ::testing::Test {
   fs::path package_;
 };
 
-const char* kOptions = "ProductName=Kelli Desk\r\nProductShortName=Kelli\r\nBuildNumber=500\r\nShowMsgStopServices=1\r\n";
+const char* kOptions =
+    "ProductName=Kelli Desk\r\nProductShortName=Kelli\r\nBuildNumber=500\r\nShowMsgStopServices=1\r\n";
 
 TEST_F(SetupProgramTest, ModesFromTheCommandLine) {
   struct Case {
@@ -191,7 +192,7 @@ TEST_F(SetupProgramTest, ModesFromTheCommandLine) {
   for (const Case& c : cases) {
     WriteOptions(kOptions);
     WriteFileText(prefix_ / "drive_c" / "Server" / "brinmor.ini", "[RazeruzIreVersion]\r\nBuildNumber=482\r\n");
-    Run run = RunSetup(c.arguments, "Yes\nOK\nYes\n");
+    RunResult run = RunSetup(c.arguments, "Yes\nOK\nYes\n");
     std::string label = c.arguments.empty() ? "(none)" : c.arguments[0] + "...";
     EXPECT_EQ(run.status, 0) << label;
     std::vector<std::string> words;
@@ -208,7 +209,7 @@ TEST_F(SetupProgramTest, ModesFromTheCommandLine) {
 
 TEST_F(SetupProgramTest, InteractiveRunShowsEveryTextInOrder) {
   WriteOptions(std::string(kOptions) + "AltWelcomeMessage=Update Kelli?\\nReally?\r\nEvaluatorNotInVersion=1\r\n");
-  Run run = RunSetup({}, "Yes\nOK\nYes\n");
+  RunResult run = RunSetup({}, "Yes\nOK\nYes\n");
   ASSERT_EQ(run.status, 0);
   std::vector<std::string> expected = {
       "Update Kelli?\r\nReally?",
@@ -252,8 +253,8 @@ TEST_F(SetupProgramTest, GatesEndTheRunWithTheirExitStatus) {
       {"No to the welcome", 394254, kOptions, "No\n", 1, "This setup will"},
       {"Cancel to the stop-services warning", 394254, kOptions, "Yes\nCancel\n", 1, "Before clicking OK"},
       {".NET one release too old", 394253, kOptions, "Yes\nOK\n", 2, "It is necessary to have at least .Net"},
-      {"installed build lower than required", 394254, std::string(kOptions) + "RequiredBuild=499;500\r\n",
-       "Yes\nOK\n", 2, "The version of Kelli that you have installed (482) is less than"},
+      {"installed build lower than required", 394254, std::string(kOptions) + "RequiredBuild=499;500\r\n", "Yes\nOK\n",
+       2, "The version of Kelli that you have installed (482) is less than"},
       {"installed build listed", 394254, std::string(kOptions) + "RequiredBuild=480;482\r\n", "Yes\nOK\nYes\n", 0,
        "You can now restart"},
   };
@@ -261,7 +262,7 @@ TEST_F(SetupProgramTest, GatesEndTheRunWithTheirExitStatus) {
     WriteRegistry(c.netRelease);
     WriteOptions(c.options);
     WriteFileText(prefix_ / "drive_c" / "Server" / "brinmor.ini", "[RazeruzIreVersion]\r\nBuildNumber=482\r\n");
-    Run run = RunSetup({}, c.answers);
+    RunResult run = RunSetup({}, c.answers);
     EXPECT_EQ(run.status, c.status) << c.what;
     ASSERT_FALSE(run.Messages().empty()) << c.what;
     EXPECT_EQ(run.Messages().back().rfind(c.lastMessage, 0), 0u) << c.what << ": " << run.Messages().back();
@@ -282,7 +283,7 @@ TEST_F(SetupProgramTest, ABadInterfaceSettingStopsBeforeTheRun) {
       {"answers file missing", {{"QD_UI_ANSWERS", (root_.path() / "none.txt").string()}}},
   };
   for (const Case& c : cases) {
-    Run run = RunSetup({"/mode", "3"}, "", c.settings);
+    RunResult run = RunSetup({"/mode", "3"}, "", c.settings);
     EXPECT_EQ(run.status, 64) << c.what;
     EXPECT_TRUE(run.transcript.empty()) << c.what;
     EXPECT_EQ(InstalledIni(), "[RazeruzIreVersion]\r\nBuildNumber=482\r\n") << c.what;
