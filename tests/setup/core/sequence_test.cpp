@@ -232,6 +232,53 @@ TEST_F(SequenceTest, WelcomeAndStopServicesTextsFollowTheSettings) {
           kUpdated, "You can now restart any IIS web sites and application pools, and the Qd Issue Agent service."}));
 }
 
+TEST_F(SequenceTest, StopServicesWarningListsTheServicesOfThisVersion) {
+  struct Case {
+    const char* switches;
+    bool evaluator, mail, integrations;
+  } cases[] = {
+      {"", true, true, true},
+      {"EvaluatorNotInVersion=1\r\n", false, true, true},
+      {"MailIntNotInVersion=1\r\n", true, false, true},
+      {"PxIntNotInVersion=1\r\n", true, true, false},
+      {"EvaluatorNotInVersion=1\r\nMailIntNotInVersion=1\r\nPxIntNotInVersion=1\r\n", false, false, false},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    WriteOptions(std::string("ProductShortName=Kelli\r\nShowMsgStopServices=1\r\n") + c.switches);
+    setup::SetProgramArguments({"/mode", "1"});
+    ASSERT_EQ(basMain::Main(), basMain::kCompleted) << c.switches;
+    ASSERT_EQ(Messages().size(), 2u) << c.switches;
+    EXPECT_EQ(Messages()[1].text, StopServicesText(c.evaluator, c.mail, c.integrations)) << c.switches;
+  }
+}
+
+// A box that cannot be shown after the update: no step handles it, so the sequence ends
+// with the error box naming Main.
+class FailingInterface : public ui::CaptureInterface {
+ public:
+  int32_t ShowMessage(const std::string& prompt, int32_t buttons, const std::string& title) override {
+    if (prompt.find("installation was updated") != std::string::npos) RaiseError(err::OutOfMemory);
+    return CaptureInterface::ShowMessage(prompt, buttons, title);
+  }
+};
+
+TEST_F(SequenceTest, AFailureNoStepHandlesEndsTheRunWithTheBoxNamingMain) {
+  auto failing = std::make_shared<FailingInterface>();
+  ui::SetCurrentInterface(failing);
+  WriteOptions("BuildNumber=500\r\nExtAppEnd=x.exe\r\n");
+  setup::SetProgramArguments({"/mode", "3"});
+  EXPECT_EQ(basMain::Main(), basMain::kAborted);
+  std::vector<ShownItem> shown = failing->Shown();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().text, "Error (Main): Out of memory\r\nError Number: 7");
+  EXPECT_EQ(shown.back().title, "Setup");
+  EXPECT_TRUE(Logged(".Main, @Line#16"));
+  EXPECT_FALSE(Logged("PxSetup.RunExtApp, Step reached: Suffix:, End:True"));  // the rest is skipped
+  EXPECT_EQ(ReadWindowsFile("C:\\Server\\brinmor.ini"), "[RazeruzIreVersion]\r\nBuildNumber=500\r\n");
+}
+
 TEST_F(SequenceTest, DefaultsWithoutSettingsFile) {
   setup::SetProgramArguments({"/mode", "3"});
   EXPECT_EQ(basMain::Main(), basMain::kCompleted);
