@@ -5,6 +5,7 @@
 #include "common/report.h"
 #include "setup/core/error_box.h"
 #include "setup/core/px_setup.h"
+#include "setup/core/run_summary.h"
 #include "setup/core/special_folder.h"
 #include "setup/core/talvo_version.h"
 #include "setup/status/cqd_status_dialog.h"
@@ -46,6 +47,7 @@ void CloseStatusDialog() {
 
 ExitStatus Main() {
   setup::ResetReportedFailures();
+  setup::ResetRecordedProblems();
   Report r("", "Main");
   r.Form(Report::LineForm::Comma);
   ExitStatus status = kCompleted;
@@ -124,7 +126,9 @@ ExitStatus Main() {
     }
     r.At(17);
     for (const char* suffix : {"", "1", "2"}) setup.RunExtApp(true, suffix);
-    status = setup::ReportedFailures() > 0 ? kCompletedWithFailures : kCompleted;
+    setup::ReportProblemSummary();
+    bool failed = setup::ReportedFailures() > 0 || !setup::RecordedProblems().empty();
+    status = failed ? kCompletedWithFailures : kCompleted;
   } catch (...) {
     setup::ReportWithErrorBox(r, "Main");
     status = kAborted;

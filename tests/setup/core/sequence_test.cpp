@@ -2,6 +2,7 @@
 
 #include "platform/ui/message_box.h"
 #include "setup/core/bas_main.h"
+#include "setup/core/run_summary.h"
 #include "tests/setup/core/setup_fixture.h"
 
 namespace qd::testing {
@@ -277,6 +278,33 @@ TEST_F(SequenceTest, AFailureNoStepHandlesEndsTheRunWithTheBoxNamingMain) {
   EXPECT_TRUE(Logged(".Main, @Line#16"));
   EXPECT_FALSE(Logged("PxSetup.RunExtApp, Step reached: Suffix:, End:True"));  // the rest is skipped
   EXPECT_EQ(ReadWindowsFile("C:\\Server\\brinmor.ini"), "[RazeruzIreVersion]\r\nBuildNumber=500\r\n");
+}
+
+// Stands in for a copy step that could not copy a file: records the problem while the
+// copying text is shown.
+class ProblemAtCopyInterface : public ui::CaptureInterface {
+ public:
+  void ShowStatus(const std::string& text) override {
+    if (text.rfind("Copying", 0) == 0) setup::RecordProblem("File not copied: C:\\Server\\a.dll (Permission denied)");
+    CaptureInterface::ShowStatus(text);
+  }
+};
+
+TEST_F(SequenceTest, ProblemsDuringTheRunEndItWithASummaryAndTheFailureStatus) {
+  auto ui = std::make_shared<ProblemAtCopyInterface>();
+  ui::SetCurrentInterface(ui);
+  setup::RecordProblem("left over from an earlier run");
+  WriteOptions("BuildNumber=500\r\n");
+  setup::SetProgramArguments({"/mode", "0"});
+  EXPECT_EQ(basMain::Main(), basMain::kCompletedWithFailures);
+  std::vector<ShownItem> shown = ui->Shown();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().text,
+            "The update could not do everything (1 problem):\r\n- File not copied: C:\\Server\\a.dll (Permission "
+            "denied)");
+  EXPECT_EQ(shown.back().buttons, ui::kOkOnly | ui::kExclamation);
+  EXPECT_EQ(shown.back().title, "Setup");
+  EXPECT_TRUE(Logged("The update could not do everything (1 problem)"));
 }
 
 TEST_F(SequenceTest, DefaultsWithoutSettingsFile) {
