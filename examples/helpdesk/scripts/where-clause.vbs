@@ -1,7 +1,7 @@
 ' Builds a condition list with the query library's own objects and has the
-' library solve its WHERE clause for the helpdesk project: the choice text
-' "Open" becomes its choice ID, the columns get the table aliases of the FROM
-' clause. Needs libqdsql10.so and libqddbtools404.so registered (regsvr32).
+' library solve its WHERE clause for the helpdesk project: the FROM clause joins
+' the tables the conditions need, and each condition's column gets its table's
+' alias. Needs libqdsql10.so and libqddbtools404.so registered (regsvr32).
 '   qdvbs where-clause.vbs PROJECT.json
 If WScript.Arguments.Count <> 1 Then
   WScript.StdErr.WriteLine "usage: qdvbs where-clause.vbs PROJECT.json"

@@ -19,6 +19,7 @@
 #include "platform/os/application_log.h"
 #include "platform/os/prefix_setup.h"
 #include "platform/os/registry.h"
+#include "platform/os/win32_errors.h"
 #include "platform/vbscript/engine.h"
 #include "tests/support/error_number.h"
 #include "tests/support/file_text.h"
@@ -34,14 +35,15 @@ const std::string kLibrary = kBinary + "/bin/libqdsql10.so";
 const std::string kNoEntry = kBinary + "/tests/fixtures/libqd_fixture_no_entry.so";
 const std::string kFailing = kBinary + "/tests/fixtures/libqd_fixture_failing.so";
 
-struct Run {
+struct Outcome {
   int exitCode = -1;
   std::string out;
   std::string err;
 };
 
 // Runs a program of the build with the prefix in its environment (no shell).
-Run RunProgram(const std::string& program, const std::vector<std::string>& args, const testing::TempPrefix& prefix) {
+Outcome RunProgram(const std::string& program, const std::vector<std::string>& args,
+                   const testing::TempPrefix& prefix) {
   const std::string outFile = (prefix.path() / "run.out").string(), errFile = (prefix.path() / "run.err").string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -59,7 +61,7 @@ Run RunProgram(const std::string& program, const std::vector<std::string>& args,
   for (std::string& e : envStrings) envp.push_back(e.data());
   envp.push_back(nullptr);
   pid_t pid = 0;
-  Run run;
+  Outcome run;
   if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
     int status = 0;
     waitpid(pid, &status, 0);
@@ -71,7 +73,7 @@ Run RunProgram(const std::string& program, const std::vector<std::string>& args,
   return run;
 }
 
-Run Regsvr32(const std::vector<std::string>& args, const testing::TempPrefix& prefix) {
+Outcome Regsvr32(const std::vector<std::string>& args, const testing::TempPrefix& prefix) {
   return RunProgram(kBinary + "/bin/regsvr32", args, prefix);
 }
 
@@ -126,7 +128,7 @@ constexpr const char* kScript =
 TEST_F(ActivationTest, RegisterCreateFromScriptUnregisterAndCreateAgain) {
   const std::string script = (prefix_.path() / "create.vbs").string();
   prefix_.write("create.vbs", kScript);
-  Run registered = Regsvr32({"/s", kLibrary}, prefix_);
+  Outcome registered = Regsvr32({"/s", kLibrary}, prefix_);
   ASSERT_EQ(registered.exitCode, 0) << registered.err;
   EXPECT_EQ(registered.out + registered.err, "");
 
@@ -147,18 +149,18 @@ TEST_F(ActivationTest, RegisterCreateFromScriptUnregisterAndCreateAgain) {
   EXPECT_EQ(threading.AsString(), "Apartment");
   EXPECT_TRUE(HasKey("HKCR\\QdSQL10.CQdSQLEngine\\CLSID"));
 
-  Run created = RunProgram(kBinary + "/bin/qdvbs", {script}, prefix_);
+  Outcome created = RunProgram(kBinary + "/bin/qdvbs", {script}, prefix_);
   EXPECT_EQ(created.exitCode, 0) << created.err;
   EXPECT_EQ(created.out, "CQdExpressionCol 2\n");
 
-  Run unregistered = Regsvr32({kLibrary, "/u"}, prefix_);
+  Outcome unregistered = Regsvr32({kLibrary, "/u"}, prefix_);
   ASSERT_EQ(unregistered.exitCode, 0) << unregistered.err;
   EXPECT_EQ(unregistered.out, "DllUnregisterServer in " + kLibrary + " succeeded.\n");
   EXPECT_FALSE(HasKey("HKCR\\QdSQL10.CQdExpressionCol"));
   EXPECT_FALSE(HasKey("HKCR\\QdSQL10.CQdExpressionCol.1"));
   EXPECT_FALSE(HasKey("HKCR\\CLSID\\" + clsid));
 
-  Run again = RunProgram(kBinary + "/bin/qdvbs", {script}, prefix_);
+  Outcome again = RunProgram(kBinary + "/bin/qdvbs", {script}, prefix_);
   EXPECT_EQ(again.exitCode, 1);
   EXPECT_NE(again.err.find("ActiveX component can't create object"), std::string::npos) << again.err;
 }
@@ -269,7 +271,7 @@ TEST_F(ActivationTest, Regsvr32ExitCodesAndMessages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Run run = Regsvr32(c.args, prefix_);
+    Outcome run = Regsvr32(c.args, prefix_);
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(run.out, c.out);
     if (c.errStart.empty()) EXPECT_EQ(run.err, "");
@@ -284,7 +286,7 @@ TEST_F(ActivationTest, PrefixRegistrationToolRegistersTheLibrary) {
   const auto tool = prefix_.path() / "drive_c/windows/system32/regsvr32.exe";
   ASSERT_TRUE(std::filesystem::is_symlink(tool));
   EXPECT_EQ(std::filesystem::read_symlink(tool), std::filesystem::path(kBinary) / "bin" / "regsvr32");
-  Run run = RunProgram(tool.string(), {"/s", kLibrary}, prefix_);
+  Outcome run = RunProgram(tool.string(), {"/s", kLibrary}, prefix_);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(HasKey("HKCR\\QdSQL10.CQdSQLEngine\\CLSID"));
 }
@@ -295,12 +297,19 @@ TEST_F(ActivationTest, ExampleScriptSolvesAWhereClauseForTheHelpdeskProject) {
   ASSERT_EQ(Regsvr32({"/s", kLibrary, kBinary + "/bin/libqddbtools404.so"}, prefix_).exitCode, 0);
   const char* source = std::getenv("QD_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
-  Run run = RunProgram(kBinary + "/bin/qdvbs",
-                       {std::string(source) + "/examples/helpdesk/scripts/where-clause.vbs",
-                        kBinary + "/examples/helpdesk/helpdesk.json"},
-                       prefix_);
+  Outcome run = RunProgram(kBinary + "/bin/qdvbs",
+                           {std::string(source) + "/examples/helpdesk/scripts/where-clause.vbs",
+                            kBinary + "/examples/helpdesk/helpdesk.json"},
+                           prefix_);
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.out,
+            "Conditions:\n"
+            "  0: field 4 = Open And\n"
+            "  1: field 9 = IT \n"
+            "FROM ( ( [tblDts] LEFT JOIN [Def].[tblStatus] AS [tblStatus] ON [tblDts].[nStatus] = [tblStatus].[nID] ) "
+            "\r\nLEFT JOIN [Users].[tblUser] AS [tblUser] ON [tblDts].[nUserID] = [tblUser].[nID] ) \r\n"
+            "LEFT JOIN [Users].[tblDept] AS [tblDept] ON [tblUser].[nDeptID] = [tblDept].[nID]\n"
+            "WHERE [tblStatus].[tName] = 'Open' And [tblDept].[tName] = 'IT' \n");
 }
 
 }  // namespace
