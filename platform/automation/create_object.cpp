@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/automation/component_loader.h"
 #include "platform/automation/error.h"
 
 namespace qd {
@@ -75,7 +76,8 @@ Ref<Object> CreateObject(std::string_view progId) {
     if (it != r.factories.end()) factory = it->second;
   }
   // The factory runs unlocked: constructors may create other objects.
-  Ref<Object> object = factory ? factory() : Ref<Object>();
+  // A class the program does not link comes from a component library named by the registry.
+  Ref<Object> object = factory ? factory() : CreateRegisteredObject(progId);
   if (!object) RaiseError(err::CannotCreateObject);
   return object;
 }

@@ -40,8 +40,10 @@ bool IsClassRegistered(std::string_view progId);
 // Registered program identifiers as given at registration.
 std::vector<std::string> RegisteredClasses();
 
-// New object of the class; raises 429 "ActiveX component can't create object"
-// for an unknown identifier (or a factory that returns null).
+// New object of the class. An identifier without a factory is looked up in the
+// machine's registry and its component library loaded (component_loader.h).
+// Raises 429 "ActiveX component can't create object" when neither gives an
+// object (or a factory returns null).
 Ref<Object> CreateObject(std::string_view progId);
 
 // Registers at static-initialisation time; use only in a program's own sources.
