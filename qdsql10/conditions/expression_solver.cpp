@@ -23,15 +23,6 @@ namespace {
 constexpr std::string_view kClass = "CQdExpressionSolver";
 using namespace basSqlLiterals;
 
-std::string DoubleQuotes(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  return out;
-}
-
 std::string WithoutBlanks(const std::string& text) {
   std::string out;
   for (char c : text)
@@ -106,9 +97,16 @@ CQdDataStore* CQdExpressionSolver::ValuesStore(const CQdField& field) const {
 
 void CQdExpressionSolver::Reject(const CQdExpression& e, const std::string& why) {
   rejected_ = true;
-  Trace(std::string(kClass) + ".Solve, Condition left out: " + why + ", Row:" + std::to_string(e.Row) +
+  Trace(std::string(kClass) + ".Solve, Condition never true: " + why + ", Row:" + std::to_string(e.Row) +
             ", FieldID:" + std::to_string(e.FieldID),
         QdLogNormal, QdEventWarning);
+}
+
+std::string CQdExpressionSolver::NeverTrue(CQdExpression& e) {
+  e.ModifiedFieldName = "-1";
+  e.ModifiedOperator = "=";
+  e.ModifiedValue = "0";
+  return e.ModifiedFieldName + " " + e.ModifiedOperator + " " + e.ModifiedValue;
 }
 
 std::string CQdExpressionSolver::Solve(CQdExpression& oExpression, bool fChoiceFieldsByValue,
@@ -123,8 +121,17 @@ std::string CQdExpressionSolver::Solve(CQdExpression& oExpression, bool fChoiceF
     SolveField(oExpression, fChoiceFieldsByValue, dictMacroArguments);
     SolveOperator(oExpression, fChoiceFieldsByValue, dictMacroArguments);
     SolveValue(oExpression, fChoiceFieldsByValue, dictMacroArguments);
-    if (rejected_) return std::string();
-    if (!EqualsNoCase(oExpression.ModifiedValue, kNoChoiceIDText) || fChoiceFieldsByValue) {
+    // A condition that cannot be written safely, or a choice text that names
+    // no choice, selects nothing rather than being left out (which would
+    // select more rows than the condition allows). An empty choice text still
+    // drops out: saved queries use it for "any".
+    if (rejected_) return NeverTrue(oExpression);
+    bool noChoice = EqualsNoCase(oExpression.ModifiedValue, kNoChoiceIDText) && !fChoiceFieldsByValue;
+    if (noChoice && !IsBlank(oExpression.Value, " ")) {
+      Reject(oExpression, "choice text [" + oExpression.Value + "] names no choice");
+      return NeverTrue(oExpression);
+    }
+    if (!noChoice) {
       std::string result =
           oExpression.ModifiedFieldName + " " + oExpression.ModifiedOperator + " " + oExpression.ModifiedValue;
       Trace(std::string(kClass) + ".Solved value:" + result);
@@ -225,16 +232,17 @@ void CQdExpressionSolver::SolveContains(CQdExpression& e, CQdField* field, bool 
       return;
     }
   }
-  e.ModifiedValue = "'%" + DoubleQuotes(v) + "%'";
+  e.ModifiedValue = ContainsPattern(v, providerType_);
 }
 
 std::string CQdExpressionSolver::GetLikeChoiceValIDs(CQdField& field, const std::string& text) {
   Report report(kClass, "GetLikeChoiceValIDs", &SharedApplicationLogger());
   return GuardOr(report, std::string(), [&] {
     if (field.FieldDataType != brnSingleChoice) return std::string();
-    std::string query = "SELECT [nID] FROM " + SafeIdentifier(field.FieldValueTable) + " WHERE [tName]Like'%" +
-                        DoubleQuotes(text) + "%'";
-    Ref<ado::Connection> connection = ValuesStore(field)->GetConnection(brnDSEnsureOpenConnection);
+    CQdDataStore* store = ValuesStore(field);
+    std::string query = "SELECT [nID] FROM " + SafeIdentifier(field.FieldValueTable) + " WHERE [tName]Like" +
+                        ContainsPattern(text, store->ProviderType);
+    Ref<ado::Connection> connection = store->GetConnection(brnDSEnsureOpenConnection);
     Ref<ado::Recordset> rows = connection->Execute(query);
     std::string ids;
     while (rows && !rows->Eof()) {
@@ -287,22 +295,59 @@ static std::string SqlOperatorOf(const CQdExpression& e) {
   return NormalizeOperator(e.ModifiedOperator.empty() ? e.Operator : e.ModifiedOperator);
 }
 
-std::string CQdExpressionSolver::SafeConstant(const CQdExpression& e, const std::string& raw,
+// The configuration template a date or date-time value is put into, or "".
+static std::string ValueTemplateOf(const CQdField* field, int32_t providerType) {
+  if (!field || providerType != 2) return {};
+  if (field->FieldDataType == brnDate) return basConfigReader::LoadConfigResString("420");
+  if (field->FieldDataType == brnDateTime) return basConfigReader::LoadConfigResString("425");
+  return {};
+}
+
+// The prefix the formatting puts before a text value ("" when none).
+static std::string TextPrefixOf(const CQdField* field, int32_t providerType) {
+  if (!field || providerType != 2) return {};
+  int32_t type = field->FieldDataType;
+  if (type == brnText || type == brnMemo || type == brnMultiChoice || type == brnLongText)
+    return basConfigReader::LoadConfigResString("430");
+  return {};
+}
+
+std::string CQdExpressionSolver::SafeConstant(const CQdExpression& e, const CQdField* field, const std::string& raw,
                                               const std::string& formatted) {
   std::string op = SqlOperatorOf(e);
   if (op == "IN" || op == "NOT IN") {
-    // A choice text without choice is left to Solve, which drops the condition.
+    // A choice text without choice is left to Solve.
     if (IsLiteralList(formatted) || formatted == kNoChoiceIDText) return formatted;
     Reject(e, "value of " + op + " is not a list of constants");
     return {};
   }
+  std::string word = NormalizeOperator(raw);
   if (op == "IS" || op == "IS NOT") {
-    if (EqualsNoCase(Trim(raw, " "), "NULL")) return "NULL";
+    // The null test, its keyword never quoted whatever the field's type.
+    if (word == "NULL") return "NULL";
+    if (op == "IS" && word == "NOT NULL") return "NOT NULL";
     Reject(e, "value of " + op + " is not Null");
     return {};
   }
-  if (IsSingleLiteral(formatted) || IsSingleLiteral(std::string(Trim(formatted, " ")))) return formatted;
-  return EscapedTextLiteral(raw);
+  if (op == "IS NULL" || op == "IS NOT NULL") {
+    if (word.empty()) return {};
+    Reject(e, "operator " + op + " takes no value");
+    return {};
+  }
+  std::string trimmed(Trim(formatted, " "));
+  if (IsSingleLiteral(formatted) || IsSingleLiteral(trimmed)) return formatted;
+  // The placeholder a caller fills in later, and the yes/no keywords, stay bare.
+  if (formatted == "%1") return formatted;
+  if (field && field->FieldDataType == brnYesNo && (EqualsNoCase(trimmed, "True") || EqualsNoCase(trimmed, "False")))
+    return trimmed;
+  std::string valueTemplate = ValueTemplateOf(field, providerType_);
+  if (!valueTemplate.empty() && IsTemplateAroundLiteral(formatted, valueTemplate)) return formatted;
+  // The formatted value as one quoted text; a text prefix the formatting put
+  // before a value that was not quoted (N on SQL Server) is not part of it.
+  std::string prefix = TextPrefixOf(field, providerType_);
+  std::string_view text(formatted);
+  if (!prefix.empty() && text.substr(0, prefix.size()) == prefix) text.remove_prefix(prefix.size());
+  return EscapedTextLiteral(text);
 }
 
 void CQdExpressionSolver::SolveValue(CQdExpression& e, bool byValue, const Variant& arguments) {
@@ -322,7 +367,7 @@ void CQdExpressionSolver::SolveValue(CQdExpression& e, bool byValue, const Varia
         std::string message = CQdString(basConfigReader::LoadConfigResString("FIELD_NOT_FOUND_IN_SET_OF_FIELDS"))
                                   .FormatString({Variant(e.FieldName)});
         MessageList().Add(message);
-        v = SafeConstant(e, v, v);
+        v = SafeConstant(e, nullptr, v, v);
       }
     } else {
       report.At(40);
@@ -338,13 +383,13 @@ void CQdExpressionSolver::SolveValue(CQdExpression& e, bool byValue, const Varia
         std::string low, high;
         if (fromMacro) {
           v = FormatConstant(e, field, v, byValue);
-        } else if (SqlOperatorOf(e) == "BETWEEN") {
+        } else if (SqlOperatorOf(e) == "BETWEEN" || SqlOperatorOf(e) == "NOT BETWEEN") {
           // Each bound is a constant of its own.
-          if (!SplitBetween(v, low, high)) return Reject(e, "value of BETWEEN is not two constants");
-          v = SafeConstant(e, low, FormatConstant(e, field, low, byValue)) + " AND " +
-              SafeConstant(e, high, FormatConstant(e, field, high, byValue));
+          if (!SplitBetween(v, low, high)) return Reject(e, "value of " + SqlOperatorOf(e) + " is not two constants");
+          v = SafeConstant(e, field, low, FormatConstant(e, field, low, byValue)) + " AND " +
+              SafeConstant(e, field, high, FormatConstant(e, field, high, byValue));
         } else {
-          v = SafeConstant(e, v, FormatConstant(e, field, v, byValue));
+          v = SafeConstant(e, field, v, FormatConstant(e, field, v, byValue));
         }
       }
     }

@@ -10,8 +10,8 @@
 // constant becomes one SQL literal (numeric, or an escaped text), an IN list
 // must be a list of literals, an operator must be one of the comparison
 // operators the product uses, and an unknown field name is written as a
-// bracketed identifier. A condition that cannot be made safe is left out
-// (Solve returns "") with a logged error. What macros return is the project's
+// bracketed identifier. A condition that cannot be made safe is written
+// "-1 = 0" in its place (no row meets it) with a logged error. What macros return is the project's
 // own code and is used as it comes.
 
 #include <cstdint>
@@ -38,9 +38,10 @@ class CQdExpressionSolver : public Object {
   void Initialize(Ref<CQdSQLFieldCol> fields, int32_t providerType, Ref<CQdDataStoreCollection> allDataStores,
                   Ref<CQdMacroCollection> macros);
 
-  // The condition's SQL text, or "" when it is to be left out of the WHERE
-  // clause (a choice text without choice, an unsafe operator or IN list, or a
-  // failure). dictMacroArguments (may be Nothing) gets key 3 = the condition.
+  // The condition's SQL text, "-1 = 0" when it cannot be written safely or a
+  // choice text names no choice, or "" when it is to be left out of the WHERE
+  // clause (an empty choice text without choice, or a failure). dictMacroArguments (may be Nothing) gets key 3 = the
+  // condition.
   std::string Solve(CQdExpression& oExpression, bool fChoiceFieldsByValue, const Variant& dictMacroArguments,
                     const Variant& dictParameters = Variant::Nothing());
 
@@ -56,7 +57,8 @@ class CQdExpressionSolver : public Object {
   // The constant's SQL text once formatted: kept when it is one literal (a
   // list of literals for In and Not In), else written as an escaped text.
   // Empty with rejected_ set when the condition must be left out.
-  std::string SafeConstant(const CQdExpression& e, const std::string& raw, const std::string& formatted);
+  std::string SafeConstant(const CQdExpression& e, const CQdField* field, const std::string& raw,
+                           const std::string& formatted);
   std::string FormatConstant(const CQdExpression& e, CQdField* field, const std::string& text, bool byValue);
 
   bool IsMacro(const std::string& name) const;
@@ -64,6 +66,8 @@ class CQdExpressionSolver : public Object {
   CQdField* FieldOf(int32_t fieldID) const;
   CQdDataStore* ValuesStore(const CQdField& field) const;
   void Reject(const CQdExpression& e, const std::string& why);
+  // Writes the condition as "-1 = 0", which no row meets, and returns that text.
+  static std::string NeverTrue(CQdExpression& e);
 
   Ref<CQdSQLFieldCol> fields_;
   int32_t providerType_ = 0;

@@ -150,11 +150,11 @@ Variant CQdParameterSolver::ReplaceParameterValues_Array(const Variant& value, c
   return GuardOr(report, Variant(), [&] {
     report.At(10);
     if (!value.IsArray()) return value;
-    const SafeArray& source = *value.AsArray();
-    std::vector<Variant> items = source.Elements();
-    for (Variant& item : items)
+    // A copy of the same shape (every dimension and bound) with its texts replaced.
+    Ref<SafeArray> copy = value.AsArray()->Clone(false);
+    for (Variant& item : copy->Elements())
       if (item.IsString()) item = Variant(ReplaceParameterValues(item.ToString(), replaceTemplate, values));
-    return Variant(SafeArray::FromVector(std::move(items), source.Dimensions() == 1 ? source.LBound() : 0));
+    return Variant(copy);
   });
 }
 

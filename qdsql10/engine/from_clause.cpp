@@ -13,6 +13,7 @@
 #include "qdsql10/engine/sql_engine.h"
 #include "qdsql10/sql/library_strings.h"
 #include "qdsql10/sql/query_engine_module.h"
+#include "qdsql10/sql/sql_literals.h"
 #include "qdsql10/sql/where_helper.h"
 
 namespace qd {
@@ -36,7 +37,7 @@ std::string CQdSQLEngine::GetFrom(const Variant& varArrayOfAllFieldIDs, Ref<CQdJ
     GetSQLTargetPlatformInfo(varArrayOfAllFieldIDs, mainTable, target);
     Ref<CQdJoinedTableCol> joins = GetAllJoins(varArrayOfAllFieldIDs, mainTable, target.get());
     if (oJoinedTables_Out) *oJoinedTables_Out = joins;
-    return GenerateFromClause(*joins, mainTable);
+    return GenerateFromClause(*joins, mainTable, target.get());
   });
 }
 
@@ -53,6 +54,9 @@ Ref<CQdJoinedTableCol> CQdSQLEngine::GetAllJoins(const Variant& ids, const std::
     // The element index is a 16-bit integer.
     if (array.LBound() < -32768 || array.UBound() >= 32767) RaiseError(err::Overflow);
     RequireFields();
+    // The main table is instance 0 whatever the order of the IDs: a field
+    // that joins the main table to itself, met first, gets instance 1.
+    if (!mainTable.empty() && target) RegisterMainTable(mainTable, target->DSType, *joins, target);
     for (int32_t i = array.LBound(); i <= array.UBound(); ++i) {
       report.At(30);
       int32_t id = array.At(i).ToLong();
@@ -64,6 +68,27 @@ Ref<CQdJoinedTableCol> CQdSQLEngine::GetAllJoins(const Variant& ids, const std::
     }
     return joins;
   });
+}
+
+bool CQdSQLEngine::StoredMainTableApplies(const std::string& mainTable, const CQdDataStore* target) const {
+  return !mainTableName_.empty() && mainTableDSType_ != 0 && EqualsNoCase(mainTable, mainTableName_) && target &&
+         target->DSType == mainTableDSType_;
+}
+
+std::string CQdSQLEngine::RegisterMainTable(const std::string& tableName, int32_t dsType, CQdJoinedTableCol& joins,
+                                            const CQdDataStore* target) {
+  auto entry = MakeRef<CQdJoinedTable>();
+  std::string base = basQueryEngine::GetBaseTableName(tableName);
+  entry->TableSource_2->DerivedTableName = GetDerivedTableName(base, StoreOfType(dsType), target);
+  entry->JoinCondition->TableDSType = dsType;
+  int32_t instances = 0;
+  std::string alias;
+  if (!joins.IsTableJoined(*entry, instances, alias)) {
+    alias = GetTableAlias(basQueryEngine::GetDtsTableName(base, dsType, executer_.get()), instances, "");
+    entry->TableSource_2->TableAlias = alias;
+    joins.AddExternal(entry);
+  }
+  return alias;
 }
 
 void CQdSQLEngine::GetJoinForField(CQdSQLField& field, const std::string& mainTable, CQdJoinedTableCol& joins,
@@ -93,11 +118,24 @@ void CQdSQLEngine::GetJoinedTable_Data(CQdSQLField& field, const std::string& ma
     report.At(10);
     const CQdField* f = field.DtsField();
     if (!f) RaiseError(err::ObjectVariableNotSet);
+    // A link definition that leads back to a field being joined would recurse without end.
+    for (const CQdSQLField* joining : joining_)
+      if (joining == &field) {
+        report.Log(std::string(kClass) + ".GetJoinedTable_Data, the link definition of " + f->Caption + "(" +
+                   std::to_string(f->ID) + ") leads back to a field being joined; join skipped");
+        return;
+      }
+    joining_.push_back(&field);
+    struct Leave {
+      std::vector<const CQdSQLField*>& list;
+      ~Leave() { list.pop_back(); }
+    } leave{joining_};
     int32_t instances = 0;
     std::string alias;
 
     bool isMain = f->RelationShipType == brnRelationshipTypeMainTable;
-    bool sameSource = !isMain && EqualsNoCase(f->TableName, mainTableName_) && f->TableDSType == mainTableDSType_;
+    bool sameSource = !isMain && StoredMainTableApplies(mainTable, target) &&
+                      EqualsNoCase(f->TableName, mainTableName_) && f->TableDSType == mainTableDSType_;
     if (isMain || sameSource) {
       report.At(20);
       if (sameSource) {
@@ -105,16 +143,8 @@ void CQdSQLEngine::GetJoinedTable_Data(CQdSQLField& field, const std::string& ma
                   ") is in the main table but not 1:1",
               QdLogDetail, QdEventWarning);
       }
-      auto entry = MakeRef<CQdJoinedTable>();
-      std::string base = basQueryEngine::GetBaseTableName(f->TableName);
-      entry->TableSource_2->DerivedTableName = GetDerivedTableName(base, StoreOfType(f->TableDSType), target);
-      entry->JoinCondition->TableDSType = f->TableDSType;
       report.At(30);
-      if (!joins.IsTableJoined(*entry, instances, alias)) {
-        alias = GetTableAlias(basQueryEngine::GetDtsTableName(base, f->TableDSType, executer_.get()), instances, "");
-        entry->TableSource_2->TableAlias = alias;
-        joins.AddExternal(entry);
-      }
+      alias = RegisterMainTable(f->TableName, f->TableDSType, joins, target);
     } else {
       report.At(40);
       const CQdField* link = nullptr;
@@ -134,7 +164,7 @@ void CQdSQLEngine::GetJoinedTable_Data(CQdSQLField& field, const std::string& ma
           left.DerivedTableName = GetDerivedTableName(link->TableName, StoreOfType(link->TableDSType), target);
           left.TableAlias = GetTableAlias(link->TableName, 0, "");
         } else {
-          left.DerivedTableName = Bracket(mainTable);
+          left.DerivedTableName = basSqlLiterals::SafeIdentifier(mainTable);
           left.TableAlias = GetTableAlias(mainTable, 0, "");
         }
         joined->Join = kJoinWord;
@@ -187,7 +217,7 @@ bool CQdSQLEngine::SetJoinConditionFields(CQdJoinCondition& condition, const std
       condition.Field_Left = leftPieces[1];
       if (!table.empty()) {
         report.At(30);
-        condition.TableAlias_Left = Bracket(table);
+        condition.TableAlias_Left = basSqlLiterals::SafeIdentifier(table);
         // The table the step starts from is joined before this one.
         if (CQdSQLField* intermediate = fields_->GetFieldByName(table, condition.Field_Left))
           GetJoinedTable_Data(*intermediate, mainTable, joins, target);
@@ -197,8 +227,8 @@ bool CQdSQLEngine::SetJoinConditionFields(CQdJoinCondition& condition, const std
     condition.Field_Right = rightPart;
     if (IsBlank(condition.Field_Left, " ")) condition.Field_Left = "nID";
     if (IsBlank(condition.Field_Right, " ")) condition.Field_Right = "nID";
-    condition.Field_Left = Bracket(condition.Field_Left);
-    condition.Field_Right = Bracket(condition.Field_Right);
+    condition.Field_Left = basSqlLiterals::SafeIdentifier(condition.Field_Left);
+    condition.Field_Right = basSqlLiterals::SafeIdentifier(condition.Field_Right);
     return true;
   });
 }
@@ -210,15 +240,15 @@ void CQdSQLEngine::GetJoinedTable_Dictionary(CQdSQLField& field, const std::stri
     const CQdField* f = field.DtsField();
     if (!f) RaiseError(err::ObjectVariableNotSet);
     auto joined = MakeRef<CQdJoinedTable>();
-    joined->TableSource_1->DerivedTableName = Bracket(f->TableName);
+    joined->TableSource_1->DerivedTableName = basSqlLiterals::SafeIdentifier(f->TableName);
     joined->TableSource_1->TableAlias = field.SqlTableAlias;
     joined->Join = kJoinWord;
     joined->TableSource_2->DerivedTableName =
         GetDerivedTableName(f->FieldValueTable, StoreOfType(f->ValueTableDSType), target);
     CQdJoinCondition& condition = *joined->JoinCondition;
     condition.TableAlias_Left = joined->TableSource_1->TableAlias;
-    condition.Field_Left = Bracket(f->FieldName);
-    condition.Field_Right = Bracket(f->ValueTableIDField.empty() ? "nID" : f->ValueTableIDField);
+    condition.Field_Left = basSqlLiterals::SafeIdentifier(f->FieldName);
+    condition.Field_Right = basSqlLiterals::SafeIdentifier(f->ValueTableIDField.empty() ? "nID" : f->ValueTableIDField);
     condition.ValueTableDSType = f->ValueTableDSType;
     condition.TableDSType = f->TableDSType;
     int32_t instances = 0;
@@ -237,15 +267,19 @@ void CQdSQLEngine::GetJoinedTable_Dictionary(CQdSQLField& field, const std::stri
   });
 }
 
-std::string CQdSQLEngine::GenerateFromClause(const CQdJoinedTableCol& joins, const std::string& mainTable) {
+std::string CQdSQLEngine::GenerateFromClause(const CQdJoinedTableCol& joins, const std::string& mainTable,
+                                             const CQdDataStore* target) {
   Report report(kClass, "GenerateFromClause", &SharedApplicationLogger());
   return GuardOr(report, std::string(), [&] {
     std::string start;
-    if (!mainTableName_.empty() && mainTableDSType_ != 0) {
+    // The main table a same-source search stored starts the clause only when
+    // it is this statement's target: another target joins from its own table.
+    if (StoredMainTableApplies(mainTable, target)) {
       start = GetDerivedTableName(mainTableName_, StoreOfType(mainTableDSType_), StoreOfType(brnDat)) + " AS " +
-              Bracket(basQueryEngine::GetDtsTableName(mainTableName_, mainTableDSType_, executer_.get()));
+              basSqlLiterals::SafeIdentifier(
+                  basQueryEngine::GetDtsTableName(mainTableName_, mainTableDSType_, executer_.get()));
     } else {
-      start = Bracket(mainTable);
+      start = basSqlLiterals::SafeIdentifier(mainTable);
     }
     // ( ( start J1 ) CRLF J2 ) CRLF J3: every earlier part stands in parentheses.
     size_t written = 0;

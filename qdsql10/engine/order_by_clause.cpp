@@ -9,6 +9,7 @@
 #include "qdsql10/engine/order_by_expression.h"
 #include "qdsql10/engine/sql_engine.h"
 #include "qdsql10/sql/query_engine_module.h"
+#include "qdsql10/sql/sql_literals.h"
 
 namespace qd {
 
@@ -60,7 +61,8 @@ std::string CQdSQLEngine::ExpandSingleOrderByExpression(const CQdOrderByExpressi
     const CQdField& f = *field->DtsField();
     std::string reference;
     if (QdStrMan_StartsWith(QdStrMan_Trim(expression->Criteria), "Choice Order") && f.IsChoiceField) {
-      if (!field->SqlTableAlias.empty()) reference = field->SqlTableAlias + "." + Bracket("nChoiceID");
+      if (!field->SqlTableAlias.empty())
+        reference = field->SqlTableAlias + "." + basSqlLiterals::SafeIdentifier("nChoiceID");
     } else {
       report.At(40);
       reference = basQueryEngine::GetDtsFieldName(*field, providerType_, choiceByValueSelect_, true, executer_.get());

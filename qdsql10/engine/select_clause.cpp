@@ -11,6 +11,7 @@
 #include "platform/automation/safe_array.h"
 #include "qdsql10/engine/sql_engine.h"
 #include "qdsql10/sql/query_engine_module.h"
+#include "qdsql10/sql/sql_literals.h"
 #include "qdsql10/sql/where_helper.h"
 
 namespace qd {
@@ -85,7 +86,7 @@ std::string CQdSQLEngine::GetFieldAlias(const CQdSQLField& field) {
     if (!aliasTemplate_) aliasTemplate_ = std::make_unique<CQdString>(FieldAliasTemplate(), "%");
     const CQdField& f = *field.DtsField();
     std::string table = field.SqlTableAlias.empty() ? f.TableName : Unbracket(field.SqlTableAlias);
-    return Bracket(
+    return basSqlLiterals::SafeIdentifier(
         aliasTemplate_->FormatString({Variant(table), Variant(f.FieldName), Variant(f.ID), Variant(f.Caption)}));
   });
 }

@@ -2,6 +2,7 @@
 // naming. The clause builders are in from_clause.cpp, select_clause.cpp and
 // order_by_clause.cpp.
 #include "qdsql10/engine/sql_engine.h"
+#include "qdsql10/sql/sql_literals.h"
 
 #include <atomic>
 
@@ -194,18 +195,21 @@ std::string CQdSQLEngine::GetDerivedTableName(const std::string& strTableName, c
     report.At(10);
     if (oReferenceDS->ProviderType == brnProviderJet) {
       if (!oJoinedDS) RaiseError(err::ObjectVariableNotSet);
-      return Bracket(basQueryEngine::GetDtsTableName(strTableName, oJoinedDS->DSType, executer_.get()));
+      return basSqlLiterals::SafeIdentifier(
+          basQueryEngine::GetDtsTableName(strTableName, oJoinedDS->DSType, executer_.get()));
     }
     report.At(20);
     if (!oJoinedDS) RaiseError(err::ObjectVariableNotSet);
-    if (oJoinedDS->DSType == oReferenceDS->DSType) return Bracket(strTableName);
+    if (oJoinedDS->DSType == oReferenceDS->DSType) return basSqlLiterals::SafeIdentifier(strTableName);
     // SQLite extension: every store is attached to the executer's connection
     // under its DatabaseName.
     if (oReferenceDS->ProviderType == brnProviderSQLite)
-      return Bracket(oJoinedDS->DatabaseName) + "." + Bracket(strTableName);
+      return basSqlLiterals::SafeIdentifier(oJoinedDS->DatabaseName) + "." +
+             basSqlLiterals::SafeIdentifier(strTableName);
     report.At(30);
     if (oJoinedDS->ProviderType == brnProviderJet)
-      return Bracket(GetLinkedDSName(*oJoinedDS)) + "..." + Bracket(strTableName);
+      return basSqlLiterals::SafeIdentifier(GetLinkedDSName(*oJoinedDS)) + "..." +
+             basSqlLiterals::SafeIdentifier(strTableName);
     report.At(40);
     if (oJoinedDS->ProviderType == brnProviderSQLServer) {
       std::unique_ptr<CQdString>* slot = nullptr;
@@ -219,8 +223,9 @@ std::string CQdSQLEngine::GetDerivedTableName(const std::string& strTableName, c
       }
       report.At(50);
       if (!*slot) *slot = std::make_unique<CQdString>(basConfigReader::LoadConfigResString(id));
-      return (*slot)->FormatString({Variant(Bracket(oJoinedDS->ServerName)), Variant(Bracket(oJoinedDS->DatabaseName)),
-                                    Variant(Bracket(strTableName))});
+      return (*slot)->FormatString({Variant(basSqlLiterals::SafeIdentifier(oJoinedDS->ServerName)),
+                                    Variant(basSqlLiterals::SafeIdentifier(oJoinedDS->DatabaseName)),
+                                    Variant(basSqlLiterals::SafeIdentifier(strTableName))});
     }
     return {};
   });
@@ -247,15 +252,16 @@ std::string CQdSQLEngine::CreateInstanceNumber(const std::string& strTableName, 
     if (open == std::string::npos) return base + instance;
     size_t close = base.find(']', open + 1);
     if (close == std::string::npos) RaiseError(err::InvalidProcedureCall);
-    return Bracket(base.substr(open + 1, close - open - 1) + instance);
+    return basSqlLiterals::SafeIdentifier(base.substr(open + 1, close - open - 1) + instance);
   });
 }
 
 std::string CQdSQLEngine::GetTableAlias(const std::string& strTableName, int32_t lngInstance,
                                         const std::string& strSuffix) {
   Report report(kClass, "GetTableAlias", &SharedApplicationLogger());
-  return GuardOr(report, std::string(),
-                 [&] { return Bracket(CreateInstanceNumber(strTableName, lngInstance, strSuffix)); });
+  return GuardOr(report, std::string(), [&] {
+    return basSqlLiterals::SafeIdentifier(CreateInstanceNumber(strTableName, lngInstance, strSuffix));
+  });
 }
 
 // --- member table -----------------------------------------------------------------

@@ -109,7 +109,14 @@ class CQdSQLEngine : public Object, public IQdSQLEngine {
                               const CQdDataStore* target, const std::string& step);
   void GetJoinedTable_Dictionary(CQdSQLField& field, const std::string& mainTable, CQdJoinedTableCol& joins,
                                  const CQdDataStore* target);
-  std::string GenerateFromClause(const CQdJoinedTableCol& joins, const std::string& mainTable);
+  std::string GenerateFromClause(const CQdJoinedTableCol& joins, const std::string& mainTable,
+                                 const CQdDataStore* target);
+  // The entry (never written as a join) under which a main table is reached;
+  // its alias, instance 0 when it is the first entry of that table.
+  std::string RegisterMainTable(const std::string& tableName, int32_t dsType, CQdJoinedTableCol& joins,
+                                const CQdDataStore* target);
+  // The main table stored by the same-source search is the target of this statement.
+  bool StoredMainTableApplies(const std::string& mainTable, const CQdDataStore* target) const;
 
   std::string GetSelectElement(CQdSQLField& field);
   std::string GetFieldAlias(const CQdSQLField& field);
@@ -129,6 +136,8 @@ class CQdSQLEngine : public Object, public IQdSQLEngine {
   std::vector<Variant> memoFields_;
   std::string mainTableName_;
   int32_t mainTableDSType_ = 0;
+  // Fields whose joins are being built, innermost last (a link cycle is refused).
+  std::vector<const CQdSQLField*> joining_;
   std::unique_ptr<CQdString> aliasTemplate_, sameServerTemplate_, otherServerTemplate_;
   int32_t instance_;
 };

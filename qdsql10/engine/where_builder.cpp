@@ -21,6 +21,7 @@
 #include "qdsql10/conditions/expression_solver.h"
 #include "qdsql10/engine/sql_engine.h"
 #include "qdsql10/engine/sql_expression_ext.h"
+#include "qdsql10/engine/where_text.h"
 #include "qdsql10/macros/macro_collection.h"
 #include "qdsql10/sql/sql_literals.h"
 
@@ -40,46 +41,6 @@ std::string SafeConnector(const CQdExpression& e) {
         QdLogNormal, QdEventWarning);
   return "AND";
 }
-
-class WhereText {
- public:
-  // A group opened by the expression at position index (emitted lazily).
-  void Open(size_t index) { groups_.push_back({index, false}); }
-  // Closes the innermost group; nothing when none is open.
-  void Close() {
-    if (groups_.empty()) return;
-    if (groups_.back().emitted) {
-      text_ += " )";
-      afterClose_ = true;
-    }
-    groups_.pop_back();
-  }
-  void Condition(size_t index, const std::string& sql, const std::string& connector) {
-    if (!pending_.empty()) text_ += (afterClose_ ? " " : "") + pending_;
-    for (Group& group : groups_)
-      if (!group.emitted) {
-        text_ += group.opener == 0 ? "( " : " ( ";
-        group.emitted = true;
-      }
-    text_ += (index == 0 ? "" : " ") + sql + " ";
-    pending_ = connector;
-    afterClose_ = false;
-  }
-  std::string Finish() {
-    while (!groups_.empty()) Close();
-    return text_;
-  }
-  const std::string& Text() const { return text_; }
-
- private:
-  struct Group {
-    size_t opener;
-    bool emitted;
-  };
-  std::vector<Group> groups_;
-  std::string text_, pending_;
-  bool afterClose_ = false;
-};
 
 }  // namespace
 
@@ -123,8 +84,7 @@ std::string BuildFromExpressions(CQdSQLEngine& engine, Report& report, WhereText
     CQdExpression* e = ordered[i].get();
     if (!e) continue;
     report.At(40);
-    if (i > 0)
-      for (int32_t level = e->Level; level < previousLevel; ++level) where.Close();
+    if (i > 0) where.CloseLevels(previousLevel, e->Level);
     if (i == 0 ? e->Child != 0 : e->Child >= 1) where.Open(i);
     report.At(50);
     std::string sql = solver->Solve(*e, engine.ChoiceFieldsByValue_Where(), dictMacroArguments, dictParameters);

@@ -143,6 +143,16 @@ Function NumberOrZero(v)
     End If
 End Function
 
+' A number that goes into SQL, as text: "" for no value, else CLng of it (a
+' value that is not a number raises).
+Function IDText(v)
+    If TextOf(v) = "" Then
+        IDText = ""
+    Else
+        IDText = CStr(CLng(v))
+    End If
+End Function
+
 Function TextOf(v)
     If IsNull(v) Or IsEmpty(v) Then
         TextOf = ""
@@ -1022,7 +1032,8 @@ Public Function GetMacroCurrentAsset(oBrinmorApplication, lngDtsRecordID, oExpre
     GetMacroCurrentAsset = ""
     If Not HasApplication(oBrinmorApplication) Then Exit Function
     Set oProperties = oBrinmorApplication.Properties
-    If oProperties.Exists("2") Then GetMacroCurrentAsset = CStr(oProperties.Item("2"))
+    ' The asset ID goes into the statement: a number, or the macro fails.
+    If oProperties.Exists("2") Then GetMacroCurrentAsset = IDText(oProperties.Item("2"))
     oExpression.ModifiedFieldName = oExpression.FieldName
     oExpression.FieldID = REWRITTEN_CONDITION
 End Function
@@ -1055,7 +1066,7 @@ Public Function IsAccessibleLocation(oBrinmorApplication, lngDtsRecordID, oExpre
     oExpression.ModifiedOperator = " IN "
     oExpression.FieldID = REWRITTEN_CONDITION
     IsAccessibleLocation = "(SELECT tBriefDescription FROM " & ROLES_MAIN_TABLE & " WHERE nID=" & CLng(lngLocation) & _
-        " OR [Level_" & TextOf(varLevel) & "]=" & CLng(lngLocation) & " )"
+        " OR [Level_" & IDText(varLevel) & "]=" & CLng(lngLocation) & " )"
 End Function
 
 Public Function GetMacroSessionParam(oBrinmorApplication, lngDtsRecordID, oExpression, recRevisionHistory)

@@ -29,15 +29,22 @@ void CQdMacro::Initialize(Ref<vbs::ScriptControl> scriptEngine, const Variant& o
 }
 
 Variant CQdMacro::Expand(const Variant& lngDtsRecordID, const Variant& oExpression, const Variant& recRevisionHistory) {
+  std::array<Variant, 3> args = {lngDtsRecordID, oExpression, recRevisionHistory};
+  return ExpandInPlace(args);
+}
+
+Variant CQdMacro::ExpandInPlace(std::span<Variant, 3> callerArgs) {
   Trace(std::string(kClass) + ".Expand, Function: " + functionName_, QdLogDetail);
   Report report(kClass, "Expand", &SharedApplicationLogger());
   return GuardOr(report, Variant(), [&] {
     report.At(10);
     if (!engine_) return Variant();
-    std::array<Variant, 4> args = {application_, lngDtsRecordID, oExpression, recRevisionHistory};
+    std::array<Variant, 4> args = {application_, callerArgs[0], callerArgs[1], callerArgs[2]};
     report.At(20);
     try {
-      return engine_->Run(functionName_, args);
+      Variant result = engine_->Run(functionName_, args);
+      for (size_t i = 0; i < callerArgs.size(); ++i) callerArgs[i] = args[i + 1];
+      return result;
     } catch (...) {
       // The report names the script's own position of the failure.
       const vbs::ScriptControlError& e = engine_->Error();
@@ -57,7 +64,13 @@ const ClassInfo* CQdMacro::Class() const {
           .Get("Name", Getter(&CQdMacro::Name))
           .Method("Expand",
                   [](CQdMacro& m, Args a) {
-                    return m.Expand(a.Opt(0, Variant(0)), a.Opt(1, Variant::Nothing()), a.Opt(2, Variant::Nothing()));
+                    // The arguments are by reference: what the function assigns reaches the caller.
+                    std::array<Variant, 3> args = {a.Opt(0, Variant(0)), a.Opt(1, Variant::Nothing()),
+                                                   a.Opt(2, Variant::Nothing())};
+                    Variant result = m.ExpandInPlace(args);
+                    for (size_t i = 0; i < args.size(); ++i)
+                      if (a.Has(i)) a[i] = args[i];
+                    return result;
                   },
                   {0, 3})
           .Get("MacroType", Getter(&CQdMacro::MacroType))

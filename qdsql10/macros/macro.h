@@ -4,6 +4,7 @@
 // script function that yields its text.
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/automation/object.h"
@@ -46,6 +47,9 @@ class CQdMacro : public Object {
   // history, all by reference; its result, or Empty on failure (reported with
   // the script error's line, column and text). Without an engine: Empty.
   virtual Variant Expand(const Variant& lngDtsRecordID, const Variant& oExpression, const Variant& recRevisionHistory);
+  // Expand with the record ID, the condition and the history by reference:
+  // what the function assigns to them is written back into callerArgs.
+  Variant ExpandInPlace(std::span<Variant, 3> callerArgs);
 
  private:
   std::string functionName_, name_, valuesSource_;

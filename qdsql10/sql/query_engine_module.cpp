@@ -1,4 +1,5 @@
 #include "qdsql10/sql/query_engine_module.h"
+#include "qdsql10/sql/sql_literals.h"
 
 #include "common/global_settings.h"
 #include "common/report.h"
@@ -34,7 +35,7 @@ std::string GetDtsFieldName(const CQdSQLField& oField, int32_t lngProviderType, 
     }
     report.At(30);
     if (choiceByValue) column = f->ValueTableNameField.empty() ? "tName" : f->ValueTableNameField;
-    std::string reference = Bracket(table) + "." + Bracket(column);
+    std::string reference = basSqlLiterals::SafeIdentifier(table) + "." + basSqlLiterals::SafeIdentifier(column);
     report.Details("FieldAlias:" + reference);
     if (fFormat) {
       report.At(40);
@@ -74,7 +75,7 @@ std::string GetBaseTableName(const std::string& strTableName) {
   // Positions count characters, 1-based: the underscore must be one of the last three.
   size_t position = utf8::CharCount(std::string_view(unbracketed).substr(0, underscore)) + 1;
   size_t length = utf8::CharCount(unbracketed);
-  if (position + 3 > length) return Bracket(unbracketed.substr(0, underscore));
+  if (position + 3 > length) return basSqlLiterals::SafeIdentifier(unbracketed.substr(0, underscore));
   return strTableName;
 }
 

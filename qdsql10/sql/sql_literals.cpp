@@ -111,6 +111,41 @@ std::string EscapedTextLiteral(std::string_view text) {
   return out + "'";
 }
 
+bool IsTemplateAroundLiteral(std::string_view formatted, std::string_view filledTemplate) {
+  size_t mark = filledTemplate.find("%1");
+  if (mark == std::string_view::npos || filledTemplate.find("%1", mark + 2) != std::string_view::npos) return false;
+  std::string_view before = filledTemplate.substr(0, mark), after = filledTemplate.substr(mark + 2);
+  if (formatted.size() < before.size() + after.size() || formatted.substr(0, before.size()) != before ||
+      formatted.substr(formatted.size() - after.size()) != after)
+    return false;
+  std::string_view inner = formatted.substr(before.size(), formatted.size() - before.size() - after.size());
+  bool betweenQuotes = !before.empty() && before.back() == '\'' && !after.empty() && after.front() == '\'';
+  if (betweenQuotes) return inner.find('\'') == std::string_view::npos;
+  return IsSingleLiteral(inner);
+}
+
+std::string ContainsPattern(std::string_view text, int32_t providerType) {
+  bool brackets = providerType == 1 || providerType == 2;
+  std::string escaped;
+  bool wildcard = false;
+  for (char c : text) {
+    bool special = c == '%' || c == '_' || (brackets && c == '[');
+    wildcard = wildcard || special;
+    if (special && brackets) {
+      escaped += '[';
+      escaped += c;
+      escaped += ']';
+      continue;
+    }
+    if (!brackets && (special || c == '\\')) escaped += '\\';
+    if (c == '\'') escaped += '\'';
+    escaped += c;
+  }
+  if (!wildcard) return EscapedTextLiteral("%" + std::string(text) + "%");
+  if (brackets) return "'%" + escaped + "%'";
+  return "'%" + escaped + "%' ESCAPE '\\'";
+}
+
 std::string NormalizeOperator(std::string_view op) {
   std::string out;
   bool blank = false;
@@ -129,7 +164,7 @@ std::string NormalizeOperator(std::string_view op) {
 bool IsAllowedOperator(std::string_view op) {
   std::string n = NormalizeOperator(op);
   for (std::string_view allowed : {"=", "<>", "!=", "<", ">", "<=", ">=", "LIKE", "NOT LIKE", "IN", "NOT IN", "IS",
-                                   "IS NOT", "BETWEEN", "CONTAINS", "UPDATE"})
+                                   "IS NOT", "IS NULL", "IS NOT NULL", "BETWEEN", "NOT BETWEEN", "CONTAINS", "UPDATE"})
     if (n == allowed) return true;
   return false;
 }

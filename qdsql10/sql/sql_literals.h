@@ -23,12 +23,23 @@ bool IsSingleLiteral(std::string_view text);
 bool IsLiteralList(std::string_view text);
 // The text as a quoted SQL text with every "'" doubled.
 std::string EscapedTextLiteral(std::string_view text);
+// The formatted text is the template filled with one literal: the template
+// (one "%1") around a text with no quote of its own when "%1" stands between
+// quotes in the template, around one literal otherwise.
+bool IsTemplateAroundLiteral(std::string_view formatted, std::string_view filledTemplate);
+
+// The LIKE value that finds the text anywhere, the text's own wildcards
+// matching themselves: '%text%' with "%", "_" (and "[" for Jet and SQL
+// Server, providers 1 and 2) escaped as the provider reads it: in brackets
+// for Jet and SQL Server, through an ESCAPE clause otherwise. A text without
+// wildcards gives '%text%' exactly.
+std::string ContainsPattern(std::string_view text, int32_t providerType);
 
 // The operator with blanks trimmed and runs of blanks made one, upper case
 // ("not   like" gives "NOT LIKE").
 std::string NormalizeOperator(std::string_view op);
-// =, <>, !=, <, >, <=, >=, LIKE, NOT LIKE, IN, NOT IN, IS, IS NOT, BETWEEN,
-// and the special operators CONTAINS and UPDATE (compared normalized).
+// =, <>, !=, <, >, <=, >=, LIKE, NOT LIKE, IN, NOT IN, IS, IS NOT, IS NULL,
+// IS NOT NULL, BETWEEN, NOT BETWEEN, and the special operators CONTAINS and UPDATE (compared normalized).
 bool IsAllowedOperator(std::string_view op);
 
 // One or more bracketed identifiers joined by "." ("[a]", "[t].[c]"), every

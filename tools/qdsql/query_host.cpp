@@ -133,7 +133,12 @@ std::string QueryHost::BuildSQL(const QueryFile& query) {
   try {
     Ref<CQdDataStore> executer = project_->Executer();
     auto engine = MakeRef<CQdSQLEngine>();
-    engine->Initialize(project_->DataStores(), project_->Fields(), executer->ProviderType, Macros());
+    // The executer store itself, not only its provider: the engine names the
+    // tables of other stores relative to it.
+    Ref<Object> macros = Macros();
+    engine->Initialize(Variant(project_->DataStores()), Variant(project_->Fields()), Variant(executer),
+                       macros ? Variant(macros) : Variant::Nothing(), Variant::Missing());
+    if (!engine->Fields()) throw DatabaseError("the query engine of " + query.path + " could not be set up");
     if (query.fieldAliasTemplate) engine->FieldAliasTemplate(*query.fieldAliasTemplate);
     if (query.choiceFieldsByValueSelect) engine->ChoiceFieldsByValue_Select(*query.choiceFieldsByValueSelect);
     if (query.choiceFieldsByValueWhere) engine->ChoiceFieldsByValue_Where(*query.choiceFieldsByValueWhere);

@@ -75,6 +75,19 @@ TEST_F(ParameterSolverTest, Replace) {
   EXPECT_EQ(array.AsArray()->Elements().at(0).ToString(), "one");
   EXPECT_EQ(array.AsArray()->Elements().at(1).ToLong(), 5);
   EXPECT_TRUE(solver.Replace(Variant("x"), Variant("not a dictionary"), 1).IsEmpty());
+
+  // A two-dimensional input keeps its shape and bounds.
+  Ref<SafeArray> grid = SafeArray::Create({{1, 2}, {0, 3}});
+  grid->At({1, 2}) = Variant("<ValOfField>1</ValOfField>");
+  grid->At({2, 0}) = Variant(7);
+  Variant shaped = solver.Replace(Variant(grid), Values({{"1", "one"}}), 1);
+  ASSERT_TRUE(shaped.IsArray());
+  ASSERT_EQ(shaped.AsArray()->Dimensions(), 2);
+  EXPECT_EQ(shaped.AsArray()->LBound(1), 1);
+  EXPECT_EQ(shaped.AsArray()->UBound(2), 2);
+  EXPECT_EQ(shaped.AsArray()->At({1, 2}).ToString(), "one");
+  EXPECT_EQ(shaped.AsArray()->At({2, 0}).ToLong(), 7);
+  EXPECT_EQ(grid->At({1, 2}).ToString(), "<ValOfField>1</ValOfField>");
 }
 
 TEST_F(ParameterSolverTest, GetDefinition) {

@@ -155,9 +155,23 @@ TEST_F(FromSelectTest, SameSourceTableBecomesAndStaysMainTable) {
   EXPECT_EQ(engine->GetFrom(Ids({2, 3})), "[Users]..[tblUser] AS [tblUser]");
   EXPECT_EQ(engine->MainTableName(), "tblUser");
   EXPECT_EQ(Alias(*engine, 3), "[tblUser]");
-  // Later clauses of this engine keep starting from it.
-  EXPECT_EQ(engine->GetFrom(Ids({1, 2})), "[Users]..[tblUser] AS [tblUser]");
+  // It stays the main table while it is the statement's target; a statement
+  // whose target is another table starts from that table and joins it.
+  EXPECT_EQ(engine->GetFrom(Ids({3})), "[Users]..[tblUser] AS [tblUser]");
+  EXPECT_EQ(engine->GetFrom(Ids({1, 2})),
+            "[tblDts] LEFT JOIN [Users]..[tblUser] AS [tblUser] ON [tblDts].[nOwnerID] = [tblUser].[nID]");
+  EXPECT_EQ(Alias(*engine, 1), "[tblDts]");
+  EXPECT_EQ(Alias(*engine, 2), "[tblUser]");
   EXPECT_TRUE(Logged("In GetJoinedTable_Data, Caption2(2) is in the main table but not 1:1"));
+}
+
+// A "]" inside a name is doubled, so the name stays one identifier.
+TEST_F(FromSelectTest, BracketInANameIsDoubled) {
+  AddField({.id = 1, .table = "tbl]Dts", .column = "n]ID", .relation = -1});
+  auto engine = NewEngine();
+  EXPECT_EQ(engine->GetFrom(Ids({1})), "[tbl]]Dts]");
+  engine->FieldAliasTemplate("%2");
+  EXPECT_EQ(engine->GetSelect(Ids({1})), "\r\n[tbl]]Dts].[n]]ID] AS [n]]ID]");
 }
 
 TEST_F(FromSelectTest, NoMainTableAnywhereStillGivesText) {

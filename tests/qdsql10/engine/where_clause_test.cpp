@@ -6,6 +6,7 @@
 #include "qdsql10/conditions/expression_col.h"
 #include "qdsql10/conditions/expression_solver.h"
 #include "qdsql10/engine/sql_expression_ext.h"
+#include "qdsql10/engine/where_text.h"
 #include "qdsql10/macros/macro_collection.h"
 
 namespace qd::testing {
@@ -213,25 +214,52 @@ TEST_F(SolverTest, HostileTextStaysInsideItsLiteral) {
     int32_t field;
     const char* op;
     const char* value;
-    std::string sql;  // "" when the condition is left out
+    std::string sql;  // "-1 = 0" when the condition cannot be written safely
   };
   const Case cases[] = {
       {2, "=", "1 OR 1=1", "[tblDts].[nCount] = '1 OR 1=1'"},
       {2, "=", "1; DROP TABLE tblDts", "[tblDts].[nCount] = '1; DROP TABLE tblDts'"},
       {1, "=", "'a' OR 'b'='b'", "[tblDts].[tTitle] = '''a'' OR ''b''=''b'''"},
       {1, "=", "'ok'", "[tblDts].[tTitle] = N'ok'"},  // an already quoted text stays
-      {2, "In", "(1) OR (1=1)", ""},
-      {2, "In", "(SELECT nID FROM tblDts)", ""},
-      {2, "= 1 OR 1", "1", ""},
-      {2, "; DROP TABLE tblDts; --", "1", ""},
-      {2, "Is", "NULL OR 1=1", ""},
-      {2, "<InOp>", "(1) OR (1=1)", ""},
+      {2, "In", "(1) OR (1=1)", "-1 = 0"},
+      {2, "In", "(SELECT nID FROM tblDts)", "-1 = 0"},
+      {2, "= 1 OR 1", "1", "-1 = 0"},
+      {2, "; DROP TABLE tblDts; --", "1", "-1 = 0"},
+      {2, "Is", "NULL OR 1=1", "-1 = 0"},
+      {2, "<InOp>", "(1) OR (1=1)", "-1 = 0"},
       {2, "Between", "1 AND 5 OR 1=1", "[tblDts].[nCount] Between 1 AND '5 OR 1=1'"},
       {99, "=", "x' OR 'a'='a", "[Loose] = 'x'' OR ''a''=''a'"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Solve(c.field, c.op, c.value, false, c.field == 99 ? "Loose" : ""), c.sql) << c.op << " " << c.value;
   EXPECT_EQ(Solve(99, "=", "1", false, "x] = 1 OR [y"), "[x]] = 1 OR [y] = 1");
+}
+
+// A drop in level closes only the groups that are open: the work does not
+// grow with the distance between the levels.
+TEST(WhereTextTest, ClosingLevelsCostsNoMoreThanTheOpenGroups) {
+  struct Case {
+    int32_t previous, level;
+    size_t open;
+    int64_t steps;
+    const char* text;
+  };
+  const Case cases[] = {
+      {2147483647, -2147483647 - 1, 0, 0, "a AND b "},
+      {2147483647, -2147483647 - 1, 1, 1, "( a AND b  )"},
+      {3, 1, 1, 1, "( a AND b  )"},
+      {3, 1, 3, 2, "( ( ( a AND b  ) )"},
+      {1, 3, 1, 0, "( a AND b "},
+  };
+  for (const Case& c : cases) {
+    WhereText where;
+    for (size_t i = 0; i < c.open; ++i) where.Open(0);
+    where.Condition(0, "a", "AND");
+    where.Condition(1, "b", "");
+    where.CloseLevels(c.previous, c.level);
+    EXPECT_EQ(where.Steps(), c.steps) << c.previous << " " << c.level;
+    EXPECT_EQ(where.Text(), c.text) << c.previous << " " << c.level;
+  }
 }
 
 }  // namespace

@@ -66,25 +66,26 @@ class WhereSqliteTest : public EngineFixture {
         {"ID": 6, "FieldName": "nStatus", "TableName": "tblDts", "TableDSType": 32, "RelationShipType": -1,
          "FieldDataType": 103, "IsChoiceField": true, "FieldValueTable": "tblStatus", "ValueTableDSType": 32},
         {"ID": 8, "FieldName": "nPriority", "TableName": "tblDts", "TableDSType": 32, "RelationShipType": -1, "FieldDataType": 3},
-        {"ID": 9, "FieldName": "nEstimate", "TableName": "tblDts", "TableDSType": 32, "RelationShipType": -1, "FieldDataType": 3}
+        {"ID": 9, "FieldName": "nEstimate", "TableName": "tblDts", "TableDSType": 32, "RelationShipType": -1, "FieldDataType": 3},
+        {"ID": 10, "FieldName": "fDone", "TableName": "tblDts", "TableDSType": 32, "RelationShipType": -1, "FieldDataType": 1}
       ]})";
     project_ = CQdProject::Load((root_ / "project.json").string());
     store_ = project_->Executer();
     db_ = store_->GetConnection(1);
     for (const char* sql :
          {"CREATE TABLE tblDts (nID INTEGER, tTitle TEXT, nStatus INTEGER, nPriority INTEGER, nEstimate INTEGER,"
-          " \"odd OR 1=1 --\" TEXT)",
+          " \"odd OR 1=1 --\" TEXT, fDone INTEGER)",
           "CREATE TABLE tblStatus (nID INTEGER, tName TEXT, nChoiceID INTEGER)",
           "CREATE TABLE tblRevHistory (nDtsID INTEGER, nModifiedDtsFieldID INTEGER)",
-          "INSERT INTO tblDts VALUES (1, 'Printer', 100, 3, 2, 'a'), (2, 'Mail', 101, 1, 1, 'b'),"
-          " (3, 'Disk', 100, 2, 5, 'c'), (4, 'VPN', NULL, 5, 1, 'd'), (5, 'O''Brien laptop', 102, 2, 2, 'e'),"
-          " (6, 'x'' OR ''1''=''1', 101, 1, 1, 'f')",
+          "INSERT INTO tblDts VALUES (1, 'Printer', 100, 3, 2, 'a', 1), (2, 'Mail', 101, 1, 1, 'b', 0),"
+          " (3, 'Disk', 100, 2, 5, 'c', 1), (4, 'VPN', NULL, 5, 1, 'd', 0), (5, 'O''Brien 50%_off', 102, 2, 2, 'e', 1),"
+          " (6, 'x'' OR ''1''=''1', 101, 1, 1, 'f', 0)",
           "INSERT INTO tblStatus VALUES (100, 'Open', 2), (101, 'Closed', 1), (102, 'On hold', 3)",
           "INSERT INTO tblRevHistory VALUES (1, 8), (1, 2), (2, 6)"})
       db_->Execute(sql);
     engine_ = MakeRef<CQdSQLEngine>();
     engine_->Initialize(project_->DataStores(), project_->Fields(), 3);
-    from_ = engine_->GetFrom(Ids({1, 2, 6, 8, 9}));
+    from_ = engine_->GetFrom(Ids({1, 2, 6, 8, 9, 10}));
   }
   void TearDown() override {
     store_->CloseConnection();
@@ -145,7 +146,7 @@ TEST_F(WhereSqliteTest, ConditionRowsSelectTheRowsOfHandWrittenSql) {
       {"choice ID as value type 5", {{6, "=", "102", "", 0, 0, 5}}, false, "nStatus = 102"},
       {"contains on text", {{2, "Contains", "O'Brien"}}, false, "tTitle LIKE '%O''Brien%'"},
       {"contains on a choice field", {{6, "Contains", "pen"}}, false, "nStatus IN (100)"},
-      {"contains without a matching choice", {{1, "<", "3", "AND"}, {6, "Contains", "zzz"}}, false, "nID < 3"},
+      {"contains without a matching choice", {{1, "<", "3", "OR"}, {6, "Contains", "zzz"}}, false, "nID < 3"},
       {"in", {{1, "In", "(2,4)"}}, false, "nID IN (2, 4)"},
       {"field to field", {{8, ">", "9", "", 0, 0, 3}}, false, "nPriority > nEstimate"},
   };
@@ -209,12 +210,12 @@ TEST_F(WhereSqliteTest, HostileConditionsStayOneSelectComparingWhatTheRowSaid) {
       {{1, "=", "1 OR 1=1"}, ""},
       {{1, "=", "1; DELETE FROM tblDts"}, ""},
       {{1, "=", "(SELECT 1)"}, ""},
-      {{1, "In", "(1) OR (1=1)"}, "1,2,3,4,5,6,"},  // left out
-      {{1, "In", "(SELECT nID FROM tblDts)"}, "1,2,3,4,5,6,"},
-      {{1, "= 1 OR 1", "1"}, "1,2,3,4,5,6,"},
-      {{1, "; DELETE FROM tblDts; --", "1"}, "1,2,3,4,5,6,"},
+      {{1, "In", "(1) OR (1=1)"}, ""},  // never true
+      {{1, "In", "(SELECT nID FROM tblDts)"}, ""},
+      {{1, "= 1 OR 1", "1"}, ""},
+      {{1, "; DELETE FROM tblDts; --", "1"}, ""},
       {{2, "Between", "A AND M' OR '1'='1"}, "3,"},
-      {{6, "=", "Open' OR '1'='1"}, "1,2,3,4,5,6,"},  // no such choice: left out
+      {{6, "=", "Open' OR '1'='1"}, ""},  // no such choice: never true
       {{99, "=", "e", "", 0, 0, 0, "odd OR 1=1 --"}, "5,"},
       {{99, "=", "a", "", 0, 0, 0, "tTitle] = 'Mail' OR [nID"}, ""},
   };
@@ -234,6 +235,51 @@ TEST_F(WhereSqliteTest, HostileConditionsStayOneSelectComparingWhatTheRowSaid) {
     EXPECT_EQ(Rows(sql), c.ids) << where;
   }
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM tblDts"), "6,");
+}
+
+// Each operator form the solver writes, run on SQLite: a condition it cannot
+// write safely, and a choice text without choice, select nothing in their
+// place (with their connector and group); ordinary SQL is written as SQL.
+TEST_F(WhereSqliteTest, EveryConditionFormSelectsItsRowsAndNothingMore) {
+  struct Case {
+    std::vector<Cond> rows;
+    const char* ids;
+  };
+  const Case cases[] = {
+      // fail closed: the unsafe condition is never true, in its group, with its connector
+      {{{1, "<", "5", "AND"}, {1, "= 1 OR 1", "1"}}, ""},
+      {{{1, "<", "5", "OR"}, {1, "In", "(1) OR (1=1)"}}, "1,2,3,4,"},
+      {{{1, ">", "0", "AND", 0, 1}, {1, "Between", "1", "OR", 1}, {1, "=", "2", "", 1}}, "2,"},
+      {{{6, "=", "No such status", "AND"}, {1, "<", "5"}}, ""},
+      {{{6, "=", "", "AND"}, {1, "<", "3"}}, "1,2,"},  // an empty choice text means any
+      // ordinary SQL
+      {{{1, "Not Between", "2 AND 5"}}, "1,6,"},
+      {{{1, "Not Between", "2 AND 5 OR 1=1"}}, "1,"},  // the bound is one quoted text
+      {{{2, "Not Like", "%o%"}}, "1,2,3,4,"},
+      {{{6, "Is", "Null"}}, "4,"},
+      {{{6, "Is Not", "Null"}}, "1,2,3,5,6,"},
+      {{{6, "Is", "Not Null"}}, "1,2,3,5,6,"},
+      {{{6, "is  not", "null"}}, "1,2,3,5,6,"},
+      {{{2, "Is", "Null"}}, ""},
+      {{{10, "=", "True"}}, "1,3,5,"},
+      {{{10, "=", "False"}}, "2,4,6,"},
+      {{{10, "=", "Yes"}}, "1,3,5,"},
+      // Contains finds its value literally
+      {{{2, "Contains", "%"}}, "5,"},
+      {{{2, "Contains", "50%_"}}, "5,"},
+      {{{2, "Contains", "_"}}, "5,"},
+      {{{2, "Contains", "i"}}, "1,2,3,5,"},
+  };
+  engine_->ChoiceFieldsByValue_Where(false);
+  for (const Case& c : cases) {
+    std::string where = Where(c.rows);
+    std::string sql = Statement(where);
+    EXPECT_TRUE(IsOneStatement(sql)) << where;
+    EXPECT_EQ(Rows(sql), c.ids) << where;
+  }
+  EXPECT_EQ(Where({{2, "Contains", "Mail"}}), "[tblDts].[tTitle] Like '%Mail%' ");
+  EXPECT_EQ(Where({{1, "=", "1 OR 1=1"}}), "[tblDts].[nID] = '1 OR 1=1' ");
+  EXPECT_EQ(Where({{2, "Contains", "50%"}}), "[tblDts].[tTitle] Like '%50\\%%' ESCAPE '\\' ");
 }
 
 }  // namespace

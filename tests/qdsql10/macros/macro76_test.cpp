@@ -63,7 +63,7 @@ class Macro76 : public MacroFixture {
   }
 
   // Loads the project with the application of the given user.
-  void Open(const std::string& user = "jdoe") {
+  void Open(const std::string& user = "jdoe", const std::string& asset = "\"55\"") {
     std::string json = R"({ "Name": "Sales", "ID": 1, "Executer": 32,
       "DataStores": [
         { "DSType": 8, "ProviderType": 1, "ConnectionString": "Provider=SQLite;Data Source=lic.db" },
@@ -81,7 +81,7 @@ class Macro76 : public MacroFixture {
           "FieldValueTable": "tblWorkTeams", "ValueTableDSType": 64, "ValueTableIDField": "nID", "ValueTableNameField": "tName" },
         { "ID": 4, "FieldName": "Org", "TableName": "tblDts", "TableDSType": 32, "RelationShipType": -1 } ],
       "Application": { "User": ")" +
-                       user + R"(", "Properties": { "1": 7, "2": "55" }, "Features": [132] } })";
+                       user + R"(", "Properties": { "1": 7, "2": )" + asset + R"( }, "Features": [132] } })";
     project_ = CQdProject::LoadFromText(json, data_.string(), "test.json");
     app_ = CQdApplication::FromProject(project_);
     macros_ = MakeRef<CQdMacroCollection>();
@@ -296,6 +296,38 @@ TEST_F(Macro76, IsNullAndFeatureRights) {
   auto asset = Condition("[tblDts].[Asset]", "=");
   EXPECT_EQ(ToText(Run("GetMacroCurrentAsset", 1, asset)), "55");
   EXPECT_EQ(asset->ModifiedFieldName, "[tblDts].[Asset]");
+}
+
+// An ID the macros place into SQL is a number or the macro fails.
+TEST_F(Macro76, CurrentAssetIsANumberOrTheMacroFails) {
+  struct Case {
+    const char* session;
+    const char* result;  // nullptr when the macro raises
+  };
+  const Case cases[] = {{"\"55\"", "55"}, {"12", "12"}, {"\"\"", ""}, {"\"0 OR 1=1\"", nullptr}};
+  for (const Case& c : cases) {
+    Open("jdoe", c.session);
+    auto asset = Condition("[tblDts].[Asset]", "=");
+    if (c.result) {
+      EXPECT_EQ(ToText(Run("GetMacroCurrentAsset", 1, asset)), c.result) << c.session;
+    } else {
+      EXPECT_ANY_THROW(Run("GetMacroCurrentAsset", 1, asset)) << c.session;
+    }
+  }
+}
+
+// Expand hands the record ID, the condition and the history by reference.
+TEST_F(Macro76, ExpandWritesTheArgumentsBackToItsCaller) {
+  Open();
+  macros_->ScriptEngine()->AddCode(
+      "Function SetArgs(app, lngID, oExpr, rec)\n lngID = 42\n rec = \"seen\"\n SetArgs = 1\nEnd Function\n");
+  auto macro = MakeRef<CQdMacro>();
+  macro->FunctionName("SetArgs");
+  macro->Initialize(macros_->ScriptEngine(), Variant(app_));
+  std::vector<Variant> late = {Variant(1), Variant::Nothing(), Variant::Nothing()};
+  EXPECT_EQ(ToText(macro->Call("Expand", std::span<Variant>(late))), "1");
+  EXPECT_EQ(late[0].ToLong(), 42);
+  EXPECT_EQ(ToText(late[2]), "seen");
 }
 
 TEST_F(Macro76, WithoutApplicationLookupsAreEmptyAndNothingIsReported) {

@@ -49,8 +49,8 @@ TEST(SqlLiteralsTest, LiteralLists) {
 }
 
 TEST(SqlLiteralsTest, OperatorsAndIdentifiers) {
-  for (const char* op :
-       {"=", "<>", "!=", "<=", "like", "Not  Like", " In ", "NOT IN", "Is Not", "Between", "Contains", "update"})
+  for (const char* op : {"=", "<>", "!=", "<=", "like", "Not  Like", " In ", "NOT IN", "Is Not", "Between", "Contains",
+                         "update", "Not Between", "is null", "Is Not  Null"})
     EXPECT_TRUE(IsAllowedOperator(op)) << op;
   for (const char* op : {"", "= 1 OR 1", "==", "LIKE '%'--", "; DROP", "NOT"})
     EXPECT_FALSE(IsAllowedOperator(op)) << op;
@@ -69,6 +69,43 @@ TEST(SqlLiteralsTest, OperatorsAndIdentifiers) {
       {"[]", "[[]]]"},
   };
   for (const Case& c : cases) EXPECT_EQ(SafeIdentifier(c.name), c.safe) << c.name;
+}
+
+// Contains finds its value literally, in each provider's escape form.
+TEST(SqlLiteralsTest, ContainsPatternEscapesWildcardsByProvider) {
+  struct Case {
+    const char* text;
+    int32_t provider;
+    const char* pattern;
+  };
+  const Case cases[] = {
+      {"O'Brien", 1, "'%O''Brien%'"},  {"O'Brien", 2, "'%O''Brien%'"},
+      {"O'Brien", 3, "'%O''Brien%'"},  {"%", 2, "'%[%]%'"},
+      {"a_b[c", 1, "'%a[_]b[[]c%'"},   {"[x]", 3, "'%[x]%'"},
+      {"%", 3, "'%\\%%' ESCAPE '\\'"}, {"50%_\\'", 3, "'%50\\%\\_\\\\''%' ESCAPE '\\'"},
+      {"C:\\x_", 2, "'%C:\\x[_]%'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ContainsPattern(c.text, c.provider), c.pattern) << c.text << c.provider;
+}
+
+// A value put into a configuration template is kept when the template holds
+// one literal; anything that leaves the template's quotes is not.
+TEST(SqlLiteralsTest, TemplateAroundOneLiteral) {
+  struct Case {
+    const char* formatted;
+    const char* filledTemplate;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"CONVERT(DATETIME, '2024-01-31', 120)", "CONVERT(DATETIME, '%1', 120)", true},
+      {"CONVERT(DATETIME, '2024' OR 1=1 --', 120)", "CONVERT(DATETIME, '%1', 120)", false},
+      {"CONVERT(DATETIME, 2024, 120)", "CONVERT(DATETIME, %1, 120)", true},
+      {"CONVERT(DATETIME, 1 OR 1=1, 120)", "CONVERT(DATETIME, %1, 120)", false},
+      {"{d '2024-01-31' }", "{d '%1' }", true},
+      {"CONVERT(DATE, '2024-01-31', 120)", "CONVERT(DATETIME, '%1', 120)", false},
+      {"x", "no placeholder", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsTemplateAroundLiteral(c.formatted, c.filledTemplate), c.kept) << c.formatted;
 }
 
 }  // namespace

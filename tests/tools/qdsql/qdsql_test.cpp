@@ -258,6 +258,92 @@ TEST_F(QdsqlTest, WhereRecordsetFileMatchesInlineRows) {
   EXPECT_NE(fileRows.out.find("WHERE [tblStatus].[tName] = 'Open' AND ("), std::string::npos) << fileRows.out;
 }
 
+// A small project on one SQLite store of the given type: assets, each with a
+// parent asset (the main table joined to itself), and fields whose link
+// definitions lead back to themselves or to each other.
+TEST_F(QdsqlTest, SelfJoinsCyclesAndExecuterTypesGiveRunnableStatements) {
+  std::string db = (root_ / "assets.db").string();
+  ASSERT_EQ(std::system(("sqlite3 " + Quote(db) +
+                         " 'CREATE TABLE tblAsset (nID INTEGER, tName TEXT, nParentID INTEGER, nA INTEGER, nB INTEGER);"
+                         " INSERT INTO tblAsset VALUES (1, \"Rack\", NULL, 1, 1), (2, \"Server\", 1, 2, 2);'")
+                            .c_str()),
+            0);
+  auto project = [&](int dsType) {
+    nlohmann::json p = {{"Name", "Assets"},
+                        {"ID", 1},
+                        {"Executer", dsType},
+                        {"DataStores",
+                         {{{"DSType", dsType},
+                           {"ProviderType", 3},
+                           {"ServerName", "local"},
+                           {"DatabaseName", "Dat"},
+                           {"ConnectionString", "Provider=SQLite;Data Source=" + db}}}},
+                        {"Fields",
+                         {{{"ID", 1},
+                           {"Caption", "ID"},
+                           {"FieldName", "nID"},
+                           {"TableName", "tblAsset"},
+                           {"TableDSType", dsType},
+                           {"RelationShipType", -1},
+                           {"FieldDataType", 3}},
+                          {{"ID", 2},
+                           {"Caption", "Parent"},
+                           {"FieldName", "tName"},
+                           {"TableName", "tblAsset"},
+                           {"TableDSType", dsType},
+                           {"FieldDataType", 10},
+                           {"LinkDefinition", "nParentID;nID"}},
+                          {{"ID", 3},
+                           {"Caption", "Self"},
+                           {"FieldName", "nA"},
+                           {"TableName", "tblAsset"},
+                           {"TableDSType", dsType},
+                           {"FieldDataType", 3},
+                           {"LinkDefinition", "tblAsset.nA;nID"}},
+                          {{"ID", 4},
+                           {"Caption", "B to A"},
+                           {"FieldName", "nB"},
+                           {"TableName", "tblAsset"},
+                           {"TableDSType", dsType},
+                           {"FieldDataType", 3},
+                           {"LinkDefinition", "tblAsset.nA;nID"}},
+                          {{"ID", 5},
+                           {"Caption", "A to B"},
+                           {"FieldName", "nA"},
+                           {"TableName", "tblAsset"},
+                           {"TableDSType", dsType},
+                           {"FieldDataType", 3},
+                           {"LinkDefinition", "tblAsset.nB;nID"}}}},
+                        {"Application", {{"User", "alee"}, {"MacroFolder", (root_ / "macros").string()}}}};
+    return Write("assets" + std::to_string(dsType) + ".json", p.dump());
+  };
+  struct Case {
+    int dsType;
+    std::vector<int> select;
+    const char* rows;  // csv of the selected columns, ordered by the asset's ID
+  };
+  const Case cases[] = {
+      {32, {1, 2}, "1,\r\n2,Rack\r\n"},
+      {32, {2, 1}, ",1\r\nRack,2\r\n"},  // the self-join field first
+      {5, {2, 1}, ",1\r\nRack,2\r\n"},   // a store type that names its tables with a suffix elsewhere
+      {32, {1, 3}, ""},                  // a field linked to itself
+      {32, {1, 4}, ""},                  // two fields linked to each other
+  };
+  for (const Case& c : cases) {
+    nlohmann::json query = {{"select", c.select}, {"orderBy", {{{"SortingColumn", "1"}, {"Criteria", ""}}}}};
+    std::string file = Write("query.json", query.dump());
+    std::string projectFile = project(c.dsType);
+    SCOPED_TRACE(std::to_string(c.dsType) + " " + query.dump());
+    Result sql = Qdsql({"sql", projectFile, file});
+    ASSERT_EQ(sql.status, 0) << sql.err;
+    Result run = Qdsql({"run", projectFile, file, "--format", "csv"});
+    ASSERT_EQ(run.status, 0) << sql.out << run.err;
+    if (*c.rows) {
+      EXPECT_EQ(run.out.substr(run.out.find("\r\n") + 2), c.rows) << sql.out;
+    }
+  }
+}
+
 // Bad input and database failures: status, nothing on stdout, and a message
 // on stderr that names the file and the entry at fault.
 TEST_F(QdsqlTest, FailuresNameTheFileAndEntry) {
