@@ -49,6 +49,7 @@ const std::unordered_map<std::uint32_t, const char*>& MessageTable() {
       {206, "The filename or extension is too long."},
       {234, "More data is available."},
       {258, "The wait operation timed out."},
+      {193, "%1 is not a valid Win32 application."},
       {259, "No more data is available."},
       {267, "The directory name is invalid."},
       {995, "The I/O operation has been aborted because of either a thread exit or an application request."},
@@ -138,6 +139,7 @@ std::uint32_t Win32ErrorFromErrno(int err) {
     case EXDEV: return ERROR_NOT_SAME_DEVICE;
     case EBADF: return ERROR_INVALID_HANDLE;
     case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case ENOEXEC: return ERROR_BAD_EXE_FORMAT;
     case EMFILE:
     case ENFILE: return 4;  // ERROR_TOO_MANY_OPEN_FILES
     case EIO: return 1117;
