@@ -141,6 +141,7 @@ std::uint32_t Win32ErrorFromErrno(int err) {
     case EXDEV: return ERROR_NOT_SAME_DEVICE;
     case EBADF: return ERROR_INVALID_HANDLE;
     case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case ENOEXEC: return ERROR_BAD_EXE_FORMAT;
     case EMFILE:
     case ENFILE: return 4;  // ERROR_TOO_MANY_OPEN_FILES
     case EIO: return 1117;

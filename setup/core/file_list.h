@@ -34,8 +34,11 @@ class FileList {
                 const std::string& strToolsFolder, bool fRegister);
 
  private:
+  // The decisions look at the file's name only; the .NET decision is taken first.
   bool ShouldRegisterNET(const std::string& strFile) const;
   bool ShouldRegisterCOM(const std::string& strFile) const;
+  static bool IsInRegisterFilesList(const std::string& strFile, const std::string& strList);
+  static bool IsKnownCOMFile(const std::string& strFile);
 
   std::string comFilesList_;
   std::string netFilesList_;

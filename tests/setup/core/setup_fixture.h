@@ -13,6 +13,7 @@
 #include "setup/core/command_line.h"
 #include "setup/core/error_box.h"
 #include "tests/support/common_fixture.h"
+#include "tests/support/fake_program.h"
 #include "tests/support/file_text.h"
 
 namespace qd::testing {
@@ -24,6 +25,8 @@ class SetupFixture : public CommonFixture {
     WriteMachineRegistry(394254);
     WriteWindowsFile("C:\\Server\\brinmor.ini", "[RazeruzIreVersion]\r\nBuildNumber=482\r\n");
     std::filesystem::create_directories(os::ToHostPath("C:\\Tools"));
+    record_ = root_ / "calls.txt";
+    for (const char* tool : kFakeTools) InstallTool(tool);
     ui_ = std::make_shared<ui::CaptureInterface>();
     ui::SetCurrentInterface(ui_);
     setup::SetProgramArguments({});
@@ -75,6 +78,31 @@ class SetupFixture : public CommonFixture {
     return out;
   }
 
+  // The tools the setup starts, as installed on the machine; each records its calls.
+  static constexpr const char* kFakeTools[] = {
+      "C:\\Windows\\System32\\regsvr32.exe",
+      "C:\\Windows\\System32\\schtasks.exe",
+      "C:\\Windows\\Microsoft.NET\\Framework\\v4.0.30319\\regasm.exe",
+      "C:\\Windows\\Microsoft.NET\\Framework\\v4.0.30319\\InstallUtil.exe",
+      "C:\\Tools\\Support\\regtlb.exe",
+      "C:\\Program Files\\Common Files\\Halvorn\\VeDazev.exe",
+      "C:\\Program Files\\Common Files\\Halvorn\\VuVirozAdu.exe",
+  };
+
+  // Installs a recording program at the Windows path; `then` runs after the record.
+  void InstallTool(const std::string& windowsPath, const std::string& then = {}) {
+    WriteRecordingProgram(os::ToHostPath(windowsPath), record_, then);
+  }
+  std::vector<std::string> Calls() const { return RecordedCalls(record_); }
+
+  // The events logged that hold the text, from the text on, in order.
+  std::vector<std::string> LoggedFrom(const std::string& text) {
+    std::vector<std::string> out;
+    for (const os::CapturedEvent& e : Events())
+      if (size_t at = e.text.find(text); at != std::string::npos) out.push_back(e.text.substr(at));
+    return out;
+  }
+
   bool Logged(const std::string& text) {
     for (const os::CapturedEvent& e : Events())
       if (e.text.find(text) != std::string::npos) return true;
@@ -82,6 +110,7 @@ class SetupFixture : public CommonFixture {
   }
 
   std::shared_ptr<ui::CaptureInterface> ui_;
+  std::filesystem::path record_;
 };
 
 }  // namespace qd::testing

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fake_program.h"
 #include "tests/support/file_text.h"
 #include "tests/support/temp_folder.h"
 
@@ -87,6 +88,13 @@ class SetupProgramTest : public ::testing::Test {
     package_ = prefix_ / "drive_c" / "Updates" / "Build 500";
     fs::create_directories(package_);
     fs::create_directories(prefix_ / "drive_c" / "Tools");
+    // The maker's tools the setup starts, recording their calls.
+    record_ = root_.path() / "calls.txt";
+    const fs::path common = prefix_ / "drive_c" / "Program Files" / "Common Files" / "Halvorn";
+    WriteRecordingProgram(common / "VeDazev.exe", record_);
+    WriteRecordingProgram(common / "VuVirozAdu.exe", record_);
+    WriteRecordingProgram(prefix_ / "drive_c" / "Windows" / "System32" / "schtasks.exe", record_);
+    WriteRecordingProgram(prefix_ / "drive_c" / "Windows" / "System32" / "regsvr32.exe", record_);
     WriteRegistry(394254);
     WriteFileText(prefix_ / "drive_c" / "Server" / "brinmor.ini", "[RazeruzIreVersion]\r\nBuildNumber=482\r\n");
     // The package carries its own copy of the program.
@@ -103,6 +111,8 @@ class SetupProgramTest : public ::testing::Test {
                   "\"BrinmorPath\"=\"C:\\\\Server\"\r\n\r\n"
                   "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorn\\Razeruzire\\plenora\\1.0]\r\n"
                   "\"InstallDir\"=\"C:\\\\Tools\"\r\n\r\n"
+                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion]\r\n"
+                  "\"CommonFilesDir\"=\"C:\\\\Program Files\\\\Common Files\"\r\n\r\n"
                   "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full]\r\n"
                   "\"Release\"=dword:" +
                       std::string(release) + "\r\n");
@@ -163,6 +173,7 @@ class SetupProgramTest : public ::testing::Test {
 
   TempFolder root_{"qd-setup-program"};
   fs::path prefix_;
+  fs::path record_;
   fs::path package_;
 };
 
@@ -205,6 +216,24 @@ TEST_F(SetupProgramTest, ModesFromTheCommandLine) {
     EXPECT_NE(run.log.find("PxSetup.RunSQLScripts, Step reached: C:\\Server, Event:2"), std::string::npos) << label;
     EXPECT_EQ(InstalledIni(), "[RazeruzIreVersion]\r\nBuildNumber=500\r\n") << label;
   }
+}
+
+TEST_F(SetupProgramTest, ExternalProgramsRunWithTheirCommandLines) {
+  WriteFileText(package_ / "tools" / "prep", "#!/bin/sh\necho \"prep $*\" >> '" + record_.string() + "'\n");
+  fs::permissions(package_ / "tools" / "prep", fs::perms::owner_all);
+  WriteOptions(std::string(kOptions) +
+               "ExtApp1=tools\\prep\r\nExtAppShellEnd2=<Running Process>\\tools\\prep %qd_test_folder% \"a b\"\r\n"
+               "AdditionalIni=Extra.ini\r\nRunAppSetupTasks=1\r\n");
+  RunResult run = RunSetup({"/mode", "3"}, "", {{"QD_TEST_FOLDER", "C:\\T"}});
+  EXPECT_EQ(run.status, 0);
+  std::vector<std::string> calls, tasks;
+  for (const std::string& call : AwaitRecordedCalls(record_, 17))
+    (call.rfind("schtasks.exe", 0) == 0 ? tasks : calls).push_back(call);
+  EXPECT_EQ(calls, (std::vector<std::string>{"prep ", "VeDazev.exe|/IniFile|Extra.ini", "VuVirozAdu.exe",
+                                             "VeDazev.exe|/IniFile|GenerateAll.ini", "prep C:\\T a b"}));
+  EXPECT_EQ(tasks.size(), 12u);
+  EXPECT_NE(run.log.find("PxSetup.RunExtApp, Running:C:\\Updates\\Build 500\\tools\\prep, End:False"),
+            std::string::npos);
 }
 
 TEST_F(SetupProgramTest, InteractiveRunShowsEveryTextInOrder) {
