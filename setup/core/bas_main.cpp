@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "common/report.h"
+#include "setup/core/deploy_journal.h"
 #include "setup/core/error_box.h"
 #include "setup/core/px_setup.h"
 #include "setup/core/run_summary.h"
@@ -48,6 +49,7 @@ void CloseStatusDialog() {
 ExitStatus Main() {
   setup::ResetReportedFailures();
   setup::ResetRecordedProblems();
+  setup::CloseJournal();
   Report r("", "Main");
   r.Form(Report::LineForm::Comma);
   ExitStatus status = kCompleted;
@@ -134,6 +136,7 @@ ExitStatus Main() {
     status = kAborted;
   }
   CloseStatusDialog();
+  setup::CloseJournal();
   return status;
 }
 

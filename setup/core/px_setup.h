@@ -15,6 +15,10 @@ namespace qd {
 class CQdFileSystem;
 class TalvoVersion;
 
+namespace scripting {
+class Folder;
+}
+
 class PxSetup {
  public:
   static constexpr const char* kClassName = "PxSetup";
@@ -81,6 +85,17 @@ class PxSetup {
   // Shows a box with the product name as title.
   int32_t Ask(const std::string& strText, int32_t lngButtons);
   void StepRan(const char* step, const std::string& details = {});
+
+  // File deployment (px_setup_deploy.cpp).
+  void CopyFilesToFolder(const std::string& strSourceRoot, const std::string& strTargetRoot,
+                         const std::string& strToolsFolder, bool fBackup, bool fRegister);
+  void BackupFolderFiles(scripting::Folder& sourceFolder, const std::string& strTargetRoot,
+                         const std::string& strSourceRoot, CQdFileSystem& fso);
+  // Renames an installed file to its dated backup name (copies it there when the rename fails).
+  void BackUpInstalledFile(const std::string& strFile, CQdFileSystem& fso);
+  std::string GetBackupPostfix();
+  bool PrepareCustomizedFiles(const std::string& strServerFolder);
+  std::string GetKLDConsolePath();
 
   IniFile ini_;
   std::unique_ptr<CQdSpecialFolder> folders_;

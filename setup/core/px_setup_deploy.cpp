@@ -1,45 +1,377 @@
-// File deployment: obsolete folders and files, the five copy steps with their
-// backups. So far each step records that the sequence reached it.
+// File deployment: obsolete folders and files, the five copy steps with the dated
+// backups of the installed files they replace. Every change is written to the run's
+// undo journal before it is made, and every file left uncopied or without its backup
+// is recorded for the run's closing summary.
+#include <sys/stat.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <vector>
+
+#include "base/text.h"
+#include "base/text_compare.h"
+#include "common/registry_access.h"
+#include "common/report.h"
+#include "fs/file_access.h"
+#include "fs/file_system.h"
+#include "platform/automation/ole_date.h"
+#include "platform/os/paths.h"
+#include "platform/scripting/file_objects.h"
+#include "platform/ui/message_box.h"
+#include "setup/core/deploy_journal.h"
+#include "setup/core/error_box.h"
+#include "setup/core/file_list.h"
 #include "setup/core/px_setup.h"
+#include "setup/core/run_summary.h"
 
 namespace qd {
+namespace {
+
+constexpr const char* kClass = PxSetup::kClassName;
+constexpr const char* kCrLf = "\r\n";
+
+std::string LowerCase(const std::string& text) {
+  std::string lower;
+  icu::UnicodeString::fromUTF8(text).toLower(icu::Locale::getUS()).toUTF8String(lower);
+  return lower;
+}
+
+// Every occurrence, matched exactly.
+std::string ReplaceExact(std::string text, const std::string& what, const std::string& with) {
+  if (what.empty()) return text;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+    text.replace(at, what.size(), with);
+  return text;
+}
+
+std::string Two(int32_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+bool Stat(const std::string& hostPath, struct stat& st) { return ::lstat(hostPath.c_str(), &st) == 0; }
+
+bool SameTime(const struct stat& a, const struct stat& b) {
+  return a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+std::string DescriptionOfCurrentError() {
+  ErrorInfo e = ErrorFromCurrentException(kClass);
+  ClearCurrentError();
+  return e.description;
+}
+
+// One payload file the copy writes and its installed counterpart.
+struct PlannedCopy {
+  std::string target;
+  std::string sourceHost;
+  std::string targetHost;
+};
+
+// Follows the walk of CopyFolderByFile (files of a folder, then its subfolders, the
+// counterpart named as it names it) and journals what the copy will create or
+// overwrite without a backup, before the copy starts.
+void PlanCopy(const std::string& source, const std::string& target, std::vector<PlannedCopy>& plan) {
+  struct stat st {};
+  std::string targetFolderHost = os::ToHostPath(target);
+  if (!Stat(targetFolderHost, st)) setup::JournalCreatedFolder(targetFolderHost);
+  for (const fileaccess::FileEntry& file : fileaccess::ListFiles(source)) {
+    PlannedCopy copy{ReplaceNoCase(file.path, source, target), os::ToHostPath(file.path), {}};
+    copy.targetHost = os::ToHostPath(copy.target);
+    struct stat from {
+    }, to{};
+    if (!Stat(copy.targetHost, to)) {
+      setup::JournalCreatedFile(copy.targetHost);
+    } else if (Stat(copy.sourceHost, from) && SameTime(from, to)) {
+      setup::JournalOverwritten(copy.targetHost);
+    }  // another time: its backup (or the failure to make one) is journalled already
+    plan.push_back(std::move(copy));
+  }
+  for (const fileaccess::FileEntry& folder : fileaccess::ListFolders(source))
+    PlanCopy(folder.path, target + (target.empty() || target.back() == '\\' ? "" : "\\") + folder.name, plan);
+}
+
+// A copy leaves the counterpart with the payload file's size and modification time;
+// any other counterpart was not copied (the reason is in the log).
+void RecordFilesNotCopied(const std::vector<PlannedCopy>& plan) {
+  for (const PlannedCopy& copy : plan) {
+    struct stat from {
+    }, to{};
+    if (!Stat(copy.sourceHost, from)) continue;
+    if (Stat(copy.targetHost, to) && to.st_size == from.st_size && SameTime(from, to)) continue;
+    setup::RecordProblem("File not copied: " + copy.target + " (see the log)");
+  }
+}
+
+// The folders of a target root that do not exist yet, outermost first.
+void JournalMissingFolders(const std::string& folder) {
+  std::vector<std::string> missing;
+  struct stat st {};
+  for (std::filesystem::path at = os::ToHostPath(folder); !at.empty() && !Stat(at.string(), st);
+       at = at.parent_path()) {
+    if (!missing.empty() && missing.back() == at.string()) break;
+    missing.push_back(at.string());
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) setup::JournalCreatedFolder(*it);
+}
+
+// The entries of a deletion list that name an existing item (what the list deletion removes).
+void JournalDeletions(const std::string& list, bool folders) {
+  for (const std::string& item : Split(list, ";")) {
+    if (item.empty()) continue;
+    bool exists = folders ? fileaccess::FolderExists(item) : fileaccess::FileExists(item);
+    if (exists) setup::JournalDeleted(item);
+  }
+}
+
+}  // namespace
+
+// --- obsolete folders and files ------------------------------------------------------
 
 bool PxSetup::DeleteFolders() {
   StepRan("DeleteFolders");
-  return true;
+  Report r(kClass, "DeleteFolders");
+  int32_t step = 0;
+  std::string list;
+  try {
+    step = 1;
+    list = folders_->ResolveMacrosInPaths(ini_.GetValue(kSection, "FoldersToDelete"));
+    step = 2;
+    JournalDeletions(list, true);
+    if (!fs_->DeleteFolders(list)) setup::RecordProblem("Obsolete folders not all deleted: " + list);
+    return true;
+  } catch (...) {
+    r.FixedMessage(std::string(kClass) + ".DeleteFolders, @Line#" + std::to_string(step) + kCrLf + list);
+    setup::ReportWithErrorBox(r, "DeleteFolders");
+    return false;
+  }
 }
 
 bool PxSetup::DeleteFiles() {
   StepRan("DeleteFiles");
-  return true;
+  Report r(kClass, "DeleteFiles");
+  int32_t step = 0;
+  std::string list;
+  try {
+    step = 1;
+    list = folders_->ResolveMacrosInPaths(ini_.GetValue(kSection, "FilesToDelete"));
+    step = 2;
+    JournalDeletions(list, false);
+    if (!fs_->DeleteFiles(list)) setup::RecordProblem("Obsolete files not all deleted: " + list);
+    return true;
+  } catch (...) {
+    r.FixedMessage(std::string(kClass) + ".DeleteFiles, @Line#" + std::to_string(step) + kCrLf + list);
+    setup::ReportWithErrorBox(r, "DeleteFiles");
+    return false;
+  }
 }
+
+// --- the five copy steps ---------------------------------------------------------------
 
 bool PxSetup::SetupServerFiles(const std::string& strPackageFolder, const std::string& strServerFolder,
                                const std::string& strToolsFolder) {
   StepRan("SetupServerFiles", strPackageFolder + ", " + strServerFolder + ", " + strToolsFolder);
-  return true;
+  Report r(kClass, "SetupServerFiles");
+  r.Form(Report::LineForm::Comma);
+  try {
+    r.At(1);
+    std::string package = strPackageFolder, name = "Server";
+    std::string source = fs_->ConcatenatePath(package, name);
+    if (!fs_->CheckFolderExists(source, true)) {
+      Report note(kClass, "SetupServerFiles");
+      note.EventType(QdEventInformation).CallerLevel(QdLogNotice);
+      note.Log(std::string(kClass) + ".SetupServerFiles, Server source folder does not exist: " + source +
+               ", so skipping server files.");
+      return true;
+    }
+    r.At(2);
+    if (!PrepareCustomizedFiles(strServerFolder)) return true;
+    r.At(3);
+    CopyFilesToFolder(source, strServerFolder, strToolsFolder, true, false);
+    return true;
+  } catch (...) {
+    setup::ReportWithErrorBox(r, "SetupServerFiles");
+    return false;
+  }
 }
 
 bool PxSetup::SetupCommonFiles(const std::string& strPackageFolder, const std::string& strCommonFolder,
                                const std::string& strToolsFolder) {
   StepRan("SetupCommonFiles", strPackageFolder + ", " + strCommonFolder + ", " + strToolsFolder);
-  return true;
+  Report r(kClass, "SetupCommonFiles");
+  return setup::GuardWithErrorBox(r, "SetupCommonFiles", false, [&] {
+    std::string package = strPackageFolder, name = "Common Files";
+    CopyFilesToFolder(fs_->ConcatenatePath(package, name), strCommonFolder, strToolsFolder, true, true);
+    return true;
+  });
 }
 
 bool PxSetup::SetupToolsFiles(const std::string& strPackageFolder, const std::string& strToolsFolder) {
   StepRan("SetupToolsFiles", strPackageFolder + ", " + strToolsFolder);
-  return true;
+  Report r(kClass, "SetupToolsFiles");
+  return setup::GuardWithErrorBox(r, "SetupToolsFiles", false, [&] {
+    std::string package = strPackageFolder, name = "Tools";
+    CopyFilesToFolder(fs_->ConcatenatePath(package, name), strToolsFolder, strToolsFolder, true, false);
+    return true;
+  });
 }
 
 bool PxSetup::CopyKLDFiles(const std::string& strPackageFolder, const std::string& strToolsFolder) {
   StepRan("CopyKLDFiles", strPackageFolder + ", " + strToolsFolder);
-  return true;
+  Report r(kClass, "CopyKLDFiles");
+  return setup::GuardWithErrorBox(r, "CopyKLDFiles", false, [&] {
+    std::string package = strPackageFolder, name = "KLD";
+    std::string source = fs_->ConcatenatePath(package, name);
+    if (!fs_->CheckFolderExists(source, true)) return true;
+    std::string target = GetKLDConsolePath();
+    if (fs_->CheckFolderExists(target, true)) CopyFilesToFolder(source, target, strToolsFolder, true, false);
+    return true;
+  });
 }
 
 bool PxSetup::SetupSystemFiles(const std::string& strPackageFolder, const std::string& strSystemFolder,
                                const std::string& strToolsFolder) {
   StepRan("SetupSystemFiles", strPackageFolder + ", " + strSystemFolder + ", " + strToolsFolder);
-  return true;
+  Report r(kClass, "SetupSystemFiles");
+  return setup::GuardWithErrorBox(r, "SetupSystemFiles", false, [&] {
+    std::string package = strPackageFolder, name = "System";
+    CopyFilesToFolder(fs_->ConcatenatePath(package, name), strSystemFolder, strToolsFolder, true, true);
+    return true;
+  });
+}
+
+// --- copying one payload folder ---------------------------------------------------------
+
+void PxSetup::CopyFilesToFolder(const std::string& strSourceRoot, const std::string& strTargetRoot,
+                                const std::string& strToolsFolder, bool fBackup, bool fRegister) {
+  Report r(kClass, "CopyFilesToFolder");
+  int32_t step = 0;
+  try {
+    step = 1;
+    CQdFileSystem fso;
+    if (!fso.CheckFolderExists(strSourceRoot, true)) return;
+    Ref<scripting::Folder> source = MakeRef<scripting::Folder>(strSourceRoot);
+    FileList files;
+    if (fso.CheckFolderExists(strTargetRoot, true)) {
+      step = 2;
+      files.SetCOMFilesList(ini_.GetValue(kSection, "RegisterFiles"));
+      files.SetNetFilesList(ini_.GetValue(kSection, "RegisterFilesNET"));
+      if (fRegister) files.RegUnreg(*source, strSourceRoot, strTargetRoot, strToolsFolder, false);
+      if (fBackup) BackupFolderFiles(*source, strTargetRoot, strSourceRoot, fso);
+    } else {
+      step = 3;
+      JournalMissingFolders(strTargetRoot);
+      fso.CreateFolder(strTargetRoot);
+    }
+    step = 4;
+    std::vector<PlannedCopy> plan;
+    PlanCopy(strSourceRoot, strTargetRoot, plan);
+    fso.CopyFolderByFile(strSourceRoot, strTargetRoot, true);
+    RecordFilesNotCopied(plan);
+    step = 5;
+    if (fRegister) files.RegUnreg(*source, strSourceRoot, strTargetRoot, strToolsFolder, true);
+  } catch (...) {
+    r.FixedMessage(std::string(kClass) + ".CopyFilesToFolder, Source Path:" + strSourceRoot + kCrLf +
+                   "Target Path: " + strTargetRoot + ", @Line#" + std::to_string(step));
+    setup::ReportWithErrorBox(r, "CopyFilesToFolder");
+  }
+}
+
+void PxSetup::BackupFolderFiles(scripting::Folder& sourceFolder, const std::string& strTargetRoot,
+                                const std::string& strSourceRoot, CQdFileSystem& fso) {
+  Report r(kClass, "BackupFolderFiles");
+  try {
+    const std::string lowerSource = LowerCase(strSourceRoot);
+    for (const fileaccess::FileEntry& file : fileaccess::ListFiles(sourceFolder.Path())) {
+      // The counterpart is named in lower case (apart from the target root).
+      std::string counterpart = ReplaceExact(LowerCase(file.path), lowerSource, strTargetRoot);
+      if (!fso.CheckFileExists(counterpart, true)) continue;
+      if (scripting::File(counterpart).DateLastModified() == scripting::File(file.path).DateLastModified()) continue;
+      BackUpInstalledFile(counterpart, fso);
+    }
+    for (const fileaccess::FileEntry& folder : fileaccess::ListFolders(sourceFolder.Path())) {
+      Ref<scripting::Folder> subfolder = MakeRef<scripting::Folder>(folder.path);
+      BackupFolderFiles(*subfolder, strTargetRoot, strSourceRoot, fso);
+    }
+  } catch (...) {
+    setup::ReportWithErrorBox(r, "BackupFolderFiles");
+  }
+}
+
+void PxSetup::BackUpInstalledFile(const std::string& strFile, CQdFileSystem& fso) {
+  const std::string postfix = GetBackupPostfix();
+  std::string backup = strFile + postfix;
+  // A run within the same second as the last one finds its backup name taken: the
+  // backup gets the next free number instead, so the earlier backup and this one both stay.
+  const std::string dated = postfix.size() > 4 ? postfix.substr(0, postfix.size() - 4) : postfix;
+  for (int n = 2; fso.CheckFileExists(backup, true) || fso.CheckFolderExists(backup, true); ++n)
+    backup = strFile + dated + "_" + std::to_string(n) + ".bak";
+  if (backup != strFile + postfix) {
+    Report note(kClass, "BackupFolderFiles");
+    note.EventType(QdEventInformation);
+    note.Log(std::string(kClass) + ".BackupFolderFiles, Backup name taken: " + strFile + postfix + ", using " + backup);
+  }
+  const std::string originalHost = os::ToHostPath(strFile);
+  setup::JournalBackup(originalHost, os::ToHostPath(backup));
+  if (fso.Rename(strFile, backup, true)) return;
+  // The rename failed (logged by Rename); the copy is about to replace the file, so a
+  // copy of it under the backup name keeps the old version all the same.
+  std::string reason = "the rename failed";
+  try {
+    if (fso.CopyFileFSO(strFile, backup)) return;
+  } catch (...) {
+    reason = DescriptionOfCurrentError();
+  }
+  setup::JournalUnsaved(originalHost);
+  setup::RecordProblem("File not backed up: " + strFile + " (" + reason + ")");
+}
+
+std::string PxSetup::GetBackupPostfix() {
+  Report r(kClass, "");
+  try {
+    DateTimeParts now = SplitOleDate(Now());
+    return "_" + std::to_string(now.year) + "-" + Two(now.month) + "-" + Two(now.day) + "_" + Two(now.hour) + "." +
+           Two(now.minute) + "." + Two(now.second) + ".bak";
+  } catch (...) {
+    r.FixedMessage(std::string(kClass) + ".GetBackupPostfix, @Line#");
+    r.LogCurrentException();
+    ClearCurrentError();
+    return {};
+  }
+}
+
+// --- the customization folder and the console's folder --------------------------------------
+
+bool PxSetup::PrepareCustomizedFiles(const std::string& strServerFolder) {
+  Report r(kClass, "PrepareCustomizedFiles");
+  r.Form(Report::LineForm::Comma);
+  return GuardOr(r, false, [&] {
+    r.At(1);
+    std::string oldFolder = folders_->GetCustomizedFilesFolder(strServerFolder);
+    std::string newFolder = folders_->GetSPTemplatesFolder(strServerFolder);
+    r.At(2);
+    if (fs_->CheckFolderExists(newFolder, true)) return true;
+    r.At(3);
+    setup::JournalMoved(os::ToHostPath(oldFolder), os::ToHostPath(newFolder));
+    if (fs_->Rename(oldFolder, newFolder, true)) {
+      Report note(kClass, "PrepareCustomizedFiles");
+      note.EventType(QdEventInformation);
+      note.Log(std::string(kClass) + ".PrepareCustomizedFiles, Successfully migrated CustomizedFiles to SPTemplates.");
+      return true;
+    }
+    r.At(4);
+    ui::MessageBox("Error migrating CustomizedFiles to SPTemplates. Source: " + oldFolder + kCrLf +
+                       "Please move all files manually from: " + oldFolder + " to: " + newFolder,
+                   ui::kOkOnly, setup::kProgramTitle);
+    return false;
+  });
+}
+
+std::string PxSetup::GetKLDConsolePath() {
+  Report r(kClass, "GetKLDConsolePath");
+  return setup::GuardWithErrorBox(r, "GetKLDConsolePath", std::string(), [&] {
+    Variant value = basCQdRegistry::GetRegistryValue(os::RegistryRoot::LocalMachine,
+                                                     "SOFTWARE\\Ostrell Networks\\Tandry Enterprise\\",
+                                                     "Enterprise Console", "InstallLocation");
+    return value.ToString();
+  });
 }
 
 }  // namespace qd

@@ -3,6 +3,8 @@
 // "brinmor.ini", the package folder C:\app holding "setup.ini") and a capture
 // interface that answers the setup's questions.
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +13,9 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/user_interface.h"
 #include "setup/core/command_line.h"
+#include "setup/core/deploy_journal.h"
 #include "setup/core/error_box.h"
+#include "setup/core/run_summary.h"
 #include "tests/support/common_fixture.h"
 #include "tests/support/fake_program.h"
 #include "tests/support/file_text.h"
@@ -31,11 +35,14 @@ class SetupFixture : public CommonFixture {
     ui::SetCurrentInterface(ui_);
     setup::SetProgramArguments({});
     setup::ResetReportedFailures();
+    setup::ResetRecordedProblems();
+    setup::CloseJournal();
   }
 
   void TearDown() override {
     ui::SetCurrentInterface(nullptr);
     setup::SetProgramArguments({});
+    setup::CloseJournal();
     CommonFixture::TearDown();
   }
 
@@ -55,6 +62,13 @@ class SetupFixture : public CommonFixture {
 
   static void WriteWindowsFile(const std::string& windowsPath, const std::string& text) {
     WriteFileText(os::ToHostPath(windowsPath), text);
+  }
+  // A file with the given modification time (seconds since 1970).
+  static void WriteWindowsFile(const std::string& windowsPath, const std::string& text, int64_t modified) {
+    std::filesystem::path file = os::ToHostPath(windowsPath);
+    WriteFileText(file, text);
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::from_sys(
+                                               std::chrono::sys_seconds(std::chrono::seconds(modified))));
   }
   static std::string ReadWindowsFile(const std::string& windowsPath) {
     return ReadFileText(os::ToHostPath(windowsPath));
