@@ -15,7 +15,11 @@ namespace qd::os {
 
 namespace {
 
-std::uint32_t CopyContent(int in, int out) {
+std::uint32_t WriteError(int error) {
+  return error == ENOSPC || error == EDQUOT ? ERROR_DISK_FULL : Win32ErrorFromErrno(error);
+}
+
+std::uint32_t CopyContentByBuffer(int in, int out) {
   char buffer[65536];
   for (;;) {
     ssize_t n = ::read(in, buffer, sizeof buffer);
@@ -28,10 +32,24 @@ std::uint32_t CopyContent(int in, int out) {
       ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
       if (w < 0) {
         if (errno == EINTR) continue;
-        return errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : Win32ErrorFromErrno(errno);
+        return WriteError(errno);
       }
       done += w;
     }
+  }
+}
+
+// The kernel copies between the files without passing the bytes through this process (and
+// shares the blocks where the file system can); where it cannot, the bytes are read and written.
+std::uint32_t CopyContent(int in, int out) {
+  for (bool first = true;; first = false) {
+    ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t{1} << 30, 0);
+    if (n == 0) return ERROR_SUCCESS;
+    if (n > 0) continue;
+    if (errno == EINTR) continue;
+    if (first && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF))
+      return CopyContentByBuffer(in, out);
+    return WriteError(errno);
   }
 }
 
@@ -81,8 +99,6 @@ std::uint32_t CopyFile(const std::filesystem::path& from, const std::filesystem:
     return code;
   }
   std::uint32_t code = CopyContent(in, out);
-  if (code == ERROR_SUCCESS && ::fsync(out) != 0 && errno != EINVAL)
-    code = errno == ENOSPC ? ERROR_DISK_FULL : Win32ErrorFromErrno(errno);
   if (code == ERROR_SUCCESS) {
     struct timespec times[2] = {source.st_atim, source.st_mtim};
     ::futimens(out, times);
@@ -96,6 +112,14 @@ std::uint32_t CopyFile(const std::filesystem::path& from, const std::filesystem:
     if (::rename(temporary.c_str(), destination.c_str()) != 0) code = Win32ErrorFromErrno(errno, destination);
   }
   if (code != ERROR_SUCCESS) ::unlink(temporary.c_str());  // no half-written file stays behind
+  return code;
+}
+
+std::uint32_t FlushFileSystem(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Win32ErrorFromErrno(errno, path);
+  std::uint32_t code = ::syncfs(fd) == 0 ? ERROR_SUCCESS : WriteError(errno);
+  ::close(fd);
   return code;
 }
 

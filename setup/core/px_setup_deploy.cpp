@@ -15,6 +15,7 @@
 #include "fs/file_access.h"
 #include "fs/file_system.h"
 #include "platform/automation/ole_date.h"
+#include "platform/os/file_copy.h"
 #include "platform/os/paths.h"
 #include "platform/scripting/file_objects.h"
 #include "platform/ui/message_box.h"
@@ -264,6 +265,8 @@ void PxSetup::CopyFilesToFolder(const std::string& strSourceRoot, const std::str
     std::vector<PlannedCopy> plan;
     PlanCopy(strSourceRoot, strTargetRoot, plan);
     fso.CopyFolderByFile(strSourceRoot, strTargetRoot, true);
+    // The files are flushed to the disk once for the folder rather than one by one.
+    os::FlushFileSystem(os::ToHostPath(strTargetRoot));
     RecordFilesNotCopied(plan);
     step = 5;
     if (fRegister) files.RegUnreg(*source, strSourceRoot, strTargetRoot, strToolsFolder, true);
