@@ -35,10 +35,11 @@ AccountGroup ToGroup(const group& gr) {
 }
 
 // Calls read(buffer, size) with a growing buffer while it reports ERANGE;
-// read gives 0 with an entry, ENOENT at the end, or another errno.
+// read gives 0 with an entry, ENOENT at the end, or another errno. The entry
+// points into the buffer.
 template <class Read>
-int WithBuffer(Read&& read) {
-  std::vector<char> buffer(4096);
+int WithBuffer(std::vector<char>& buffer, Read&& read) {
+  if (buffer.empty()) buffer.resize(4096);
   for (;;) {
     int rc = read(buffer.data(), buffer.size());
     if (rc != ERANGE || buffer.size() > (1u << 24)) return rc;
@@ -64,10 +65,11 @@ std::vector<AccountUser> UsersFromFile() {
   std::vector<AccountUser> users;
   AccountFile file("etc/passwd");
   if (!file.get()) return users;
+  std::vector<char> buffer;
   for (;;) {
     passwd pw{};
     passwd* found = nullptr;
-    int rc = WithBuffer([&](char* b, size_t n) { return ::fgetpwent_r(file.get(), &pw, b, n, &found); });
+    int rc = WithBuffer(buffer, [&](char* b, size_t n) { return ::fgetpwent_r(file.get(), &pw, b, n, &found); });
     if (rc != 0 || !found) break;
     users.push_back(ToUser(pw));
   }
@@ -78,10 +80,11 @@ std::vector<AccountGroup> GroupsFromFile() {
   std::vector<AccountGroup> groups;
   AccountFile file("etc/group");
   if (!file.get()) return groups;
+  std::vector<char> buffer;
   for (;;) {
     group gr{};
     group* found = nullptr;
-    int rc = WithBuffer([&](char* b, size_t n) { return ::fgetgrent_r(file.get(), &gr, b, n, &found); });
+    int rc = WithBuffer(buffer, [&](char* b, size_t n) { return ::fgetgrent_r(file.get(), &gr, b, n, &found); });
     if (rc != 0 || !found) break;
     groups.push_back(ToGroup(gr));
   }
@@ -92,10 +95,11 @@ std::vector<AccountUser> UsersFromNss() {
   std::lock_guard lock(EnumerationMutex());
   std::vector<AccountUser> users;
   ::setpwent();
+  std::vector<char> buffer;
   for (;;) {
     passwd pw{};
     passwd* found = nullptr;
-    int rc = WithBuffer([&](char* b, size_t n) { return ::getpwent_r(&pw, b, n, &found); });
+    int rc = WithBuffer(buffer, [&](char* b, size_t n) { return ::getpwent_r(&pw, b, n, &found); });
     if (rc != 0 || !found) break;
     users.push_back(ToUser(pw));
   }
@@ -107,10 +111,11 @@ std::vector<AccountGroup> GroupsFromNss() {
   std::lock_guard lock(EnumerationMutex());
   std::vector<AccountGroup> groups;
   ::setgrent();
+  std::vector<char> buffer;
   for (;;) {
     group gr{};
     group* found = nullptr;
-    int rc = WithBuffer([&](char* b, size_t n) { return ::getgrent_r(&gr, b, n, &found); });
+    int rc = WithBuffer(buffer, [&](char* b, size_t n) { return ::getgrent_r(&gr, b, n, &found); });
     if (rc != 0 || !found) break;
     groups.push_back(ToGroup(gr));
   }
@@ -119,9 +124,10 @@ std::vector<AccountGroup> GroupsFromNss() {
 }
 
 std::optional<AccountGroup> GroupById(std::uint32_t gid) {
+  std::vector<char> buffer;
   group gr{};
   group* found = nullptr;
-  WithBuffer([&](char* b, size_t n) { return ::getgrgid_r(gid, &gr, b, n, &found); });
+  WithBuffer(buffer, [&](char* b, size_t n) { return ::getgrgid_r(gid, &gr, b, n, &found); });
   if (!found) return std::nullopt;
   return ToGroup(gr);
 }
@@ -201,9 +207,10 @@ std::vector<AccountGroup> ListGroups() { return AccountRootIsMachine() ? GroupsF
 
 std::optional<AccountUser> FindUser(const std::string& name) {
   if (AccountRootIsMachine()) {
+    std::vector<char> buffer;
     passwd pw{};
     passwd* found = nullptr;
-    WithBuffer([&](char* b, size_t n) { return ::getpwnam_r(name.c_str(), &pw, b, n, &found); });
+    WithBuffer(buffer, [&](char* b, size_t n) { return ::getpwnam_r(name.c_str(), &pw, b, n, &found); });
     if (!found) return std::nullopt;
     return ToUser(pw);
   }
@@ -214,9 +221,10 @@ std::optional<AccountUser> FindUser(const std::string& name) {
 
 std::optional<AccountGroup> FindGroup(const std::string& name) {
   if (AccountRootIsMachine()) {
+    std::vector<char> buffer;
     group gr{};
     group* found = nullptr;
-    WithBuffer([&](char* b, size_t n) { return ::getgrnam_r(name.c_str(), &gr, b, n, &found); });
+    WithBuffer(buffer, [&](char* b, size_t n) { return ::getgrnam_r(name.c_str(), &gr, b, n, &found); });
     if (!found) return std::nullopt;
     return ToGroup(gr);
   }
@@ -230,8 +238,12 @@ std::vector<std::string> GroupsOfUser(const std::string& user, bool includePrima
   std::optional<AccountUser> account = FindUser(user);
   if (!account) return names;
   if (!AccountRootIsMachine()) {
-    for (const AccountGroup& g : GroupsFromFile())
+    std::vector<std::string> seen;  // a later line for a name is not that group
+    for (const AccountGroup& g : GroupsFromFile()) {
+      if (std::find(seen.begin(), seen.end(), g.name) != seen.end()) continue;
+      seen.push_back(g.name);
       if (Lists(g, user) || (includePrimary && g.gid == account->gid)) names.push_back(g.name);
+    }
     return names;
   }
   // getgrouplist also finds the directory groups that an enumeration leaves out.
