@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -263,11 +261,6 @@ TEST_F(NetworkAccountsTest, ExistingGroupIsSuccessOnlyWhenInteractive) {
 
 TEST_F(NetworkAccountsTest, NewGroupAndMemberGoThroughTheAccountTools) {
   CQdNetwork network;
-  if (::geteuid() != 0) {  // the tools change a prefix only for root
-    EXPECT_EQ(Raised([&] { network.CreateLocalGroup("builders", "", ""); }).number, kBase + 4005);
-    EXPECT_EQ(GroupFile(), kGroup);
-    return;
-  }
   EXPECT_TRUE(network.CreateLocalGroup("builders", "", ""));
   EXPECT_TRUE(network.CreateGlobalGroup("testers", "", ""));
   EXPECT_TRUE(network.LocalGroupAddMember("audio", "BUILDHOST\\bob", ""));
