@@ -1,6 +1,8 @@
 #include "platform/ado/provider.h"
 
 #include <cstdlib>
+#include <map>
+#include <mutex>
 
 #include "base/text.h"
 #include "base/text_compare.h"
@@ -28,7 +30,35 @@ std::string baseProviderName(const std::string& provider) {
   return out;
 }
 
+std::mutex g_factoriesMutex;
+std::map<std::string, SessionFactory>& Factories() {
+  static std::map<std::string, SessionFactory> factories;
+  return factories;
+}
+
+SessionFactory RegisteredFactory(const std::string& provider) {
+  std::lock_guard lock(g_factoriesMutex);
+  auto found = Factories().find(provider);
+  return found == Factories().end() ? SessionFactory() : found->second;
+}
+
+// SQL Server's names for this machine ("." and "(local)", also before an instance name)
+// mean nothing to an ODBC driver; "tcp:" only says which protocol to use.
+std::string ServerForOdbc(std::string server) {
+  if (StartsWithNoCase(server, "tcp:")) server.erase(0, 4);
+  const std::string host = server.substr(0, server.find_first_of("\\,"));
+  if (host == "." || EqualsNoCase(host, "(local)")) server.replace(0, host.size(), "localhost");
+  return server;
+}
+
 }  // namespace
+
+void registerProvider(const std::string& provider, SessionFactory factory) {
+  std::lock_guard lock(g_factoriesMutex);
+  const std::string name = baseProviderName(provider);
+  if (factory) Factories()[name] = std::move(factory);
+  else Factories().erase(name);
+}
 
 long ProviderError::number() const {
   switch (kind_) {
@@ -143,13 +173,15 @@ std::string odbcConnectionStringFor(const ConnectionString& cs, const std::strin
     for (const auto& [key, value] : cs.entries()) {
       if (EqualsNoCase(key, "Provider") || EqualsNoCase(key, "Persist Security Info")) continue;
       if (EqualsNoCase(key, "Data Source") || EqualsNoCase(key, "Server") || EqualsNoCase(key, "Address")) {
-        // "host,port" is SQL Server's way of naming a port.
-        size_t comma = value.find(',');
+        // "host,port" is SQL Server's way of naming a port; "host\instance" goes as it is
+        // (FreeTDS asks the server's browser service for the instance's port).
+        const std::string server = ServerForOdbc(value);
+        size_t comma = server.find(',');
         if (comma != std::string::npos) {
-          out.set("Server", value.substr(0, comma));
-          out.set("Port", value.substr(comma + 1));
+          out.set("Server", server.substr(0, comma));
+          out.set("Port", server.substr(comma + 1));
         } else {
-          out.set("Server", value);
+          out.set("Server", server);
         }
       } else if (EqualsNoCase(key, "Initial Catalog") || EqualsNoCase(key, "Database")) {
         out.set("Database", value);
@@ -186,6 +218,9 @@ std::unique_ptr<Session> openSession(const std::string& connectionString, const 
     throw ProviderError(ProviderErrorKind::Connection, e.what(), "ADODB.Connection");
   }
   const std::string provider = baseProviderName(cs.getOr("Provider", ""));
+  if (!provider.empty()) {
+    if (SessionFactory factory = RegisteredFactory(provider)) return factory(cs, user, password);
+  }
   if (provider == "SQLITE" || provider == "SQLITE3") {
     std::string source = cs.getOr("Data Source", cs.getOr("Database", ""));
     if (source.empty())

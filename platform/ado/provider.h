@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -133,6 +134,15 @@ class Session {
 // described in README.md.
 std::unique_ptr<Session> openSession(const std::string& connectionString, const std::string& user,
                                      const std::string& password, int connectTimeoutSeconds);
+
+// A session maker for a provider name of the caller's own. Programs that must run without
+// the real data source (tests standing in for SQL Server) register one; openSession then
+// gives it the parsed connection string, the user and the password.
+using SessionFactory = std::function<std::unique_ptr<Session>(const ConnectionString& connectionString,
+                                                              const std::string& user, const std::string& password)>;
+// Registers the factory for the provider name (upper case, version suffix dropped, as for the
+// ODBC driver settings); an empty factory removes the registration.
+void registerProvider(const std::string& provider, SessionFactory factory);
 
 // The ODBC connection string a non-native provider name turns into (exposed for tests).
 std::string odbcConnectionStringFor(const ConnectionString& cs, const std::string& user, const std::string& password);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/automation/variant.h"
 #include "setup/core/ini_file.h"
@@ -13,6 +14,7 @@
 namespace qd {
 
 class CQdFileSystem;
+class CQdSQLSvrSimple;
 class TalvoVersion;
 
 namespace scripting {
@@ -61,7 +63,18 @@ class PxSetup {
   void DisplayUpdatedMessage();
 
   // --- steps of the update ----------------------------------------------------
+  // The package's SQL scripts of event 1 (before the copy) or 2 (at the end).
   bool RunSQLScripts(const std::string& strServerFolder, int32_t lngEvent);
+  // One script, once for every project made from the template it names; true when every
+  // statement of the last project ran.
+  bool RunSQLScript(const std::string& strFile, const std::string& strServerFolder);
+  // The SQL Server named by the server folder's "brnsession.xml" (empty when none).
+  std::string GetSQLServerName(const std::string& strServerFolder);
+  // The template a script's first "USE" line names ("USE [Alpha01_Dat]" gives "Alpha").
+  std::string GetProjFromSQL(const std::string& strScript);
+  // The projects made from the template, as the catalogue lists them; the template itself
+  // when it has none.
+  std::vector<std::string> GetProjsFromBase(const std::string& strTemplate, CQdSQLSvrSimple& server);
   bool DeleteFolders();
   bool DeleteFiles();
   void DeleteWinScheduledTasks();

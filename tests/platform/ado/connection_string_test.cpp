@@ -30,6 +30,31 @@ TEST(ConnectionStringTest, SqlServerProviderMapsToTheConfiguredOdbcDriver) {
   unsetenv("QD_ADO_ODBC_DRIVER_MSOLEDBSQL");
 }
 
+TEST(ConnectionStringTest, SqlServerDataSourceFormsBecomeTheDriversServerAndPort) {
+  setenv("QD_ADO_ODBC_DRIVER_MSOLEDBSQL", "FreeTDS", 1);
+  unsetenv("QD_ADO_ODBC_EXTRA");
+  struct Case {
+    const char* dataSource;
+    const char* server;
+  } cases[] = {
+      {"db1", "Server=db1;"},
+      {"db1\\SQLEXPRESS", "Server=db1\\SQLEXPRESS;"},
+      {"db1,1500", "Server=db1;Port=1500;"},
+      {"tcp:db1,1500", "Server=db1;Port=1500;"},
+      {"(local)\\SQLEXPRESS", "Server=localhost\\SQLEXPRESS;"},
+      {"(LOCAL)", "Server=localhost;"},
+      {".", "Server=localhost;"},
+      {".\\SQLEXPRESS", "Server=localhost\\SQLEXPRESS;"},
+      {".,1433", "Server=localhost;Port=1433;"},
+      {"db.example.com", "Server=db.example.com;"},
+  };
+  for (const Case& c : cases) {
+    auto cs = ConnectionString::parse(std::string("Provider=MSOLEDBSQL ;Data Source=") + c.dataSource);
+    EXPECT_EQ(odbcConnectionStringFor(cs, "", ""), std::string("Driver=FreeTDS;") + c.server) << c.dataSource;
+  }
+  unsetenv("QD_ADO_ODBC_DRIVER_MSOLEDBSQL");
+}
+
 TEST(ConnectionStringTest, ExtendedPropertiesAndExtraEntriesReachTheOdbcString) {
   // Both lists are parsed into a value of their own before their entries are copied.
   setenv("QD_ADO_ODBC_EXTRA", "TDS_Version=7.4;ClientCharset=UTF-8", 1);

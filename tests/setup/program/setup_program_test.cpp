@@ -7,12 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/ado/connection.h"
 #include "tests/support/fake_program.h"
 #include "tests/support/file_text.h"
 #include "tests/support/temp_folder.h"
@@ -317,6 +319,54 @@ TEST_F(SetupProgramTest, ABadInterfaceSettingStopsBeforeTheRun) {
     EXPECT_TRUE(run.transcript.empty()) << c.what;
     EXPECT_EQ(InstalledIni(), "[RazeruzIreVersion]\r\nBuildNumber=482\r\n") << c.what;
   }
+}
+
+// The SQL step of the built program: real scripts on SQLite through its ODBC driver (standing
+// in for SQL Server), then a server that cannot be reached, whose password question is masked.
+TEST_F(SetupProgramTest, SqlScriptsReachTheDatabaseAndThePasswordStaysSecret) {
+  WriteOptions(kOptions);
+  const fs::path scripts = package_ / "Scripts";
+  WriteFileText(scripts / "prescripts.sql", "-- USE [Alpha01_Dat]\r\nCREATE TABLE Applied (Name TEXT)\r\nGO\r\n");
+  WriteFileText(scripts / "post" / "b.sql", "-- USE [Alpha01_Dat]\r\nINSERT INTO Applied VALUES ('b')\r\n");
+  WriteFileText(scripts / "post" / "A.sql", "-- USE [Alpha01_Dat]\r\nINSERT INTO Applied VALUES ('A')\r\n");
+  WriteFileText(scripts / "post" / "c.SQL", "-- USE [Alpha01_Dat]\r\nINSERT INTO Applied VALUES ('c')\r\n");
+  WriteFileText(prefix_ / "drive_c" / "Server" / "brnsession.xml",
+                "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' "
+                "xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882' xmlns:rs='urn:schemas-microsoft-com:rowset' "
+                "xmlns:z='#RowsetSchema'><s:Schema id='RowsetSchema'><s:ElementType name='row' content='eltOnly'>"
+                "<s:AttributeType name='nDSType' rs:number='1'><s:datatype dt:type='int'/></s:AttributeType>"
+                "<s:AttributeType name='tLocation' rs:number='2'><s:datatype dt:type='string'/></s:AttributeType>"
+                "</s:ElementType></s:Schema><rs:data><z:row nDSType='8' tLocation='DBSRV01%5CPROD'/></rs:data></xml>");
+  const std::string db = (root_.path() / "users.db").string();
+  RunResult run = RunSetup({"/mode", "0"}, "",
+                           {{"QD_ADO_ODBC_DRIVER_MSOLEDBSQL", "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so"},
+                            {"QD_ADO_ODBC_EXTRA", "Database=" + db}});
+  EXPECT_EQ(run.status, 0);
+  Ref<ado::Connection> connection = MakeRef<ado::Connection>();
+  connection->Open("Provider=SQLite;Data Source=" + db);
+  Ref<ado::Recordset> rows = connection->Execute("SELECT Name FROM Applied ORDER BY rowid");
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(rows->GetString(-1, ",", ";"), "A;b;");
+  EXPECT_NE(run.log.find("PxSetup.RunSQLScript, File:C:\\Updates\\Build 500\\Scripts\\post\\b.sql, Project:Alpha, "
+                         "Statements run:1, Failed:0"),
+            std::string::npos);
+
+  fs::remove_all(scripts / "post");
+  WriteFileText(scripts / "prescripts.sql", "USE [Alpha01_Dat]\r\nGO\r\nPRINT 1\r\n");
+  run = RunSetup({"/mode", "0"}, "/Please enter the password*/ = typed-secret-1\n",
+                 {{"QD_ADO_ODBC_DRIVER_MSOLEDBSQL", "/nonexistent/libnothing.so"}});
+  EXPECT_EQ(run.status, 3);  // the script could not log in: a problem of the run
+  std::vector<const Entry*> inputs;
+  for (const Entry& e : run.transcript)
+    if (e.kind == "input") inputs.push_back(&e);
+  ASSERT_EQ(inputs.size(), 1u);
+  EXPECT_EQ((*inputs[0])["text"], "Please enter the password for the sspaufoplwvjfruqux user in SQL Server");
+  EXPECT_EQ((*inputs[0])["masked"], "yes");
+  EXPECT_EQ((*inputs[0])["answer"], "(masked)");
+  std::vector<std::string> messages = run.Messages();
+  EXPECT_NE(std::find(messages.begin(), messages.end(), "SQL Logon failed to DBSRV01\\PROD"), messages.end());
+  EXPECT_EQ(ReadFileText(root_.path() / "transcript.txt").find("typed-secret-1"), std::string::npos);
+  EXPECT_EQ(run.log.find("typed-secret-1"), std::string::npos);
 }
 
 }  // namespace
