@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -18,8 +19,11 @@
 #include "base/text_compare.h"
 #include "common/report.h"
 #include "platform/os/paths.h"
+#include "platform/os/profile.h"
+#include "platform/os/win32_errors.h"
 #include "setup/core/run_summary.h"
 #include "setup/core/special_folder.h"
+#include "setup/core/talvo_version.h"
 
 namespace qd::setup {
 namespace {
@@ -154,6 +158,7 @@ class Undo {
     else if (e.kind == "overwrite") Overwritten(e.first);
     else if (e.kind == "unsaved") Failed(e.first, "overwritten although its backup failed; the old version is lost");
     else if (e.kind == "deleted") Deleted(e.first);
+    else if (e.kind == "build") RestoreBuild(e.first, e.second);
     else Failed(e.first, "unknown journal entry \"" + e.kind + "\"");
   }
 
@@ -212,6 +217,14 @@ class Undo {
     Failed(path, "deleted as obsolete; there is no backup");
   }
 
+  void RestoreBuild(const std::string& iniFile, const std::string& build) {
+    std::optional<std::string_view> value;
+    if (!build.empty()) value = build;  // no build before: the key goes again
+    if (std::uint32_t code = os::WritePrivateProfileString(TalvoVersion::kSection, TalvoVersion::kKey, value, iniFile))
+      Failed(iniFile, "cannot record the build again: " + os::SystemMessageText(code));
+    else out_ << "Restored build: " << (build.empty() ? "(none)" : build) << " in " << iniFile << "\n";
+  }
+
   void Failed(const fs::path& path, const std::string& why) {
     out_ << "Not restored: " << path.string() << " (" << why << ")\n";
     complete_ = false;
@@ -230,6 +243,9 @@ void JournalCreatedFile(const std::string& file) { Append("new", file); }
 void JournalOverwritten(const std::string& file) { Append("overwrite", file); }
 void JournalMoved(const std::string& oldPath, const std::string& newPath) { Append("move", oldPath, newPath); }
 void JournalDeleted(const std::string& path) { Append("deleted", path); }
+void JournalBuild(const std::string& iniFile, const std::string& previousBuild) {
+  Append("build", iniFile, previousBuild);
+}
 
 std::string CurrentJournalPath() {
   JournalState& s = State();

@@ -17,6 +17,7 @@
 //   overwrite FILE               a file overwritten without a backup (same modification time)
 //   move      OLD  NEW           a folder moved to a new name (the customization folder)
 //   deleted   PATH               an obsolete file or folder deleted; it has no backup
+//   build     INIFILE  BUILD     the installed build is recorded anew; BUILD is the one before
 
 #include <iosfwd>
 #include <string>
@@ -30,6 +31,7 @@ void JournalCreatedFile(const std::string& file);
 void JournalOverwritten(const std::string& file);
 void JournalMoved(const std::string& oldPath, const std::string& newPath);
 void JournalDeleted(const std::string& path);
+void JournalBuild(const std::string& iniFile, const std::string& previousBuild);
 
 // The host path of this run's journal ("" while nothing was written).
 std::string CurrentJournalPath();
@@ -45,7 +47,8 @@ enum RollbackStatus : int {
 
 // Undoes the journal's changes, newest first: backups are renamed back over the files
 // that replaced them, files and folders the run created are removed, a moved folder goes
-// back to its old name. Writes one line per action and per change it could not undo to `out`.
+// back to its old name, the installed build before the run is recorded again. Writes one line per action and per change
+// it could not undo to `out`.
 int RollBack(const std::string& journalFile, std::ostream& out);
 
 }  // namespace qd::setup

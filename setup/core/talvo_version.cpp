@@ -2,6 +2,8 @@
 
 #include "common/registry_access.h"
 #include "common/report.h"
+#include "platform/os/paths.h"
+#include "setup/core/deploy_journal.h"
 
 namespace qd {
 
@@ -21,6 +23,7 @@ bool TalvoVersion::UpdateBuildNumber(const std::string& strNewBuild) {
     r.At(1);
     if (strNewBuild.empty()) return false;
     r.At(2);
+    setup::JournalBuild(os::ToHostPath(ini_.Path()), ini_.GetValue(kSection, kKey));
     return ini_.SetValue(kSection, kKey, strNewBuild);
   });
 }

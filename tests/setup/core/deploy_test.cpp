@@ -13,6 +13,7 @@
 #include "platform/os/dos_attributes.h"
 #include "setup/core/bas_main.h"
 #include "setup/core/px_setup.h"
+#include "setup/core/talvo_version.h"
 #include "tests/setup/core/setup_fixture.h"
 
 namespace qd::testing {
@@ -287,6 +288,27 @@ TEST_F(DeployTest, RollbackRestoresTheInstallationByteForByte) {
   EXPECT_EQ(setup::RollBack(journal, report), setup::kRollbackComplete) << report.str();
   EXPECT_EQ(Snapshot(drive), before);
   EXPECT_NE(report.str().find("Kept: " + Host("C:\\Server\\same.txt").string()), std::string::npos);
+}
+
+TEST_F(DeployTest, RollbackRecordsTheBuildInstalledBefore) {
+  struct Case {
+    std::string before;  // brinmor.ini before the run
+  } cases[] = {
+      {"[RazeruzIreVersion]\r\nBuildNumber=482\r\n"},
+      {"[Server]\r\nName=x\r\n"},  // no build recorded: the key goes again
+  };
+  for (const Case& c : cases) {
+    setup::CloseJournal();
+    WriteWindowsFile("C:\\Server\\brinmor.ini", c.before);
+    TalvoVersion version;
+    ASSERT_TRUE(version.UpdateBuildNumber("500"));
+    ASSERT_NE(ReadWindowsFile("C:\\Server\\brinmor.ini"), c.before);
+    std::ostringstream report;
+    EXPECT_EQ(setup::RollBack(setup::CurrentJournalPath(), report), setup::kRollbackComplete) << report.str();
+    std::string after = ReadWindowsFile("C:\\Server\\brinmor.ini");
+    if (c.before.find("BuildNumber") != std::string::npos) EXPECT_EQ(after, c.before);
+    else EXPECT_EQ(after.find("BuildNumber"), std::string::npos) << after;
+  }
 }
 
 TEST_F(DeployTest, RollbackRefusesAFileThatIsNoJournal) {
