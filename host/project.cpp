@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/text.h"
 #include "base/text_compare.h"
 #include "host/utilities.h"
 #include "platform/ado/connection_string.h"
@@ -28,10 +29,15 @@ class ProjectReader {
                "Project file '" + file_ + "'" + (entry.empty() ? "" : ", entry " + entry) + ": " + what);
   }
 
+  // "entry.member", or the member alone for a member of the top level (entry "").
+  static std::string Path(const std::string& entry, const char* member) {
+    return entry.empty() ? std::string(member) : entry + "." + member;
+  }
+
   std::string Text(const json& object, const char* member, const std::string& entry) const {
     auto it = object.find(member);
     if (it == object.end() || it->is_null()) return {};
-    if (!it->is_string()) Fail(entry + "." + member, "expected a text, found " + std::string(it->type_name()));
+    if (!it->is_string()) Fail(Path(entry, member), "expected a text, found " + std::string(it->type_name()));
     return it->get<std::string>();
   }
 
@@ -39,9 +45,9 @@ class ProjectReader {
     auto it = object.find(member);
     if (it == object.end() || it->is_null()) return 0;
     if (!it->is_number_integer())
-      Fail(entry + "." + member, "expected a whole number, found " + std::string(it->type_name()));
+      Fail(Path(entry, member), "expected a whole number, found " + std::string(it->type_name()));
     auto value = it->get<int64_t>();
-    if (value < INT32_MIN || value > INT32_MAX) Fail(entry + "." + member, "the number is out of the 32-bit range");
+    if (value < INT32_MIN || value > INT32_MAX) Fail(Path(entry, member), "the number is out of the 32-bit range");
     return static_cast<int32_t>(value);
   }
 
@@ -50,7 +56,7 @@ class ProjectReader {
     if (it == object.end() || it->is_null()) return false;
     if (it->is_boolean()) return it->get<bool>();
     if (it->is_number_integer()) return it->get<int64_t>() != 0;
-    Fail(entry + "." + member, "expected true or false, found " + std::string(it->type_name()));
+    Fail(Path(entry, member), "expected true or false, found " + std::string(it->type_name()));
   }
 
   // Refuses members the format does not know, so a misspelt name is not silently lost.
@@ -115,6 +121,33 @@ Ref<CQdField> FieldFromJson(const ProjectReader& r, const json& item, const std:
   return f;
 }
 
+// A link definition is one "left;right" step, or steps joined by "|"; a left
+// side may start with "table.", an empty side means nID. Anything else ("a,b")
+// cannot be joined.
+bool WellFormedLinkDefinition(const std::string& definition) {
+  if (definition.empty()) return true;
+  for (const std::string& step : Split(definition, "|")) {
+    std::vector<std::string> sides = Split(step, ";");
+    if (sides.size() != 2) return false;
+    if (step.find(',') != std::string::npos) return false;
+  }
+  return true;
+}
+
+// What a field names must be there: the stores of its table and values table,
+// and a link definition of the known form.
+void CheckFieldReferences(const ProjectReader& r, const CQdField& f, const CQdDataStoreCollection& stores,
+                          const std::string& entry) {
+  if (f.TableDSType != 0 && !stores.Exists(f.TableDSType))
+    r.Fail(entry + ".TableDSType", "no data store has DSType " + std::to_string(f.TableDSType));
+  if (f.ValueTableDSType != 0 && !stores.Exists(f.ValueTableDSType))
+    r.Fail(entry + ".ValueTableDSType", "no data store has DSType " + std::to_string(f.ValueTableDSType));
+  if (!WellFormedLinkDefinition(f.LinkDefinition))
+    r.Fail(entry + ".LinkDefinition", "\"" + f.LinkDefinition +
+                                          "\" is not of the form \"left;right\" (steps joined by \"|\", a left side "
+                                          "may start with \"table.\")");
+}
+
 // Reads the field definitions from a table of the definition store (type 64).
 void LoadFieldsTable(const ProjectReader& r, CQdProject& project, const std::string& table,
                      CQdFieldCollection& fields) {
@@ -147,6 +180,7 @@ void LoadFieldsTable(const ProjectReader& r, CQdProject& project, const std::str
     }
     std::string entry = "FieldsTable " + table + " row " + std::to_string(row + 1);
     Ref<CQdField> f = FieldFromJson(r, item, entry);
+    CheckFieldReferences(r, *f, *project.DataStores(), entry);
     if (fields.Exists(f->ID)) r.Fail(entry, "field ID " + std::to_string(f->ID) + " appears twice");
     fields.Add(f);
   }
@@ -179,9 +213,11 @@ Ref<CQdProject> CQdProject::LoadFromText(const std::string& strJson, const std::
 
   auto project = MakeRef<CQdProject>();
   project->folder_ = strFolder;
-  project->name_ = r.Text(doc, "Name", "Name");
-  project->id_ = r.Integer(doc, "ID", "ID");
-  project->executer_ = r.Integer(doc, "Executer", "Executer");
+  project->name_ = r.Text(doc, "Name", "");
+  project->id_ = r.Integer(doc, "ID", "");
+  if (!doc.contains("Executer"))
+    r.Fail("Executer", "the member is missing (the DSType of the data store that runs the queries)");
+  project->executer_ = r.Integer(doc, "Executer", "");
   if (auto app = doc.find("Application"); app != doc.end()) project->application_ = app->dump();
 
   auto stores = doc.find("DataStores");
@@ -217,11 +253,12 @@ Ref<CQdProject> CQdProject::LoadFromText(const std::string& strJson, const std::
     for (size_t i = 0; i < fields.size(); ++i) {
       std::string entry = "Fields[" + std::to_string(i) + "]";
       Ref<CQdField> f = FieldFromJson(r, fields[i], entry);
+      CheckFieldReferences(r, *f, *project->dataStores_, entry);
       if (project->fields_->Exists(f->ID)) r.Fail(entry, "field ID " + std::to_string(f->ID) + " appears twice");
       project->fields_->Add(f);
     }
   } else {
-    std::string table = r.Text(doc, "FieldsTable", "FieldsTable");
+    std::string table = r.Text(doc, "FieldsTable", "");
     if (table.empty()) r.Fail("FieldsTable", "the table name is empty");
     LoadFieldsTable(r, *project, table, *project->fields_);
   }
