@@ -14,6 +14,7 @@
 #include "qdsql10/conditions/parameter_solver.h"
 #include "qdsql10/engine/order_by_expression.h"
 #include "qdsql10/engine/sql_engine.h"
+#include "qdsql10/macros/macro.h"
 #include "qdsql10/macros/macro_collection.h"
 #include "qdsql10/sql/sql_statement.h"
 #include "tools/qdsql/input_error.h"
@@ -124,7 +125,13 @@ class LogCapture {
   std::vector<std::string> Problems() const {
     std::vector<std::string> texts;
     for (const os::CapturedEvent& event : os::CapturedApplicationEvents())
-      if (event.type == os::kEventError || event.type == os::kEventWarning) texts.push_back(event.text);
+      if (event.type == os::kEventError || event.type == os::kEventWarning) {
+        // One line each: the error texts of script failures hold tabs and line breaks.
+        std::string text = event.text;
+        for (char& c : text)
+          if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+        texts.push_back(text);
+      }
     return texts;
   }
 };
@@ -223,8 +230,22 @@ std::string QueryHost::BuildSQL(const QueryFile& query, std::vector<std::string>
     static const std::regex row(R"(Row:(-?\d+))");
     for (const std::string& text : log.Problems()) {
       std::smatch found;
-      if (std::regex_search(text, found, row)) warnings.push_back(rowEntry(std::stoi(found[1])) + ": " + text);
-      else warnings.push_back(query.path + ": " + text);
+      if (std::regex_search(text, found, row)) {
+        warnings.push_back(rowEntry(std::stoi(found[1])) + ": " + text);
+        continue;
+      }
+      // A macro that failed names its function: the rows that use the macro.
+      std::string rows;
+      if (conditions && macroNames)
+        for (const Ref<CQdExpression>& e : conditions->Ordered())
+          for (const std::string& used : {e ? e->Value : std::string(), e ? e->Operator : std::string()}) {
+            std::string name(Trim(used, " "));
+            if (name.empty() || !macroNames->Exists(name)) continue;
+            Ref<CQdMacro> macro = macroNames->Item(name);
+            if (macro && text.find("Function: " + macro->FunctionName() + ",") != std::string::npos)
+              rows = rowEntry(e->Row);
+          }
+      warnings.push_back((rows.empty() ? query.path : rows) + ": " + text);
     }
   };
   try {

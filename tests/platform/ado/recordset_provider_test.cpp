@@ -73,9 +73,13 @@ TEST_P(RecordsetProviderTest, ForwardOnlyReadsTheSameRowsOneAtATime) {
       SCOPED_TRACE(rs->Column(i).name);
       EXPECT_EQ(rs->Column(i).type, all->Column(i).type);
       EXPECT_EQ(rs->Value(i).IsNull(), all->Value(i).IsNull());
-      if (!all->Value(i).IsNull()) EXPECT_EQ(rs->Value(i).ToString(), all->Value(i).ToString());
+      if (!all->Value(i).IsNull()) {
+        EXPECT_EQ(rs->Value(i).ToString(), all->Value(i).ToString());
+      }
     }
-    if (rows == 0) EXPECT_EQ(ErrorNumberOf([&] { rs->SetValue(1, Variant("x")); }), adoerr::NotUpdatable);
+    if (rows == 0) {
+      EXPECT_EQ(ErrorNumberOf([&] { rs->SetValue(1, Variant("x")); }), adoerr::NotUpdatable);
+    }
   }
   EXPECT_EQ(rows, 3);
   EXPECT_TRUE(all->Eof());

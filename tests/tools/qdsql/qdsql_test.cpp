@@ -477,7 +477,7 @@ TEST_F(QdsqlTest, WarningsNameTheQueryAndRowAndStrictRefuses) {
   };
   const Case cases[] = {
       {"unknown-operator", condition("=~", "1", 1), {"row nRow=7", "Condition never true", "=~"}},
-      {"fails-closed", condition("=", "No such status", 4), {"row nRow=7", "Condition never true"}},
+      {"fails-closed", condition("In", "Open", 1), {"row nRow=7", "Condition never true", "not a list"}},
       {"failed-macro", condition("=", "<Broken>", 3), {"row nRow=7", "NoSuchFunction"}},
       {"no-such-macro", condition("=", "<Tomorrow>", 3), {"row nRow=7", "tValue", "<Tomorrow>", "names no macro"}},
       {"sort-word",
@@ -702,10 +702,13 @@ TEST_F(QdsqlTest, ParamUserAndNowGiveTheRowsOfHandWrittenSql) {
     args.insert(args.end(), c.options.begin(), c.options.end());
     Result r = Qdsql(args);
     ASSERT_EQ(r.status, 0) << r.err;
-    std::string expected =
-        Shell("sqlite3 -csv -header -cmd " + Quote("ATTACH " + users + " AS Users") + " " + dat + " " + Quote(c.sql));
+    // The example's values hold no separators: plain lines, compared without the CR of CSV.
+    std::string expected = Shell("sqlite3 -header -list -separator , -cmd " + Quote("ATTACH " + users + " AS Users") +
+                                 " " + dat + " " + Quote(c.sql));
     EXPECT_GT(expected.size(), 30u);
-    EXPECT_EQ(r.out, expected);
+    std::string out = r.out;
+    std::erase(out, '\r');
+    EXPECT_EQ(out, expected);
   }
   Result bad = Qdsql({"run", project, Query("my-open-work"), "--now", "yesterday"});
   EXPECT_EQ(bad.status, 1);
@@ -726,6 +729,9 @@ TEST_F(QdsqlTest, ShowSqlAndVersion) {
 // Rows stream: under an address-space limit that the whole result does not
 // fit in, every row still comes out.
 TEST_F(QdsqlTest, RowsStreamUnderASmallAddressSpace) {
+#ifdef QDSQL_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+#endif
   std::string db = (root_ / "big.db").string();
   const int rows = 200000;
   // 200,000 rows of 500 characters: about 100 MB of text.
