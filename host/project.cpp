@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/text.h"
 #include "base/text_compare.h"
 #include "host/utilities.h"
 #include "platform/ado/connection_string.h"
@@ -121,33 +120,6 @@ Ref<CQdField> FieldFromJson(const ProjectReader& r, const json& item, const std:
   return f;
 }
 
-// A link definition is one "left;right" step, or steps joined by "|"; a left
-// side may start with "table.", an empty side means nID. Anything else ("a,b")
-// cannot be joined.
-bool WellFormedLinkDefinition(const std::string& definition) {
-  if (definition.empty()) return true;
-  for (const std::string& step : Split(definition, "|")) {
-    std::vector<std::string> sides = Split(step, ";");
-    if (sides.size() != 2) return false;
-    if (step.find(',') != std::string::npos) return false;
-  }
-  return true;
-}
-
-// What a field names must be there: the stores of its table and values table,
-// and a link definition of the known form.
-void CheckFieldReferences(const ProjectReader& r, const CQdField& f, const CQdDataStoreCollection& stores,
-                          const std::string& entry) {
-  if (f.TableDSType != 0 && !stores.Exists(f.TableDSType))
-    r.Fail(entry + ".TableDSType", "no data store has DSType " + std::to_string(f.TableDSType));
-  if (f.ValueTableDSType != 0 && !stores.Exists(f.ValueTableDSType))
-    r.Fail(entry + ".ValueTableDSType", "no data store has DSType " + std::to_string(f.ValueTableDSType));
-  if (!WellFormedLinkDefinition(f.LinkDefinition))
-    r.Fail(entry + ".LinkDefinition", "\"" + f.LinkDefinition +
-                                          "\" is not of the form \"left;right\" (steps joined by \"|\", a left side "
-                                          "may start with \"table.\")");
-}
-
 // Reads the field definitions from a table of the definition store (type 64).
 void LoadFieldsTable(const ProjectReader& r, CQdProject& project, const std::string& table,
                      CQdFieldCollection& fields) {
@@ -180,7 +152,6 @@ void LoadFieldsTable(const ProjectReader& r, CQdProject& project, const std::str
     }
     std::string entry = "FieldsTable " + table + " row " + std::to_string(row + 1);
     Ref<CQdField> f = FieldFromJson(r, item, entry);
-    CheckFieldReferences(r, *f, *project.DataStores(), entry);
     if (fields.Exists(f->ID)) r.Fail(entry, "field ID " + std::to_string(f->ID) + " appears twice");
     fields.Add(f);
   }
@@ -253,7 +224,6 @@ Ref<CQdProject> CQdProject::LoadFromText(const std::string& strJson, const std::
     for (size_t i = 0; i < fields.size(); ++i) {
       std::string entry = "Fields[" + std::to_string(i) + "]";
       Ref<CQdField> f = FieldFromJson(r, fields[i], entry);
-      CheckFieldReferences(r, *f, *project->dataStores_, entry);
       if (project->fields_->Exists(f->ID)) r.Fail(entry, "field ID " + std::to_string(f->ID) + " appears twice");
       project->fields_->Add(f);
     }

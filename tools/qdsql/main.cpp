@@ -121,13 +121,17 @@ Options ParseOptions(const std::vector<std::string>& args, bool allowRun) {
   return options;
 }
 
+// The project, refused when the loader or the field check finds it cannot work.
 Ref<CQdProject> OpenProject(const std::string& path) {
+  Ref<CQdProject> project;
   try {
-    return CQdProject::Load(path);
+    project = CQdProject::Load(path);
   } catch (const AutomationError& e) {
     const std::string& text = e.info().description;
     throw InputError(text.find(path) == std::string::npos ? path + ": " + text : text);
   }
+  RequireSoundFields(*project, path);
+  return project;
 }
 
 // The statement of a query with the command line's parameters; the warnings of

@@ -124,7 +124,39 @@ std::vector<LinkStep> LinkSteps(const std::string& definition) {
   return steps;
 }
 
+// A link definition is one "left;right" step, or steps joined by "|"; a left
+// side may start with "table.", an empty side means nID. Anything else ("a,b")
+// cannot be joined.
+bool WellFormedLinkDefinition(const std::string& definition) {
+  if (definition.empty()) return true;
+  for (const std::string& step : Split(definition, "|"))
+    if (Split(step, ";").size() != 2 || step.find(',') != std::string::npos) return false;
+  return true;
+}
+
 }  // namespace
+
+void RequireSoundFields(CQdProject& project, const std::string& projectFile) {
+  CQdFieldCollection& fields = *project.Fields();
+  Variant ids = fields.Keys();
+  size_t index = 0;
+  for (const Variant& id : ids.AsArray()->Elements()) {
+    const CQdField* f = fields.Find(id.ToLong());
+    if (!f) continue;
+    std::string entry = projectFile + ": Fields[" + std::to_string(index++) + "].";
+    std::string field = " (field " + std::to_string(f->ID) + ")";
+    if (f->TableDSType != 0 && !project.DataStores()->Exists(f->TableDSType))
+      throw InputError(entry + "TableDSType: no data store has DSType " + std::to_string(f->TableDSType) + field);
+    if (f->ValueTableDSType != 0 && !project.DataStores()->Exists(f->ValueTableDSType))
+      throw InputError(entry + "ValueTableDSType: no data store has DSType " + std::to_string(f->ValueTableDSType) +
+                       field);
+    if (!WellFormedLinkDefinition(f->LinkDefinition))
+      throw InputError(entry + "LinkDefinition: \"" + f->LinkDefinition +
+                       "\" is not of the form \"left;right\" (steps joined by \"|\", a left side may start with "
+                       "\"table.\")" +
+                       field);
+  }
+}
 
 std::vector<std::string> CheckProject(CQdProject& project, const std::string& projectFile) {
   std::vector<std::string> problems;

@@ -9,6 +9,12 @@
 
 namespace qd::qdsql {
 
+// Refuses (InputError) a project with a field that cannot work whatever the
+// databases hold: a TableDSType or ValueTableDSType that no store has, or a
+// LinkDefinition that is not "left;right" steps joined by "|" ("a,b"). The
+// message names the field as Fields[i] (its place in the project) and its ID.
+void RequireSoundFields(CQdProject& project, const std::string& projectFile);
+
 // One line per problem, each naming the project file and the store, field or
 // table at fault: a store that cannot be opened (or whose SQLite file is
 // missing), a field's table or column that its store does not have, a values
