@@ -28,10 +28,15 @@ class ProjectReader {
                "Project file '" + file_ + "'" + (entry.empty() ? "" : ", entry " + entry) + ": " + what);
   }
 
+  // "entry.member", or the member alone for a member of the top level (entry "").
+  static std::string Path(const std::string& entry, const char* member) {
+    return entry.empty() ? std::string(member) : entry + "." + member;
+  }
+
   std::string Text(const json& object, const char* member, const std::string& entry) const {
     auto it = object.find(member);
     if (it == object.end() || it->is_null()) return {};
-    if (!it->is_string()) Fail(entry + "." + member, "expected a text, found " + std::string(it->type_name()));
+    if (!it->is_string()) Fail(Path(entry, member), "expected a text, found " + std::string(it->type_name()));
     return it->get<std::string>();
   }
 
@@ -39,9 +44,9 @@ class ProjectReader {
     auto it = object.find(member);
     if (it == object.end() || it->is_null()) return 0;
     if (!it->is_number_integer())
-      Fail(entry + "." + member, "expected a whole number, found " + std::string(it->type_name()));
+      Fail(Path(entry, member), "expected a whole number, found " + std::string(it->type_name()));
     auto value = it->get<int64_t>();
-    if (value < INT32_MIN || value > INT32_MAX) Fail(entry + "." + member, "the number is out of the 32-bit range");
+    if (value < INT32_MIN || value > INT32_MAX) Fail(Path(entry, member), "the number is out of the 32-bit range");
     return static_cast<int32_t>(value);
   }
 
@@ -50,7 +55,7 @@ class ProjectReader {
     if (it == object.end() || it->is_null()) return false;
     if (it->is_boolean()) return it->get<bool>();
     if (it->is_number_integer()) return it->get<int64_t>() != 0;
-    Fail(entry + "." + member, "expected true or false, found " + std::string(it->type_name()));
+    Fail(Path(entry, member), "expected true or false, found " + std::string(it->type_name()));
   }
 
   // Refuses members the format does not know, so a misspelt name is not silently lost.
@@ -179,9 +184,11 @@ Ref<CQdProject> CQdProject::LoadFromText(const std::string& strJson, const std::
 
   auto project = MakeRef<CQdProject>();
   project->folder_ = strFolder;
-  project->name_ = r.Text(doc, "Name", "Name");
-  project->id_ = r.Integer(doc, "ID", "ID");
-  project->executer_ = r.Integer(doc, "Executer", "Executer");
+  project->name_ = r.Text(doc, "Name", "");
+  project->id_ = r.Integer(doc, "ID", "");
+  if (!doc.contains("Executer"))
+    r.Fail("Executer", "the member is missing (the DSType of the data store that runs the queries)");
+  project->executer_ = r.Integer(doc, "Executer", "");
   if (auto app = doc.find("Application"); app != doc.end()) project->application_ = app->dump();
 
   auto stores = doc.find("DataStores");
@@ -221,7 +228,7 @@ Ref<CQdProject> CQdProject::LoadFromText(const std::string& strJson, const std::
       project->fields_->Add(f);
     }
   } else {
-    std::string table = r.Text(doc, "FieldsTable", "FieldsTable");
+    std::string table = r.Text(doc, "FieldsTable", "");
     if (table.empty()) r.Fail("FieldsTable", "the table name is empty");
     LoadFieldsTable(r, *project, table, *project->fields_);
   }

@@ -133,6 +133,20 @@ Ref<Recordset> Connection::ExecuteWithTimeout(const std::string& commandText, in
   }
 }
 
+Ref<Recordset> Connection::ExecuteForwardOnly(const std::string& commandText, int timeoutSeconds) {
+  if (!session_) raiseAdo(adoerr::ConnectionNotUsable, kSource);
+  errors_->Clear();
+  try {
+    ExecuteResult result = session_->execute(commandText, timeoutSeconds);
+    if (!result.cursor) return nullptr;
+    Ref<Recordset> rs = MakeRef<Recordset>();
+    rs->OpenForwardOnly(std::move(result.cursor), Ref<Connection>(this), commandText);
+    return rs;
+  } catch (const ProviderError& e) {
+    Fail(e);
+  }
+}
+
 void Connection::BeginTrans() { Execute("BEGIN TRANSACTION", nullptr, adCmdText | adExecuteNoRecords); }
 void Connection::CommitTrans() { Execute("COMMIT TRANSACTION", nullptr, adCmdText | adExecuteNoRecords); }
 void Connection::RollbackTrans() { Execute("ROLLBACK TRANSACTION", nullptr, adCmdText | adExecuteNoRecords); }

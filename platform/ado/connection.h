@@ -60,6 +60,12 @@ class Connection : public Object {
   Ref<Recordset> ExecuteWithTimeout(const std::string& commandText, int timeoutSeconds, long* recordsAffected,
                                     int options);
 
+  // Runs a statement and returns its rows as a server-side, forward-only, read-only recordset
+  // that reads one row at a time from the provider (Recordset::OpenForwardOnly); null when
+  // the statement returns none. The time-out covers each read from the provider; 0 waits
+  // without limit.
+  Ref<Recordset> ExecuteForwardOnly(const std::string& commandText, int timeoutSeconds);
+
   void BeginTrans();
   void CommitTrans();
   void RollbackTrans();

@@ -34,6 +34,14 @@ struct CompiledFilter {
   std::string pattern;  // LIKE
 };
 
+// The rows of a forward-only recordset: the provider's cursor and the one row read.
+struct Recordset::ForwardRows {
+  std::unique_ptr<Cursor> cursor;
+  std::vector<Variant> row;
+  long rowsRead = 0;
+  bool atEnd = false;
+};
+
 Recordset::Recordset() = default;
 Recordset::~Recordset() = default;
 
@@ -84,6 +92,49 @@ void Recordset::OpenFromCursor(Cursor& cursor, Ref<Connection> connection, const
   source_ = source;
   open_ = true;
   RebuildView(false);
+}
+
+void Recordset::OpenForwardOnly(std::unique_ptr<Cursor> cursor, Ref<Connection> connection, const std::string& source) {
+  if (open_) raiseAdo(adoerr::ObjectOpen, kSource);
+  columns_ = cursor->columns();
+  ResetStorage();
+  forward_ = std::make_unique<ForwardRows>();
+  forward_->cursor = std::move(cursor);
+  forward_->row.resize(columns_.size());
+  connection_ = std::move(connection);
+  source_ = source;
+  cursorLocation = 2;  // adUseServer
+  cursorType = 0;      // adOpenForwardOnly
+  lockType = 1;        // adLockReadOnly
+  open_ = true;
+  FetchForward();
+}
+
+void Recordset::FetchForward() {
+  ForwardRows& rows = *forward_;
+  try {
+    if (!rows.cursor->next()) {
+      rows.atEnd = true;
+      // The provider's statement is done: let it go now rather than at Close.
+      rows.cursor.reset();
+      return;
+    }
+    for (size_t i = 0; i < rows.row.size(); ++i)
+      rows.row[i] = cellToVariant(*rows.cursor, static_cast<int>(i), columns_[i].type);
+    ++rows.rowsRead;
+  } catch (const ProviderError& e) {
+    rows.atEnd = true;
+    rows.cursor.reset();
+    raiseProvider(e);
+  }
+}
+
+void Recordset::RequireScrollable() const {
+  if (forward_) raiseAdo(adoerr::NotAllowedInContext, kSource);
+}
+
+void Recordset::RequireUpdatable() const {
+  if (forward_) raiseAdo(adoerr::NotUpdatable, kSource);
 }
 
 void Recordset::Open(const Variant& source, const Variant& activeConnection, int cursorTypeArg, int lockTypeArg,
@@ -177,6 +228,7 @@ void Recordset::OpenXml(const std::string& xmlText) {
 
 void Recordset::Close() {
   CheckOpen();
+  forward_.reset();
   ResetStorage();
   open_ = false;
 }
@@ -257,6 +309,10 @@ void Recordset::CheckOpen() const {
 
 void Recordset::CheckCurrent() const {
   CheckOpen();
+  if (forward_) {
+    if (forward_->atEnd) raiseAdo(adoerr::NoCurrentRecord, kSource);
+    return;
+  }
   if (currentDeleted_ || position_ < 0 || position_ >= static_cast<long>(view_.size()))
     raiseAdo(adoerr::NoCurrentRecord, kSource);
 }
@@ -264,11 +320,13 @@ void Recordset::CheckCurrent() const {
 Variant Recordset::Value(int field) const {
   CheckCurrent();
   if (field < 0 || field >= FieldCount()) raiseAdo(adoerr::ItemNotFound, "ADODB.Fields");
+  if (forward_) return forward_->row[field];
   return store_[field].get(CurrentRow());
 }
 
 void Recordset::SetValue(int field, const Variant& value) {
   CheckCurrent();
+  RequireUpdatable();
   if (field < 0 || field >= FieldCount()) raiseAdo(adoerr::ItemNotFound, "ADODB.Fields");
   if (lockType == 1 && connection_) raiseAdo(adoerr::NotUpdatable, kSource);
   Variant coerced = coerceToFieldType(value, columns_[field].type);
@@ -284,6 +342,7 @@ void Recordset::SetValue(int field, const Variant& value) {
 Variant Recordset::OriginalValue(int field) const {
   CheckCurrent();
   if (field < 0 || field >= FieldCount()) raiseAdo(adoerr::ItemNotFound, "ADODB.Fields");
+  if (forward_) return forward_->row[field];
   if (editMode_ == adEditInProgress) return editOriginal_[field];
   return Cell(CurrentRow(), field);
 }
@@ -299,11 +358,13 @@ long Recordset::ActualSize(int field) const {
 
 bool Recordset::Eof() const {
   CheckOpen();
+  if (forward_) return forward_->atEnd;
   return position_ >= static_cast<long>(view_.size());
 }
 
 bool Recordset::Bof() const {
   CheckOpen();
+  if (forward_) return forward_->rowsRead == 0;
   return position_ < 0 || view_.empty();
 }
 
@@ -313,6 +374,11 @@ void Recordset::FinishPendingEdit() {
 
 void Recordset::MoveFirst() {
   CheckOpen();
+  // A forward-only recordset is at its first row until it moves (or has none).
+  if (forward_) {
+    if (forward_->rowsRead > 1 || (forward_->rowsRead == 1 && forward_->atEnd)) RequireScrollable();
+    return;
+  }
   FinishPendingEdit();
   currentDeleted_ = false;
   position_ = 0;
@@ -320,6 +386,7 @@ void Recordset::MoveFirst() {
 
 void Recordset::MoveLast() {
   CheckOpen();
+  RequireScrollable();
   FinishPendingEdit();
   currentDeleted_ = false;
   position_ = view_.empty() ? 0 : static_cast<long>(view_.size()) - 1;
@@ -327,6 +394,11 @@ void Recordset::MoveLast() {
 
 void Recordset::MoveNext() {
   CheckOpen();
+  if (forward_) {
+    if (forward_->atEnd) raiseAdo(adoerr::NoCurrentRecord, kSource);
+    FetchForward();
+    return;
+  }
   if (currentDeleted_) {
     // Delete already brought the next record under the position.
     currentDeleted_ = false;
@@ -339,6 +411,7 @@ void Recordset::MoveNext() {
 
 void Recordset::MovePrevious() {
   CheckOpen();
+  RequireScrollable();
   if (!currentDeleted_ && Bof()) raiseAdo(adoerr::NoCurrentRecord, kSource);
   FinishPendingEdit();
   currentDeleted_ = false;
@@ -348,6 +421,11 @@ void Recordset::MovePrevious() {
 
 void Recordset::Move(long count) {
   CheckOpen();
+  if (forward_ && count > 0) {
+    for (; count > 0; --count) MoveNext();
+    return;
+  }
+  if (forward_ && count < 0) RequireScrollable();
   if (count == 0) {
     CheckCurrent();
     return;
@@ -363,11 +441,13 @@ void Recordset::Move(long count) {
 
 long Recordset::RecordCount() const {
   CheckOpen();
+  if (forward_) return -1;
   return static_cast<long>(view_.size());
 }
 
 long Recordset::AbsolutePosition() const {
   CheckOpen();
+  if (forward_) return adPosUnknown;
   if (view_.empty()) return adPosUnknown;
   if (position_ < 0) return adPosBOF;
   if (position_ >= static_cast<long>(view_.size())) return adPosEOF;
@@ -376,6 +456,7 @@ long Recordset::AbsolutePosition() const {
 
 void Recordset::SetAbsolutePosition(long position) {
   CheckOpen();
+  RequireScrollable();
   if (position < 1 || position > static_cast<long>(view_.size())) raiseAdo(adoerr::WrongArguments, kSource);
   FinishPendingEdit();
   currentDeleted_ = false;
@@ -384,11 +465,13 @@ void Recordset::SetAbsolutePosition(long position) {
 
 Variant Recordset::Bookmark() const {
   CheckCurrent();
+  RequireScrollable();
   return Variant(static_cast<double>(CurrentRow() + 1));
 }
 
 void Recordset::SetBookmark(const Variant& bookmark) {
   CheckOpen();
+  RequireScrollable();
   double d = bookmark.ToDouble();
   for (size_t i = 0; i < view_.size(); ++i) {
     if (view_[i] + 1.0 == d) {
@@ -553,6 +636,7 @@ void Recordset::RebuildView(bool keepCurrent) {
 
 void Recordset::SetFilter(const Variant& filter) {
   CheckOpen();
+  RequireScrollable();
   FinishPendingEdit();
   Variant v = filter.IsObject() ? filter.ValueOf() : filter;
   if (v.IsEmpty() || v.IsNull() || (v.IsString() && IsBlank(v.AsString(), kSpacesAndTabs)) ||
@@ -576,6 +660,7 @@ void Recordset::SetFilter(const Variant& filter) {
 
 void Recordset::SetSort(const std::string& sort) {
   CheckOpen();
+  RequireScrollable();
   FinishPendingEdit();
   std::vector<std::pair<int, bool>> keys;
   std::stringstream parts(sort);
@@ -612,6 +697,7 @@ void Recordset::SetSort(const std::string& sort) {
 
 void Recordset::Find(const std::string& criteria, long skipRecords, int searchDirection) {
   CheckOpen();
+  RequireScrollable();
   std::unique_ptr<FilterNode> tree;
   try {
     tree = parseFilterCriteria(criteria);
@@ -638,6 +724,7 @@ void Recordset::Find(const std::string& criteria, long skipRecords, int searchDi
 
 void Recordset::AddNew() {
   CheckOpen();
+  RequireUpdatable();
   if (lockType == 1 && connection_) raiseAdo(adoerr::NotUpdatable, kSource);
   FinishPendingEdit();
   for (int i = 0; i < FieldCount(); ++i) store_[i].push(Variant::Null());
@@ -676,6 +763,7 @@ void Recordset::AddNew(const Variant& fieldList, const Variant& values) {
 
 void Recordset::Update() {
   CheckOpen();
+  RequireUpdatable();
   if (editMode_ == adEditNone) return;
   editMode_ = adEditNone;
   editOriginal_.clear();
@@ -685,12 +773,14 @@ void Recordset::Update() {
 
 void Recordset::Update(const Variant& fieldList, const Variant& values) {
   CheckCurrent();
+  RequireUpdatable();
   assignFieldValues(*this, fieldList, values, [&](int f, const Variant& v) { SetValue(f, v); });
   Update();
 }
 
 void Recordset::CancelUpdate() {
   CheckOpen();
+  if (forward_) return;
   if (editMode_ == adEditAdd) {
     uint32_t row = CurrentRow();
     deleted_[row] = 1;
@@ -706,6 +796,7 @@ void Recordset::CancelUpdate() {
 
 void Recordset::Delete() {
   CheckCurrent();
+  RequireUpdatable();
   if (lockType == 1 && connection_) raiseAdo(adoerr::NotUpdatable, kSource);
   editMode_ = adEditNone;
   editOriginal_.clear();
@@ -719,6 +810,7 @@ void Recordset::Delete() {
 std::string Recordset::GetString(long numRows, const std::string& columnDelimiter, const std::string& rowDelimiter,
                                  const std::string& nullExpr) {
   CheckCurrent();
+  RequireScrollable();
   FinishPendingEdit();
   std::string out;
   const long n = static_cast<long>(view_.size());
@@ -735,6 +827,7 @@ std::string Recordset::GetString(long numRows, const std::string& columnDelimite
 
 Variant Recordset::GetRows(long rows, const Variant& fields) {
   CheckCurrent();
+  RequireScrollable();
   FinishPendingEdit();
   std::vector<int> picked;
   if (fields.IsEmpty() || fields.IsMissing()) {
@@ -759,6 +852,7 @@ Variant Recordset::GetRows(long rows, const Variant& fields) {
 
 std::string Recordset::SaveXml() const {
   CheckOpen();
+  RequireScrollable();
   RowsetXml rowset;
   rowset.columns = columns_;
   // Saved rows are those of the current filter, in their natural order.
@@ -781,6 +875,7 @@ std::string Recordset::SaveXml() const {
 
 void Recordset::Save(const std::string& path, int persistFormat) {
   CheckOpen();
+  RequireScrollable();
   if (persistFormat != 1)
     raiseAdo(adoerr::WrongArguments, kSource, "Only the XML persistence format (1) is supported.");
   const_cast<Recordset*>(this)->FinishPendingEdit();

@@ -1,5 +1,7 @@
 // ADODB.Recordset: a client-side recordset. Rows are fetched into memory when it opens and
 // are then moved over, filtered, sorted, edited and saved without the data source.
+// Opened forward-only (OpenForwardOnly), it is a server-side, read-only recordset instead:
+// the rows stay with the provider's cursor and only the current one is held.
 #pragma once
 
 #include <memory>
@@ -55,6 +57,12 @@ class Recordset : public Object {
             int options = -1);
   // Fills this (closed) recordset from a cursor; used by Connection.Execute.
   void OpenFromCursor(Cursor& cursor, Ref<Connection> connection, const std::string& source);
+  // Server-side, forward-only and read-only: takes the provider's cursor and holds only the
+  // current row; MoveNext reads the next one from the provider. RecordCount is -1; moving
+  // back, Filter, Sort, Find, bookmarks, GetRows, GetString and Save raise 3219, edits 3251.
+  // The connection must stay open while the rows are read.
+  void OpenForwardOnly(std::unique_ptr<Cursor> cursor, Ref<Connection> connection, const std::string& source);
+  bool IsForwardOnly() const { return forward_ != nullptr; }
   // Reads a persisted XML recordset.
   void OpenFile(const std::string& path);
   void OpenXml(const std::string& xmlText);
@@ -146,6 +154,12 @@ class Recordset : public Object {
 
   void CheckOpen() const;
   void CheckCurrent() const;
+  // Raises 3219 on a forward-only recordset (an operation that needs the rows in memory).
+  void RequireScrollable() const;
+  // Raises 3251 on a forward-only recordset.
+  void RequireUpdatable() const;
+  // Forward-only: reads the next row from the cursor into the current row.
+  void FetchForward();
   int FieldIndexByName(std::string_view name) const;
   void ResetStorage();
   void AppendRowFromCursor(Cursor& cursor);
@@ -161,6 +175,9 @@ class Recordset : public Object {
 
   bool open_ = false;
   std::vector<ColumnInfo> columns_;
+  // The provider's cursor and the current row of a forward-only recordset; null otherwise.
+  struct ForwardRows;
+  std::unique_ptr<ForwardRows> forward_;
   // One store per field; rows are never moved, so a row's number is its bookmark.
   std::vector<ColumnStore> store_;
   std::vector<uint8_t> deleted_;

@@ -1,15 +1,34 @@
 #include "tools/qdsql/macro_setup.h"
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <system_error>
 
 #include "host/components/application.h"
 #include "platform/automation/error.h"
+#include "platform/os/paths.h"
 #include "qdsql10/macros/macro_collection.h"
 #include "tools/qdsql/input_error.h"
 
 namespace qd::qdsql {
 
-Ref<Object> LoadMacroCollection(const Ref<CQdProject>& project, const std::string& projectFile) {
+std::string UsableMacroFolder(const CQdProject& project, const std::string& macroFolder,
+                              const std::string& projectFile) {
+  namespace fs = std::filesystem;
+  std::string folder = macroFolder.empty() ? (fs::path(project.Folder()) / "macros").string()
+                                           : os::ToHostPath(macroFolder, project.Folder());
+  std::string entry = projectFile + ": Application.MacroFolder: " + folder + ": ";
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) throw InputError(entry + "cannot be created: " + error.message());
+  if (!fs::is_directory(folder)) throw InputError(entry + "is not a folder");
+  if (access(folder.c_str(), W_OK | X_OK) != 0) throw InputError(entry + "cannot be written");
+  return folder;
+}
+
+Ref<Object> LoadMacroCollection(const Ref<CQdProject>& project, const std::string& projectFile,
+                                const std::optional<std::string>& user) {
   Ref<CQdDataStore> definitions(project->DataStores()->Find(brnDef));
   if (!definitions) return nullptr;
   Ref<CQdApplication> application;
@@ -18,9 +37,8 @@ Ref<Object> LoadMacroCollection(const Ref<CQdProject>& project, const std::strin
   } catch (const AutomationError& e) {
     throw InputError(projectFile + ": Application: " + e.info().description);
   }
-  // Without a folder of its own the project keeps its macro scripts beside it.
-  if (application->MacroFolder.empty())
-    application->MacroFolder = (std::filesystem::path(project->Folder()) / "macros").string();
+  if (user) application->User = *user;
+  application->MacroFolder = UsableMacroFolder(*project, application->MacroFolder, projectFile);
   std::string folder = application->MacroFolder;
   auto macros = MakeRef<CQdMacroCollection>();
   try {

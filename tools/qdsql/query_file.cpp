@@ -161,6 +161,20 @@ Ref<ado::Recordset> RevisionRows(const Reader& reader, const json& rows) {
   return rs;
 }
 
+// The library keeps one condition per nRow: a second row with the same number
+// would silently replace the first.
+void RequireDistinctRows(const Reader& reader, ado::Recordset& rows, const std::string& entry) {
+  int column = rows.FindField("nRow");
+  std::set<int32_t> seen;
+  if (!rows.Eof() || !rows.Bof()) rows.MoveFirst();
+  for (size_t i = 0; !rows.Eof(); rows.MoveNext(), ++i) {
+    int32_t row = rows.Value(column).ToLong();
+    if (!seen.insert(row).second)
+      reader.Fail(entry + "[" + std::to_string(i) + "].nRow", "nRow " + std::to_string(row) + " appears twice");
+  }
+  if (!rows.Eof() || !rows.Bof()) rows.MoveFirst();
+}
+
 }  // namespace
 
 QueryFile QueryFile::Load(const std::string& path) {
@@ -192,6 +206,7 @@ QueryFile QueryFile::Load(const std::string& path) {
   if (root.contains("where")) {
     const json& rows = reader.Array(root["where"], "where");
     if (!rows.empty()) query.where = ConditionRows(reader, rows);
+    if (query.where) RequireDistinctRows(reader, *query.where, "where");
     query.whereSource = path + ": where";
   } else if (root.contains("whereRecordset")) {
     std::filesystem::path file = reader.Text(root["whereRecordset"], "whereRecordset");
@@ -204,6 +219,7 @@ QueryFile QueryFile::Load(const std::string& path) {
     }
     for (const char* column : {"nRow", "tTest", "nDtsFieldID"})
       if (rs->FindField(column) < 0) reader.Fail("whereRecordset", file.string() + ": no column " + column);
+    RequireDistinctRows(reader, *rs, "whereRecordset " + file.string() + " row");
     query.where = rs;
     query.whereSource = file.string();
   }

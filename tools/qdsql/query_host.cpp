@@ -1,14 +1,21 @@
 #include "tools/qdsql/query_host.h"
 
+#include <regex>
 #include <vector>
 
+#include "base/text.h"
+#include "base/text_compare.h"
+#include "platform/ado/connection.h"
 #include "platform/automation/error.h"
 #include "platform/automation/safe_array.h"
+#include "platform/os/application_log.h"
 #include "platform/scripting/dictionary.h"
 #include "qdsql10/conditions/expression_col.h"
 #include "qdsql10/conditions/parameter_solver.h"
 #include "qdsql10/engine/order_by_expression.h"
 #include "qdsql10/engine/sql_engine.h"
+#include "qdsql10/macros/macro.h"
+#include "qdsql10/macros/macro_collection.h"
 #include "qdsql10/sql/sql_statement.h"
 #include "tools/qdsql/input_error.h"
 #include "tools/qdsql/macro_setup.h"
@@ -56,10 +63,83 @@ void FillParameters(CQdExpressionCol& conditions, const QueryFile& query) {
   }
 }
 
+// Sort criteria the library understands: ascending unless the text ends in
+// "Last" or "Descending"; "Choice Order" first sorts a choice field by its order.
+bool KnownSortCriteria(const std::string& criteria) {
+  std::string text(Trim(criteria, " "));
+  if (StartsWithNoCase(text, "Choice Order")) text = std::string(Trim(text.substr(12), " "));
+  for (const char* word : {"", "Ascending", "Descending", "First", "Last"})
+    if (EqualsNoCase(text, word)) return true;
+  return false;
+}
+
+// "<Name>": the whole text is one macro name.
+bool LooksLikeMacro(const std::string& text) {
+  std::string t(Trim(text, " "));
+  return t.size() > 2 && t.front() == '<' && t.back() == '>' && t.find_first_of("<>", 1) == t.size() - 1;
+}
+
+// The fields a database message about a missing column or table is about:
+// " (field 2 (Title): tblDts.tNope)"; empty when it names none.
+std::string FieldsNamedIn(const std::string& message, CQdFieldCollection& fields) {
+  static const std::regex missing(R"(no such (column|table): (\S+))", std::regex::icase);
+  std::smatch found;
+  if (!std::regex_search(message, found, missing)) return {};
+  bool column = EqualsNoCase(found[1].str(), "column");
+  std::string name = found[2];
+  std::string table, part = name;
+  if (size_t dot = name.rfind('.'); dot != std::string::npos) {
+    table = name.substr(0, dot);
+    part = name.substr(dot + 1);
+  }
+  // An alias of a second join of a table ends in "_1", "_2", ...
+  auto sameTable = [](const std::string& alias, const std::string& tableName) {
+    return EqualsNoCase(alias, tableName) ||
+           (StartsWithNoCase(alias, tableName + "_") && alias.size() > tableName.size() + 1);
+  };
+  std::string named;
+  Variant ids = fields.Keys();
+  for (const Variant& id : ids.AsArray()->Elements()) {
+    const CQdField* f = fields.Find(id.ToLong());
+    if (!f) continue;
+    bool match = column ? EqualsNoCase(f->FieldName, part) && (table.empty() || sameTable(table, f->TableName))
+                        : EqualsNoCase(f->TableName, part);
+    if (match)
+      named += (named.empty() ? "" : ", ") + std::string("field ") + std::to_string(f->ID) + " (" + f->Caption + ")";
+  }
+  return named.empty() ? std::string() : " (" + named + ")";
+}
+
+// While alive, the application log's events are kept instead of written out.
+class LogCapture {
+ public:
+  LogCapture() {
+    os::ClearCapturedApplicationEvents();
+    os::CaptureApplicationLog(true);
+  }
+  ~LogCapture() {
+    os::CaptureApplicationLog(false);
+    os::ClearCapturedApplicationEvents();
+  }
+  // The errors and warnings logged so far.
+  std::vector<std::string> Problems() const {
+    std::vector<std::string> texts;
+    for (const os::CapturedEvent& event : os::CapturedApplicationEvents())
+      if (event.type == os::kEventError || event.type == os::kEventWarning) {
+        // One line each: the error texts of script failures hold tabs and line breaks.
+        std::string text = event.text;
+        for (char& c : text)
+          if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+        texts.push_back(text);
+      }
+    return texts;
+  }
+};
+
 }  // namespace
 
-QueryHost::QueryHost(Ref<CQdProject> project, std::string projectFile)
-    : project_(std::move(project)), projectFile_(std::move(projectFile)) {
+QueryHost::QueryHost(Ref<CQdProject> project, std::string projectFile, std::optional<std::string> user)
+    : project_(std::move(project)), projectFile_(std::move(projectFile)), user_(std::move(user)) {
   RequireDatabaseFiles(*project_);
 }
 
@@ -72,13 +152,13 @@ QueryHost::~QueryHost() {
 
 Ref<Object> QueryHost::Macros() {
   if (!macrosLoaded_) {
-    macros_ = LoadMacroCollection(project_, projectFile_);
+    macros_ = LoadMacroCollection(project_, projectFile_, user_);
     macrosLoaded_ = true;
   }
   return macros_;
 }
 
-std::string QueryHost::BuildSQL(const QueryFile& query) {
+std::string QueryHost::BuildSQL(const QueryFile& query, std::vector<std::string>& warnings) {
   CQdFieldCollection& fields = *project_->Fields();
   auto requireField = [&](int32_t id, const std::string& entry) {
     if (!fields.Exists(id)) throw InputError(entry + ": unknown field ID " + std::to_string(id));
@@ -94,6 +174,21 @@ std::string QueryHost::BuildSQL(const QueryFile& query) {
       if (e) requireField(e->FieldID, query.whereSource + ": row nRow=" + std::to_string(e->Row) + ": nDtsFieldID");
     FillParameters(*conditions, query);
   }
+  auto* macroNames = dynamic_cast<CQdMacroCollection*>(Macros().get());
+  auto rowEntry = [&](int32_t row) { return query.whereSource + ": row nRow=" + std::to_string(row); };
+  if (conditions)
+    for (const Ref<CQdExpression>& e : conditions->Ordered()) {
+      if (!e) continue;
+      for (const auto& [member, text] : {std::pair{"tTest", e->Operator}, std::pair{"tValue", e->Value}})
+        if (LooksLikeMacro(text) && !(macroNames && macroNames->Exists(std::string(Trim(text, " ")))))
+          warnings.push_back(rowEntry(e->Row) + ": " + member + ": \"" + text +
+                             "\" names no macro of the project; it is compared as a text");
+    }
+  for (const SortColumn& sort : query.orderBy)
+    if (!KnownSortCriteria(sort.Criteria))
+      warnings.push_back(query.path + ": " + sort.entry + ".Criteria: \"" + sort.Criteria +
+                         "\" is not a sort criteria word (\"\", \"Ascending\", \"Descending\", \"Last\", "
+                         "\"Choice Order\" ...); the column sorts ascending");
 
   // Every field the statement needs: SELECT, then conditions, then sorting.
   std::vector<int32_t> ids;
@@ -130,6 +225,29 @@ std::string QueryHost::BuildSQL(const QueryFile& query) {
     sorts.emplace_back(expression);
   }
 
+  LogCapture log;
+  auto logged = [&] {
+    static const std::regex row(R"(Row:(-?\d+))");
+    for (const std::string& text : log.Problems()) {
+      std::smatch found;
+      if (std::regex_search(text, found, row)) {
+        warnings.push_back(rowEntry(std::stoi(found[1])) + ": " + text);
+        continue;
+      }
+      // A macro that failed names its function: the rows that use the macro.
+      std::string rows;
+      if (conditions && macroNames)
+        for (const Ref<CQdExpression>& e : conditions->Ordered())
+          for (const std::string& used : {e ? e->Value : std::string(), e ? e->Operator : std::string()}) {
+            std::string name(Trim(used, " "));
+            if (name.empty() || !macroNames->Exists(name)) continue;
+            Ref<CQdMacro> macro = macroNames->Item(name);
+            if (macro && text.find("Function: " + macro->FunctionName() + ",") != std::string::npos)
+              rows = rowEntry(e->Row);
+          }
+      warnings.push_back((rows.empty() ? query.path : rows) + ": " + text);
+    }
+  };
   try {
     Ref<CQdDataStore> executer = project_->Executer();
     auto engine = MakeRef<CQdSQLEngine>();
@@ -151,6 +269,7 @@ std::string QueryHost::BuildSQL(const QueryFile& query) {
           engine->GetWhere(Variant(conditions), query.recordId ? Variant(*query.recordId) : Variant::Missing(),
                            query.revisionHistory ? Variant(query.revisionHistory) : Variant::Missing()));
     statement.OrderByClause(engine->GetOrderBy(Variant(SafeArray::FromVector(std::move(sorts)))));
+    logged();
     return statement.GetSQL();
   } catch (const AutomationError& e) {
     // What is left after the input checks are the lookups in the data stores.
@@ -162,9 +281,12 @@ Ref<ado::Recordset> QueryHost::Run(const std::string& sql) {
   AttachDataStores(*project_);
   Ref<CQdDataStore> executer = project_->Executer();
   try {
-    return executer->GetConnection(brnDSEnsureOpenConnection)->Execute(sql);
+    Ref<ado::Recordset> rows = executer->GetConnection(brnDSEnsureOpenConnection)->ExecuteForwardOnly(sql, 0);
+    if (!rows) throw DatabaseError(DescribeStore(*executer) + ": the statement returned no rows");
+    return rows;
   } catch (const AutomationError& e) {
-    throw DatabaseError(DescribeStore(*executer) + ": " + e.info().description);
+    throw DatabaseError(DescribeStore(*executer) + ": " + e.info().description +
+                        FieldsNamedIn(e.info().description, *project_->Fields()));
   }
 }
 

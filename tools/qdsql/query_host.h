@@ -4,7 +4,9 @@
 // those the condition collection reports, then the sort columns; GetSelect,
 // GetWhere, GetOrderBy; the four texts into a CQdSQLStatement; GetSQL.
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "host/project.h"
 #include "platform/ado/recordset.h"
@@ -14,16 +16,22 @@ namespace qd::qdsql {
 
 class QueryHost {
  public:
-  // Takes an opened project; the macro collection is set up on first use.
+  // Takes an opened project; the macro collection is set up on first use,
+  // with `user` (when given) as the application user.
   // Raises DatabaseError when a SQLite store's database file is missing
   // (SQLite would silently create an empty one).
-  QueryHost(Ref<CQdProject> project, std::string projectFile);
+  QueryHost(Ref<CQdProject> project, std::string projectFile, std::optional<std::string> user = std::nullopt);
   ~QueryHost();
 
   // The statement text of a query. Raises InputError for a field ID the
-  // project does not define.
-  std::string BuildSQL(const QueryFile& query);
-  // Runs a statement on the executer data store; raises DatabaseError.
+  // project does not define. `warnings` receives a line for each error or
+  // warning the library logged while building it (a condition that fails
+  // closed, a macro that failed, ...), for a `<...>` value that names no
+  // macro and for a sort criteria word the library does not know; each line
+  // names the query file and, where there is one, the condition row.
+  std::string BuildSQL(const QueryFile& query, std::vector<std::string>& warnings);
+  // Runs a statement on the executer data store; raises DatabaseError. The
+  // rows come forward-only, one at a time, as they are read.
   Ref<ado::Recordset> Run(const std::string& sql);
 
   // The project's macro collection (null when the project has no definition
@@ -33,6 +41,7 @@ class QueryHost {
  private:
   Ref<CQdProject> project_;
   std::string projectFile_;
+  std::optional<std::string> user_;
   Ref<Object> macros_;
   bool macrosLoaded_ = false;
 };

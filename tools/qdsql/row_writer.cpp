@@ -1,9 +1,11 @@
 #include "tools/qdsql/row_writer.h"
 
 #include <cmath>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/ado/field_value.h"
 #include "platform/automation/utf8.h"
 
 namespace qd::qdsql {
@@ -16,17 +18,32 @@ std::vector<std::string> ColumnNames(const ado::Recordset& rows) {
   return names;
 }
 
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string out = "\"";
-  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
+void AppendCsvField(std::string& line, const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) {
+    line += text;
+    return;
+  }
+  line += '"';
+  for (char c : text) {
+    if (c == '"') line += '"';
+    line += c;
+  }
+  line += '"';
 }
 
-nlohmann::ordered_json JsonValue(const Variant& value) {
+// ISO 8601: a date column gives the date, a time column the time, any other both.
+std::string IsoText(const Variant& value, int adoType) {
+  std::string iso = ado::formatIsoDateTime(value.AsDate());
+  if (adoType == ado::adDBDate) return iso.substr(0, 10);
+  if (adoType == ado::adDBTime) return iso.substr(11);
+  return iso;
+}
+
+nlohmann::ordered_json JsonValue(const Variant& value, int adoType) {
   if (value.IsNull() || value.IsEmpty()) return nullptr;
   if (value.IsBoolean()) return value.IsTrue();
-  if (value.IsNumericType() && !value.IsDate()) {
+  if (value.IsDate()) return IsoText(value, adoType);
+  if (value.IsNumericType()) {
     double d = value.ToDouble();
     if (std::trunc(d) == d && std::fabs(d) < 9.0e15) return static_cast<int64_t>(d);
     return d;
@@ -35,31 +52,106 @@ nlohmann::ordered_json JsonValue(const Variant& value) {
 }
 
 void WriteCsv(ado::Recordset& rows, std::ostream& out) {
-  std::vector<std::string> names = ColumnNames(rows);
+  std::string line;
+  const int count = rows.FieldCount();
   // RFC 4180: CRLF ends every record.
-  for (size_t i = 0; i < names.size(); ++i) out << (i ? "," : "") << CsvField(names[i]);
-  out << "\r\n";
+  for (int i = 0; i < count; ++i) {
+    if (i) line += ',';
+    AppendCsvField(line, rows.Column(i).name);
+  }
+  line += "\r\n";
+  out << line;
   for (; !rows.Eof(); rows.MoveNext()) {
-    for (int i = 0; i < rows.FieldCount(); ++i) {
+    line.clear();
+    for (int i = 0; i < count; ++i) {
+      if (i) line += ',';
       Variant value = rows.Value(i);
-      out << (i ? "," : "") << (value.IsNull() ? std::string() : CsvField(value.ToString()));
+      if (value.IsNull()) continue;
+      if (value.IsDate()) AppendCsvField(line, IsoText(value, rows.Column(i).type));
+      else if (value.IsString()) AppendCsvField(line, value.AsString());
+      else AppendCsvField(line, value.ToString());
     }
-    out << "\r\n";
+    line += "\r\n";
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
   }
 }
 
+// The array nlohmann's dump(2) writes, one object at a time.
 void WriteJson(ado::Recordset& rows, std::ostream& out) {
-  std::vector<std::string> names = ColumnNames(rows);
-  nlohmann::ordered_json result = nlohmann::ordered_json::array();
+  std::vector<std::string> keys = UniqueKeys(ColumnNames(rows));
+  out << "[";
+  bool first = true;
   for (; !rows.Eof(); rows.MoveNext()) {
     nlohmann::ordered_json row = nlohmann::ordered_json::object();
-    for (int i = 0; i < rows.FieldCount(); ++i) row[names[i]] = JsonValue(rows.Value(i));
-    result.push_back(std::move(row));
+    for (int i = 0; i < rows.FieldCount(); ++i) row[keys[i]] = JsonValue(rows.Value(i), rows.Column(i).type);
+    std::string text = row.dump(2);
+    out << (first ? "\n  " : ",\n  ");
+    for (char c : text) {
+      out << c;
+      if (c == '\n') out << "  ";
+    }
+    first = false;
   }
-  out << result.dump(2) << "\n";
+  out << (first ? "]\n" : "\n]\n");
 }
 
+std::vector<std::string> TableCells(ado::Recordset& rows) {
+  std::vector<std::string> cells;
+  for (int i = 0; i < rows.FieldCount(); ++i) {
+    Variant value = rows.Value(i);
+    cells.push_back(value.IsNull() ? "NULL" : value.ToString());
+  }
+  return cells;
+}
+
+class TableWriter {
+ public:
+  TableWriter(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& window,
+              std::ostream& out)
+      : out_(out) {
+    for (const std::string& name : header) widths_.push_back(utf8::CharCount(name));
+    for (const auto& row : window)
+      for (size_t i = 0; i < row.size() && i < widths_.size(); ++i)
+        widths_[i] = std::max(widths_[i], utf8::CharCount(row[i]));
+  }
+  void Line(const std::vector<std::string>& texts) {
+    std::string text;
+    for (size_t i = 0; i < widths_.size(); ++i) {
+      std::string cell = i < texts.size() ? texts[i] : std::string();
+      if (i) text += " | ";
+      text += cell;
+      size_t length = utf8::CharCount(cell);
+      if (i + 1 < widths_.size() && length < widths_[i]) text.append(widths_[i] - length, ' ');
+    }
+    out_ << text << "\n";
+  }
+  void Rule() {
+    std::string rule;
+    for (size_t i = 0; i < widths_.size(); ++i) rule += (i ? "-+-" : "") + std::string(widths_[i], '-');
+    out_ << rule << "\n";
+  }
+
+ private:
+  std::ostream& out_;
+  std::vector<size_t> widths_;
+};
+
 }  // namespace
+
+std::vector<std::string> UniqueKeys(const std::vector<std::string>& names) {
+  std::set<std::string> used(names.begin(), names.end());
+  std::set<std::string> taken;
+  std::vector<std::string> keys;
+  for (const std::string& name : names) {
+    // The first column keeps its alias; a later one takes the next suffix that is
+    // neither taken nor the alias of another column.
+    std::string key = name;
+    for (int n = 2; taken.count(key) || (key != name && used.count(key)); ++n) key = name + "_" + std::to_string(n);
+    taken.insert(key);
+    keys.push_back(key);
+  }
+  return keys;
+}
 
 bool ParseRowFormat(const std::string& text, RowFormat& format) {
   if (text == "table") format = RowFormat::Table;
@@ -71,43 +163,26 @@ bool ParseRowFormat(const std::string& text, RowFormat& format) {
 
 void WriteTable(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& cells,
                 std::ostream& out) {
-  std::vector<size_t> widths;
-  for (const std::string& name : header) widths.push_back(utf8::CharCount(name));
-  for (const auto& row : cells)
-    for (size_t i = 0; i < row.size() && i < widths.size(); ++i)
-      widths[i] = std::max(widths[i], utf8::CharCount(row[i]));
-  auto line = [&](const std::vector<std::string>& texts) {
-    std::string text;
-    for (size_t i = 0; i < widths.size(); ++i) {
-      std::string cell = i < texts.size() ? texts[i] : std::string();
-      if (i) text += " | ";
-      text += cell;
-      if (i + 1 < widths.size()) text.append(widths[i] - utf8::CharCount(cell), ' ');
-    }
-    out << text << "\n";
-  };
-  line(header);
-  std::string rule;
-  for (size_t i = 0; i < widths.size(); ++i) rule += (i ? "-+-" : "") + std::string(widths[i], '-');
-  out << rule << "\n";
-  for (const auto& row : cells) line(row);
+  TableWriter table(header, cells, out);
+  table.Line(header);
+  table.Rule();
+  for (const auto& row : cells) table.Line(row);
 }
 
 void WriteRows(ado::Recordset& rows, RowFormat format, std::ostream& out) {
-  if (!rows.Eof() || !rows.Bof()) rows.MoveFirst();
   if (format == RowFormat::Csv) return WriteCsv(rows, out);
   if (format == RowFormat::Json) return WriteJson(rows, out);
-  std::vector<std::vector<std::string>> cells;
-  for (; !rows.Eof(); rows.MoveNext()) {
-    std::vector<std::string> row;
-    for (int i = 0; i < rows.FieldCount(); ++i) {
-      Variant value = rows.Value(i);
-      row.push_back(value.IsNull() ? "NULL" : value.ToString());
-    }
-    cells.push_back(std::move(row));
-  }
-  WriteTable(ColumnNames(rows), cells, out);
-  out << "(" << cells.size() << (cells.size() == 1 ? " row)" : " rows)") << "\n";
+  std::vector<std::vector<std::string>> window;
+  for (; !rows.Eof() && window.size() < kTableWindow; rows.MoveNext()) window.push_back(TableCells(rows));
+  std::vector<std::string> header = ColumnNames(rows);
+  TableWriter table(header, window, out);
+  table.Line(header);
+  table.Rule();
+  for (const auto& row : window) table.Line(row);
+  size_t count = window.size();
+  window.clear();
+  for (; !rows.Eof(); rows.MoveNext(), ++count) table.Line(TableCells(rows));
+  out << "(" << count << (count == 1 ? " row)" : " rows)") << "\n";
 }
 
 }  // namespace qd::qdsql

@@ -47,20 +47,21 @@ std::string Describe(const CQdDataStore& store) {
 
 }  // namespace
 
+void RequireDatabaseFile(const CQdDataStore& store) {
+  bool sqlite = store.ProviderType == kProviderSQLite;
+  try {
+    sqlite =
+        sqlite || EqualsNoCase(ado::ConnectionString::parse(store.ConnectionString).getOr("Provider", ""), "SQLite");
+  } catch (const std::invalid_argument&) {
+    // Reported when the store is opened.
+  }
+  if (sqlite) ExistingDatabaseFile(store, Describe(store));
+}
+
 void RequireDatabaseFiles(CQdProject& project) {
   Variant keys = project.DataStores()->Keys();
-  for (const Variant& key : keys.AsArray()->Elements()) {
-    CQdDataStore* store = project.DataStores()->Find(key.ToLong());
-    if (!store) continue;
-    bool sqlite = store->ProviderType == kProviderSQLite;
-    try {
-      sqlite =
-          sqlite || EqualsNoCase(ado::ConnectionString::parse(store->ConnectionString).getOr("Provider", ""), "SQLite");
-    } catch (const std::invalid_argument&) {
-      // Reported when the store is opened.
-    }
-    if (sqlite) ExistingDatabaseFile(*store, Describe(*store));
-  }
+  for (const Variant& key : keys.AsArray()->Elements())
+    if (CQdDataStore* store = project.DataStores()->Find(key.ToLong())) RequireDatabaseFile(*store);
 }
 
 void AttachDataStores(CQdProject& project) {

@@ -11,6 +11,8 @@ inline constexpr int32_t kProviderSQLite = 3;
 
 // Raises DatabaseError when the database file of a SQLite store (by provider
 // type or by connection string) does not exist.
+void RequireDatabaseFile(const CQdDataStore& store);
+// The same for every store of the project.
 void RequireDatabaseFiles(CQdProject& project);
 
 // Attaches the project's other SQLite stores to the executer's open connection

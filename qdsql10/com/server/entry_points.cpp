@@ -6,6 +6,8 @@
 // The class identifiers are the library's own and never change: registered
 // machines and saved references depend on them.
 
+#include "qdsql10/com/server/qdsql10.h"
+
 #include "platform/automation/component.h"
 #include "qdsql10/conditions/expression.h"
 #include "qdsql10/conditions/expression_col.h"

@@ -2,6 +2,8 @@
 // ODBC driver through unixODBC).
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/ado/ado_error.h"
 #include "platform/ado/command.h"
 #include "platform/ado/connection.h"
@@ -52,6 +54,50 @@ class RecordsetProviderTest : public ::testing::TestWithParam<Via> {
   std::string db_;
   Ref<Connection> connection_;
 };
+
+// A forward-only recordset gives the rows and values of the client-side one, one row
+// at a time, and refuses what needs the rows in memory.
+TEST_P(RecordsetProviderTest, ForwardOnlyReadsTheSameRowsOneAtATime) {
+  const std::string sql = "SELECT nID, tName, fActive, nScore, dHired, tNote FROM people ORDER BY nID";
+  Ref<Recordset> all = query(sql);
+  Ref<Recordset> rs = connection_->ExecuteForwardOnly(sql, 0);
+  ASSERT_TRUE(rs);
+  EXPECT_TRUE(rs->IsForwardOnly());
+  EXPECT_EQ(rs->RecordCount(), -1);
+  EXPECT_FALSE(rs->Bof());
+  rs->MoveFirst();  // still on the first row: allowed
+  int rows = 0;
+  for (; !rs->Eof(); rs->MoveNext(), all->MoveNext(), ++rows) {
+    ASSERT_FALSE(all->Eof());
+    for (int i = 0; i < rs->FieldCount(); ++i) {
+      SCOPED_TRACE(rs->Column(i).name);
+      EXPECT_EQ(rs->Column(i).type, all->Column(i).type);
+      EXPECT_EQ(rs->Value(i).IsNull(), all->Value(i).IsNull());
+      if (!all->Value(i).IsNull()) {
+        EXPECT_EQ(rs->Value(i).ToString(), all->Value(i).ToString());
+      }
+    }
+    if (rows == 0) {
+      EXPECT_EQ(ErrorNumberOf([&] { rs->SetValue(1, Variant("x")); }), adoerr::NotUpdatable);
+    }
+  }
+  EXPECT_EQ(rows, 3);
+  EXPECT_TRUE(all->Eof());
+  EXPECT_EQ(ErrorNumberOf([&] { rs->Value(0); }), adoerr::NoCurrentRecord);
+  EXPECT_EQ(ErrorNumberOf([&] { rs->MoveNext(); }), adoerr::NoCurrentRecord);
+  const std::function<void()> refused[] = {
+      [&] { rs->MoveFirst(); },      [&] { rs->MovePrevious(); },
+      [&] { rs->MoveLast(); },       [&] { rs->SetFilter(Variant("nID = 1")); },
+      [&] { rs->SetSort("tName"); }, [&] { rs->SaveXml(); },
+  };
+  for (const auto& operation : refused) EXPECT_EQ(ErrorNumberOf(operation), adoerr::NotAllowedInContext);
+  rs->Close();
+
+  Ref<Recordset> none = connection_->ExecuteForwardOnly("SELECT nID FROM people WHERE nID > 99", 0);
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->Eof());
+  EXPECT_TRUE(none->Bof());
+}
 
 TEST_P(RecordsetProviderTest, NavigatesRowsAndReadsTypedValues) {
   Ref<Recordset> rs = query("SELECT nID, tName, fActive, nScore, dHired, tNote FROM people ORDER BY nID");

@@ -3,8 +3,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,24 @@ class QdsqlTest : public ::testing::Test {
     result.out = ReadFileText(root_ / "out");
     result.err = ReadFileText(root_ / "err");
     return result;
+  }
+
+  // Runs a shell command line; its stdout.
+  static std::string Shell(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+      pclose(pipe);
+    }
+    return out;
+  }
+  // The example project of ProjectWithProvider(3) with one member of one
+  // field or store changed.
+  std::string ProjectWith(const std::function<void(nlohmann::json&)>& change, const std::string& name) {
+    nlohmann::json project = nlohmann::json::parse(ReadFileText(ProjectWithProvider(3, name)));
+    change(project);
+    return Write(name, project.dump(2));
   }
 
   static std::string Project() { return std::string(HELPDESK_BUILD_DIR) + "/helpdesk.json"; }
@@ -356,6 +376,8 @@ TEST_F(QdsqlTest, FailuresNameTheFileAndEntry) {
   std::string missingParameter = Write("missing-parameter.json", R"({"select": [1], "where": [
     {"nRow": 1, "tTest": "<", "tValue": "<ValOfField>10</ValOfField>", "nDtsFieldID": 10, "nValueType": 1}]})");
   std::string badProject = Write("bad-project.json", R"({"Executer": 32, "DataStores": [], "Fields": []})");
+  std::string noExecuter = Write("no-executer.json", R"({"DataStores": [{"DSType": 32}], "Fields": []})");
+  std::string wrongColumn = ProjectWith([](nlohmann::json& p) { p["Fields"][1]["FieldName"] = "tNope"; }, "wrong.json");
   std::string missing = (root_ / "missing.json").string();
   struct Case {
     std::vector<std::string> args;
@@ -372,6 +394,8 @@ TEST_F(QdsqlTest, FailuresNameTheFileAndEntry) {
       {{"sql", Project(), wrongType}, 1, {wrongType, "select[0]", "whole number"}},
       {{"sql", Project(), missingParameter}, 1, {missingParameter, "nRow=1", "parameter of field 10"}},
       {{"sql", badProject, Query("open-by-priority")}, 1, {badProject, "Executer"}},
+      {{"sql", noExecuter, Query("open-by-priority")}, 1, {"entry Executer: the member is missing"}},
+      {{"run", wrongColumn, Query("urgent-by-id")}, 2, {"tNope", "field 2 (Title)"}},
       {{"run", Project(), Query("open-by-priority"), "--format", "xml"}, 1, {"--format", "xml"}},
       {{"sql", Project()}, 1, {"Usage"}},
       {{"frobnicate"}, 1, {"unknown command"}},
@@ -424,6 +448,330 @@ TEST_F(QdsqlTest, HelpExitsZero) {
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("qdsql run    PROJECT QUERY"), std::string::npos);
   EXPECT_EQ(r.err, "");
+}
+
+// Each kind of problem the library or qdsql finds while building a statement
+// is one warning line on stderr naming the query file (and the condition
+// row); the statement is still printed. --strict turns it into exit 1.
+TEST_F(QdsqlTest, WarningsNameTheQueryAndRowAndStrictRefuses) {
+  // A definition store with a macro whose function the scripts do not have.
+  fs::copy_file(std::string(HELPDESK_BUILD_DIR) + "/def.db", root_ / "def.db");
+  ASSERT_EQ(std::system(("sqlite3 " + Quote((root_ / "def.db").string()) +
+                         " \"INSERT INTO tblMacros VALUES (9, '<Broken>', 'NoSuchFunction', 1)\"")
+                            .c_str()),
+            0);
+  std::string project = ProjectWith(
+      [&](nlohmann::json& p) {
+        p["DataStores"][2]["ConnectionString"] = "Provider=SQLite;Data Source=" + (root_ / "def.db").string();
+      },
+      "broken-macro.json");
+  auto condition = [](const std::string& test, const std::string& value, int field) {
+    return nlohmann::json{{"select", {1}},
+                          {"where", {{{"nRow", 7}, {"tTest", test}, {"tValue", value}, {"nDtsFieldID", field}}}}}
+        .dump();
+  };
+  struct Case {
+    const char* name;
+    std::string query;
+    std::vector<std::string> inWarning;
+  };
+  const Case cases[] = {
+      {"unknown-operator", condition("=~", "1", 1), {"row nRow=7", "Condition never true", "=~"}},
+      {"fails-closed", condition("In", "Open", 1), {"row nRow=7", "Condition never true", "not a list"}},
+      {"failed-macro", condition("=", "<Broken>", 3), {"row nRow=7", "NoSuchFunction"}},
+      {"no-such-macro", condition("=", "<Tomorrow>", 3), {"row nRow=7", "tValue", "<Tomorrow>", "names no macro"}},
+      {"sort-word",
+       R"({"select": [1], "orderBy": [{"SortingColumn": "1", "Criteria": "Desc"}]})",
+       {"orderBy[0].Criteria", "\"Desc\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string query = Write(std::string(c.name) + ".json", c.query);
+    Result r = Qdsql({"sql", project, query});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("SELECT"), std::string::npos);
+    EXPECT_EQ(r.err.rfind("qdsql: warning: " + query, 0), 0u) << r.err;
+    for (const std::string& part : c.inWarning) EXPECT_NE(r.err.find(part), std::string::npos) << r.err;
+    Result strict = Qdsql({"run", project, query, "--strict", "--format", "csv"});
+    EXPECT_EQ(strict.status, 1) << strict.err;
+    EXPECT_EQ(strict.out, "");
+    EXPECT_NE(strict.err.find("--strict"), std::string::npos) << strict.err;
+  }
+  // A query without any of these gives no warning.
+  Result clean = Qdsql({"run", project, Query("open-by-priority"), "--strict"});
+  EXPECT_EQ(clean.status, 0) << clean.err;
+  EXPECT_EQ(clean.err, "");
+}
+
+// What the loader refuses outright: a malformed link definition, a store type
+// no store has, two condition rows with one nRow, a macro folder that cannot
+// be used.
+TEST_F(QdsqlTest, LoaderRefusesWhatCannotWork) {
+  Write("not-a-folder", "x");
+  struct Case {
+    const char* name;
+    std::function<void(nlohmann::json&)> change;
+    std::vector<std::string> inMessage;
+  };
+  const Case cases[] = {
+      {"link-comma",
+       [](nlohmann::json& p) { p["Fields"][5]["LinkDefinition"] = "nUserID,nID"; },
+       {"Fields[5].LinkDefinition", "nUserID,nID"}},
+      {"table-type", [](nlohmann::json& p) { p["Fields"][1]["TableDSType"] = 99; }, {"Fields[1].TableDSType", "99"}},
+      {"values-type",
+       [](nlohmann::json& p) { p["Fields"][3]["ValueTableDSType"] = 98; },
+       {"Fields[3].ValueTableDSType", "98"}},
+      {"macro-folder",
+       [&](nlohmann::json& p) { p["Application"]["MacroFolder"] = (root_ / "not-a-folder").string(); },
+       {"MacroFolder", "not-a-folder"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result r = Qdsql({"sql", ProjectWith(c.change, std::string(c.name) + ".json"), Query("my-open-work")});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    for (const std::string& part : c.inMessage) EXPECT_NE(r.err.find(part), std::string::npos) << r.err;
+  }
+  std::string twice = Write("twice.json", R"({"select": [1], "where": [
+    {"nRow": 1, "tTest": "=", "tValue": "1", "nDtsFieldID": 1, "tAndOr": "OR"},
+    {"nRow": 1, "tTest": "=", "tValue": "2", "nDtsFieldID": 1}]})");
+  Result r = Qdsql({"sql", Project(), twice});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("where[1].nRow"), std::string::npos) << r.err;
+}
+
+// A relative MacroFolder is taken against the project file's folder, for a
+// SQL Server project as for a SQLite one (not against the current folder).
+TEST_F(QdsqlTest, RelativeMacroFolderIsBesideTheProject) {
+  for (int provider : {2, 3}) {
+    SCOPED_TRACE(provider);
+    std::string folder = "rel-macros-" + std::to_string(provider);
+    nlohmann::json project = nlohmann::json::parse(ReadFileText(ProjectWithProvider(provider)));
+    project["Application"]["MacroFolder"] = folder;
+    fs::create_directories(root_ / "project");
+    std::string file = Write("project/p.json", project.dump());
+    Result r = Qdsql({"sql", file, Query("my-open-work")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(root_ / "project" / folder / "Macro76.bas")) << folder;
+    EXPECT_FALSE(fs::exists(fs::current_path() / folder));
+  }
+}
+
+// check: one line per problem, naming the field or store; a sound project
+// gives none.
+TEST_F(QdsqlTest, CheckReportsEachKindOfMistake) {
+  Result sound = Qdsql({"check", ProjectWithProvider(3), Query("nested-groups")});
+  EXPECT_EQ(sound.status, 0) << sound.out << sound.err;
+  EXPECT_EQ(sound.out, "no problems found\n");
+
+  fs::copy_file(std::string(HELPDESK_BUILD_DIR) + "/users.db", root_ / "no-macros.db");
+  struct Case {
+    const char* name;
+    std::function<void(nlohmann::json&)> change;
+    std::vector<std::string> inReport;
+  };
+  const Case cases[] = {
+      {"table",
+       [](nlohmann::json& p) { p["Fields"][1]["TableName"] = "tblNope"; },
+       {"field 2 (Title)", "table tblNope does not exist", "data store 32 (Dat)"}},
+      {"column",
+       [](nlohmann::json& p) { p["Fields"][1]["FieldName"] = "tNope"; },
+       {"field 2 (Title)", "column tNope does not exist in table tblDts"}},
+      {"values-table",
+       [](nlohmann::json& p) { p["Fields"][3]["FieldValueTable"] = "tblNoValues"; },
+       {"field 4 (Status): values table", "table tblNoValues does not exist"}},
+      {"values-column",
+       [](nlohmann::json& p) { p["Fields"][3]["ValueTableNameField"] = "tLabel"; },
+       {"field 4 (Status): values table", "column tLabel does not exist in table tblStatus"}},
+      {"link-column",
+       [](nlohmann::json& p) { p["Fields"][5]["LinkDefinition"] = "nOwner;nID"; },
+       {"field 6 (Owner): LinkDefinition \"nOwner;nID\"", "column nOwner does not exist in table tblDts"}},
+      {"link-field",
+       [](nlohmann::json& p) { p["Fields"][8]["LinkFieldID"] = 77; },
+       {"field 9 (Department): LinkFieldID 77"}},
+      {"macro-table",
+       [&](nlohmann::json& p) {
+         p["DataStores"][2]["ConnectionString"] = "Provider=SQLite;Data Source=" + (root_ / "no-macros.db").string();
+       },
+       {"macros: table tblMacros does not exist", "data store 64 (Def)"}},
+      {"missing-file",
+       [&](nlohmann::json& p) {
+         p["DataStores"][1]["ConnectionString"] = "Provider=SQLite;Data Source=" + (root_ / "gone.db").string();
+       },
+       {"data store 16 (Users)", "gone.db"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string project = ProjectWith(c.change, std::string(c.name) + ".json");
+    Result r = Qdsql({"check", project});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    for (const std::string& part : c.inReport) EXPECT_NE(r.out.find(part), std::string::npos) << r.out;
+  }
+  EXPECT_FALSE(fs::exists(root_ / "gone.db"));
+}
+
+// CSV and JSON write dates in ISO 8601, the table in the display form; equal
+// aliases give distinct JSON keys.
+TEST_F(QdsqlTest, IsoDatesAndUniqueJsonKeys) {
+  std::string db = (root_ / "dates.db").string();
+  ASSERT_EQ(std::system(("sqlite3 " + Quote(db) +
+                         " \"CREATE TABLE tblEvent (nID INTEGER, dAt DATETIME, dDay DATE, tName TEXT);"
+                         " CREATE TABLE tblPlace (nID INTEGER, tName TEXT);"
+                         " INSERT INTO tblEvent VALUES (1, '2026-11-09 14:30:05', '2026-11-09', 'Launch');"
+                         " INSERT INTO tblPlace VALUES (1, 'Hall');\"")
+                            .c_str()),
+            0);
+  nlohmann::json project = {{"Name", "Events"},
+                            {"ID", 1},
+                            {"Executer", 32},
+                            {"DataStores",
+                             {{{"DSType", 32},
+                               {"ProviderType", 3},
+                               {"DatabaseName", "Dat"},
+                               {"ConnectionString", "Provider=SQLite;Data Source=" + db}}}},
+                            {"Fields",
+                             {{{"ID", 1},
+                               {"FieldName", "dAt"},
+                               {"TableName", "tblEvent"},
+                               {"TableDSType", 32},
+                               {"RelationShipType", -1},
+                               {"FieldDataType", 109}},
+                              {{"ID", 2},
+                               {"FieldName", "dDay"},
+                               {"TableName", "tblEvent"},
+                               {"TableDSType", 32},
+                               {"RelationShipType", -1},
+                               {"FieldDataType", 8}},
+                              {{"ID", 3},
+                               {"FieldName", "tName"},
+                               {"TableName", "tblEvent"},
+                               {"TableDSType", 32},
+                               {"RelationShipType", -1},
+                               {"FieldDataType", 10}},
+                              {{"ID", 4},
+                               {"FieldName", "tName"},
+                               {"TableName", "tblPlace"},
+                               {"TableDSType", 32},
+                               {"FieldDataType", 10},
+                               {"LinkDefinition", "nID;nID"}}}}};
+  std::string projectFile = Write("events.json", project.dump());
+  std::string query =
+      Write("events-query.json", R"({"select": [1, 2, 3, 4], "options": {"FieldAliasTemplate": "%2"}})");
+
+  Result csv = Qdsql({"run", projectFile, query, "--format", "csv"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out, "dAt,dDay,tName,tName\r\n2026-11-09T14:30:05,2026-11-09,Launch,Hall\r\n");
+  Result json = Qdsql({"run", projectFile, query, "--format", "json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(nlohmann::ordered_json::parse(json.out)[0].dump(),
+            R"({"dAt":"2026-11-09T14:30:05","dDay":"2026-11-09","tName":"Launch","tName_2":"Hall"})");
+  Result table = Qdsql({"run", projectFile, query});
+  ASSERT_EQ(table.status, 0) << table.err;
+  EXPECT_NE(table.out.find("11/9/2026 2:30:05 PM"), std::string::npos) << table.out;
+}
+
+// --param, --user and --now give the rows of the statement written by hand.
+TEST_F(QdsqlTest, ParamUserAndNowGiveTheRowsOfHandWrittenSql) {
+  std::string project = ProjectWithProvider(3);
+  std::string dat = Quote(std::string(HELPDESK_BUILD_DIR) + "/dat.db");
+  std::string users = Quote(std::string(HELPDESK_BUILD_DIR) + "/users.db");
+  struct Case {
+    const char* query;
+    std::vector<std::string> options;
+    std::string sql;  // on dat.db with users.db attached as Users
+  };
+  const Case cases[] = {
+      {"due-before-parameter",
+       {"--param", "10=2026-11-16"},
+       "SELECT nID AS Record, tTitle AS Title, dDue AS Due FROM tblDts WHERE dDue < '2026-11-16' ORDER BY dDue"},
+      {"due-before-parameter",
+       {"--param=10=2026-12-31"},
+       "SELECT nID AS Record, tTitle AS Title, dDue AS Due FROM tblDts WHERE dDue < '2026-12-31' ORDER BY dDue"},
+      {"my-open-work",
+       {"--user", "bmoss", "--now", "2026-11-01 09:00:00"},
+       "SELECT d.nID AS Record, d.tTitle AS Title, u.tName AS Owner, d.dDue AS Due FROM tblDts d LEFT JOIN "
+       "Users.tblUser u ON d.nUserID = u.nID WHERE d.dDue >= '2026-11-01' AND u.tName = 'Ben Moss' ORDER BY d.dDue"},
+      {"my-open-work",
+       {"--now", "2026-11-10"},
+       "SELECT d.nID AS Record, d.tTitle AS Title, u.tName AS Owner, d.dDue AS Due FROM tblDts d LEFT JOIN "
+       "Users.tblUser u ON d.nUserID = u.nID WHERE d.dDue >= '2026-11-10' AND u.tName = 'Ann Lee' ORDER BY d.dDue"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    std::vector<std::string> args = {"run", project, Query(c.query), "--format", "csv"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    Result r = Qdsql(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The example's values hold no separators: plain lines, compared without the CR of CSV.
+    std::string expected = Shell("sqlite3 -header -list -separator , -cmd " + Quote("ATTACH " + users + " AS Users") +
+                                 " " + dat + " " + Quote(c.sql));
+    EXPECT_GT(expected.size(), 30u);
+    std::string out = r.out;
+    std::erase(out, '\r');
+    EXPECT_EQ(out, expected);
+  }
+  Result bad = Qdsql({"run", project, Query("my-open-work"), "--now", "yesterday"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("--now"), std::string::npos) << bad.err;
+}
+
+TEST_F(QdsqlTest, ShowSqlAndVersion) {
+  std::string project = ProjectWithProvider(3);
+  Result sql = Qdsql({"sql", project, Query("urgent-by-id")});
+  Result run = Qdsql({"run", project, Query("urgent-by-id"), "--show-sql", "--format", "csv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.rfind(sql.out + "\nnID,tTitle", 0), 0u) << run.out;
+  Result version = Qdsql({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("qdsql ", 0), 0u);
+}
+
+// Rows stream: under an address-space limit that the whole result does not
+// fit in, every row still comes out.
+TEST_F(QdsqlTest, RowsStreamUnderASmallAddressSpace) {
+#ifdef QDSQL_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+#endif
+  std::string db = (root_ / "big.db").string();
+  const int rows = 200000;
+  // 200,000 rows of 500 characters: about 100 MB of text.
+  ASSERT_EQ(std::system(("sqlite3 " + Quote(db) +
+                         " \"CREATE TABLE tblBig (nID INTEGER PRIMARY KEY, tText TEXT);"
+                         " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                         std::to_string(rows) + ") INSERT INTO tblBig SELECT i, printf('%.500c', 'x') FROM n;\"")
+                            .c_str()),
+            0);
+  nlohmann::json project = {{"Name", "Big"},
+                            {"ID", 1},
+                            {"Executer", 32},
+                            {"DataStores",
+                             {{{"DSType", 32},
+                               {"ProviderType", 3},
+                               {"DatabaseName", "Dat"},
+                               {"ConnectionString", "Provider=SQLite;Data Source=" + db}}}},
+                            {"Fields",
+                             {{{"ID", 1},
+                               {"FieldName", "nID"},
+                               {"TableName", "tblBig"},
+                               {"TableDSType", 32},
+                               {"RelationShipType", -1},
+                               {"FieldDataType", 3}},
+                              {{"ID", 2},
+                               {"FieldName", "tText"},
+                               {"TableName", "tblBig"},
+                               {"TableDSType", 32},
+                               {"RelationShipType", -1},
+                               {"FieldDataType", 10}}}}};
+  std::string projectFile = Write("big.json", project.dump());
+  std::string query = Write("big-query.json", R"({"select": [1, 2]})");
+  for (const char* format : {"csv", "json", "table"}) {
+    SCOPED_TRACE(format);
+    // 80 MB of address space: less than the text alone.
+    std::string lines =
+        Shell("ulimit -v 81920; QD_PREFIX=" + Quote((root_ / "prefix").string()) + " " + Quote(QDSQL_PROGRAM) +
+              " run " + Quote(projectFile) + " " + Quote(query) + " --format " + format + " | grep -c xxxxxxxxxx");
+    EXPECT_EQ(std::stoi(lines), rows);
+  }
 }
 
 }  // namespace

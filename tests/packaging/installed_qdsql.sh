@@ -1,0 +1,44 @@
+#!/bin/sh
+# Installs the build into a temporary root, from `cmake --install` ("install")
+# or from the Debian package unpacked with dpkg-deb -x ("deb"), then checks the
+# installed files and runs the installed qdsql on the helpdesk example.
+#   installed_qdsql.sh BUILD_DIR SOURCE_DIR install|deb
+set -e
+build=$1
+source=$2
+mode=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+case $mode in
+  install)
+    DESTDIR="$work/root" cmake --install "$build" --prefix /usr >/dev/null
+    ;;
+  deb)
+    (cd "$work" && ${CPACK_COMMAND:-cpack} -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null)
+    deb=$(ls "$work"/package/*.deb)
+    depends=$(dpkg-deb -f "$deb" Depends)
+    for package in libsqlite3-0 libodbc2 libicu72 libpcre2-8-0 libpugixml1v5; do
+      case "$depends" in *"$package"*) ;; *) echo "Depends lacks $package: $depends"; exit 1 ;; esac
+    done
+    dpkg-deb -x "$deb" "$work/root"
+    ;;
+  *) echo "usage: $0 BUILD_DIR SOURCE_DIR install|deb"; exit 2 ;;
+esac
+
+usr="$work/root/usr"
+for file in bin/qdsql bin/qdvbs libexec/qdserver/regsvr32 lib/libqdsql10.so lib/libqddbtools404.so \
+  include/qdsql10/qdsql10.h lib/pkgconfig/qdsql10.pc share/doc/qdserver/README.md \
+  share/doc/qdserver/examples/helpdesk/queries/open-by-priority.json; do
+  [ -e "$usr/$file" ] || { echo "not installed: /usr/$file"; exit 1; }
+done
+version=$(PKG_CONFIG_PATH="$usr/lib/pkgconfig" pkg-config --modversion qdsql10)
+[ "$("$usr/bin/qdsql" --version)" = "qdsql $version" ] || { echo "qdsql --version is not qdsql $version"; exit 1; }
+
+# The example's databases as the build made them, the query from the installed documentation.
+mkdir "$work/prefix"
+QD_PREFIX="$work/prefix" "$usr/bin/qdsql" run "$build/examples/helpdesk/helpdesk.json" \
+  "$usr/share/doc/qdserver/examples/helpdesk/queries/open-by-priority.json" --format csv | tr -d '\r' >"$work/rows"
+printf '%s\n' "Record,Title,Priority,Owner" "3,VPN drops every hour,Urgent,Ann Lee" "5,Password reset loop,Urgent," \
+  "1,Printer on floor 2 jams,High,Ann Lee" "7,Shared drive permissions,High,Ben Moss" >"$work/expected"
+diff "$work/expected" "$work/rows"
+echo "installed qdsql ($mode) ran the helpdesk example"
