@@ -83,8 +83,15 @@ std::string FindEntryNoCase(const fs::path& folder, const std::string& name, boo
 
 std::string JoinResolved(const fs::path& base, const std::vector<std::string>& parts, bool trailingSeparator) {
   fs::path result = base;
-  bool exists = true;
-  for (const std::string& part : parts) result /= FindEntryNoCase(result, part, exists);
+  for (const std::string& part : parts) result /= part;
+  // A path that exists as written resolves to itself: each component then exists in the given
+  // spelling, which is what the lookup below would choose. Only other paths pay for the lookup.
+  struct stat st {};
+  if (parts.empty() || ::lstat(result.c_str(), &st) != 0) {
+    result = base;
+    bool exists = true;
+    for (const std::string& part : parts) result /= FindEntryNoCase(result, part, exists);
+  }
   std::string text = result.string();
   if (trailingSeparator && !parts.empty() && text.back() != '/') text += '/';
   return text;
