@@ -4,6 +4,7 @@
 
 #include "platform/scripting/file_objects.h"
 #include "setup/core/file_list.h"
+#include "setup/core/px_setup.h"
 #include "setup/core/registered_file.h"
 #include "setup/core/run_summary.h"
 #include "tests/setup/core/setup_fixture.h"
@@ -157,6 +158,59 @@ TEST_F(RegistrationTest, ACommandThatCannotStartIsRecordedAndTheWalkGoesOn) {
   EXPECT_EQ(AwaitRecordedCalls(record_, 1),
             Lines{"regasm.exe|C:\\Srv\\other.dll|/codebase|/s|/tlb|C:\\Srv\\other.dll.tlb"});
   EXPECT_TRUE(Messages().empty());
+}
+
+}  // namespace
+}  // namespace qd::testing
+
+namespace qd::testing {
+namespace {
+
+// The copy steps register through the walk: over an existing folder the settings' lists
+// decide, into a folder the step creates the built-in rules do.
+TEST_F(RegistrationTest, CopyStepsUnregisterBeforeAndRegisterAfterTheCopy) {
+  const std::string common = "C:\\Program Files\\Common Files\\Halvorn";
+  WriteOptions("RegisterFiles=QdRules.dll\r\nRegisterFilesNET=Net.dll\r\n");
+  for (const char* name : {"QdRules.dll", "Other.dll", "Net.dll"}) {
+    WriteWindowsFile("C:\\app\\Common Files\\" + std::string(name), "new");
+    WriteWindowsFile(common + "\\" + name, "old");
+  }
+  PxSetup setup;
+  setup.Init();
+  ASSERT_TRUE(setup.SetupCommonFiles("C:\\app", common, "C:\\Tools"));
+  EXPECT_EQ(ReadWindowsFile(common + "\\Other.dll"), "new");
+  Lines calls = AwaitRecordedCalls(record_, 4);
+  std::sort(calls.begin(), calls.end());
+  const std::string folder = common;
+  EXPECT_EQ(calls, Sorted({
+                       // The type library's path is written unquoted, as the command is built: in a
+                       // folder with blanks it reaches the tool in pieces.
+                       "regasm.exe|" + folder +
+                           "\\net.dll|/codebase|/s|/tlb|C:\\Program|Files\\Common|Files\\Halvorn\\"
+                           "net.dll.tlb",
+                       "regasm.exe|" + folder + "\\net.dll|/u|/s",
+                       "regsvr32.exe|/s|" + folder + "\\qdrules.dll",
+                       "regsvr32.exe|/s|/u|" + folder + "\\qdrules.dll",
+                   }));  // Other.dll is on neither list: left alone
+}
+
+TEST_F(RegistrationTest, ACreatedTargetUsesTheBuiltInRules) {
+  WriteOptions("RegisterFiles=QdRules.dll\r\nRegisterFilesNET=Net.dll\r\n");
+  for (const char* name : {"QdRules.dll", "Other.dll"})
+    WriteWindowsFile("C:\\app\\System\\" + std::string(name), "new");
+  std::filesystem::remove_all(os::ToHostPath("C:\\Windows\\System32\\Qd"));
+  PxSetup setup;
+  setup.Init();
+  ASSERT_TRUE(setup.SetupSystemFiles("C:\\app", "C:\\Windows\\System32\\Qd", "C:\\Tools"));
+  Lines calls = AwaitRecordedCalls(record_, 2);
+  std::sort(calls.begin(), calls.end());
+  // With the built-in rules the known COM file goes to regsvr32 and every other file to regasm,
+  // although RegisterFilesNET names neither; nothing is unregistered in a new folder.
+  EXPECT_EQ(calls, Sorted({
+                       "regasm.exe|C:\\Windows\\System32\\Qd\\other.dll|/codebase|/s|/tlb|C:\\Windows\\System32\\Qd\\"
+                       "other.dll.tlb",
+                       "regsvr32.exe|/s|C:\\Windows\\System32\\Qd\\qdrules.dll",
+                   }));
 }
 
 }  // namespace
