@@ -182,6 +182,13 @@ struct ProcDecl {
   int frameSize = 0;
   int resultSlot = -1;
   std::vector<std::string> slotNames;
+  // Names the body uses without declaring them: a local of each call, unless a module
+  // variable of that name exists when the call starts (then the slot refers to it).
+  struct ImplicitName {
+    int slot;
+    struct Global* global;
+  };
+  std::vector<ImplicitName> implicitNames;
   ClassDecl* owner = nullptr;
 };
 
@@ -227,6 +234,9 @@ struct Unit {
   std::vector<std::unique_ptr<ProcDecl>> procs;
   std::vector<std::unique_ptr<ClassDecl>> classes;
   int frameSize = 0;  // slots of With objects and For Each state used by the top-level code
+  // Code run by Execute inside a procedure: the name of each slot past the procedure's
+  // own (a variable that lives on in the procedure's call), empty for temporaries.
+  std::vector<std::string> slotNames;
 };
 
 }  // namespace qd::vbs

@@ -138,6 +138,7 @@ Variant Interpreter::callProcedure(const ProcDecl& proc, ScriptObject* me, std::
   size_t n = static_cast<size_t>(proc.frameSize);
   pushFrame(n, slots);
   FrameGuard guard{*this, base, n};
+  bindImplicitNames(proc, slots);
   for (size_t i = 0; i < args.size(); ++i) {
     if (proc.params[i].byVal) *slots[i] = args[i];
     else slots[i] = &args[i];

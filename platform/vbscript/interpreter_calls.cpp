@@ -192,6 +192,7 @@ Variant Interpreter::callScript(const ProcDecl& proc, ScriptObject* me, const st
   size_t n = static_cast<size_t>(proc.frameSize);
   pushFrame(n, slots);
   FrameGuard guard{*this, base, n};
+  if (!proc.implicitNames.empty()) bindImplicitNames(proc, slots);
   // Array elements passed by reference are copied in and written back after the call.
   struct ElementRef {
     size_t param;
