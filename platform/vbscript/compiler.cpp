@@ -120,7 +120,7 @@ class Compiler {
   struct Scope {
     ProcDecl* proc = nullptr;
     ClassDecl* cls = nullptr;
-    bool frameLocals = false;                    // Execute code inside a procedure
+    bool frameLocals = false;                       // Execute code inside a procedure
     std::vector<std::string>* slotNames = nullptr;  // names of the slots (procedure or Execute code)
     std::unordered_map<std::string, int> slots;
     std::unordered_map<std::string, Variant> consts;

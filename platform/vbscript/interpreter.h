@@ -44,7 +44,7 @@ struct Frame {
   ScriptObject* me = nullptr;
   bool resumeNext = false;
   const Stmt* stmt = nullptr;
-  Frame* home = this;  // the procedure call's frame (Execute code runs in frames of its own)
+  Frame* home = this;                            // the procedure call's frame (Execute code runs in frames of its own)
   std::unique_ptr<ExecuteLocals> executeLocals;  // on the home frame, made by the first Execute
 };
 
@@ -142,6 +142,7 @@ class Interpreter {
   FastNum elementNumber(const Expr& e, Frame& f);
   Variant* variableValue(const Expr& e, Frame& f);
   bool evalCondition(const Expr& e, Frame& f);
+  bool testCondition(const Expr& e, Frame& f, bool resumeInto);
   Variant applyOperator(const Expr& e, const Variant& a, const Variant& b);
   Variant checkedString(Variant v);
   const Variant& operand(const Expr& e, Frame& f, Variant& tmp);

@@ -106,7 +106,10 @@ Variant Interpreter::callBuiltin(const Builtin& b, const std::vector<ExprPtr>& a
   size_t base = top_;
   Variant* vals = pushFrame(n, slots);
   FrameGuard guard{*this, base, n};
-  for (size_t i = 0; i < n; ++i) vals[i] = eval(*args[i], f);
+  for (size_t i = 0; i < n; ++i) {
+    vals[i] = eval(*args[i], f);
+    if (!b.seesObjects && vals[i].IsObject()) vals[i] = vals[i].ValueOf();
+  }
   return checkedString(b.fn(std::span<Variant>(vals, n), ctx_));
 }
 
