@@ -97,7 +97,29 @@ struct Expr {
   int cacheId = 0;
 
   Expr(ExprKind k, int line, int col) : kind(k), line(line), col(col) {}
+  ~Expr();
+  Expr(const Expr&) = delete;
+  Expr& operator=(const Expr&) = delete;
 };
+
+// A chain of 100,000 operators is a tree as deep: its nodes are freed from a list,
+// not by recursion.
+inline Expr::~Expr() {
+  if (!a && !b && args.empty()) return;
+  std::vector<ExprPtr> pending;
+  auto takeChildren = [&pending](Expr& e) {
+    if (e.a) pending.push_back(std::move(e.a));
+    if (e.b) pending.push_back(std::move(e.b));
+    for (auto& arg : e.args) pending.push_back(std::move(arg));
+    e.args.clear();
+  };
+  takeChildren(*this);
+  while (!pending.empty()) {
+    ExprPtr e = std::move(pending.back());
+    pending.pop_back();
+    takeChildren(*e);
+  }
+}
 
 enum class StmtKind : uint8_t {
   Assign,  // target = value

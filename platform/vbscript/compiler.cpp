@@ -400,7 +400,16 @@ class Compiler {
     s.appendParts.assign(parts.rbegin(), parts.rend());
   }
 
+  // Expressions deeper than this (a chain of thousands of operators) are refused like
+  // deeply nested parentheses: running them would recurse as deep.
+  static constexpr int kMaxExpressionDepth = 1000;
+
   void expr(Expr& e, Scope& sc) {
+    struct Depth {
+      int& d;
+      ~Depth() { --d; }
+    } depth{++exprDepth_};
+    if (exprDepth_ > kMaxExpressionDepth) throw SyntaxError(1001, e.line, e.col);
     switch (e.kind) {
       case ExprKind::Literal:
       case ExprKind::Missing: return;
@@ -547,6 +556,7 @@ class Compiler {
 
   Module& m_;
   bool explicit_;
+  int exprDepth_ = 0;
 };
 
 }  // namespace

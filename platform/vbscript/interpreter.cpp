@@ -133,6 +133,9 @@ Variant Interpreter::callProcedure(const ProcDecl& proc, ScriptObject* me, std::
   Entry entry(*this);
   if (args.size() != proc.params.size()) raise(err::WrongArgumentCount, proc.name);
   if (depth_ >= maxDepth_) raise(err::OutOfStackSpace);
+  // (Entry may have just taken the stack base inside this frame: the distance is signed.)
+  char here;
+  if (stackBase_ && stackBase_ - &here > static_cast<ptrdiff_t>(stackBudget_)) raise(err::OutOfStackSpace);
   Variant** slots;
   size_t base = top_;
   size_t n = static_cast<size_t>(proc.frameSize);
