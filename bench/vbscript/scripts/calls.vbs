@@ -1,6 +1,6 @@
 ' 10 million calls of a Function with three arguments.
 Function Mix(a, b, c)
-  Mix = (a + b * 2 + c) Mod 1000
+  Mix = (a + b * 2 + c) Mod 1009
 End Function
 Dim i, s
 s = 0
