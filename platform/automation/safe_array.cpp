@@ -37,6 +37,8 @@ Ref<SafeArray> SafeArray::CreateVector(int32_t count, int32_t lower) {
   return Create(std::span<const ArrayBound>(&b, 1));
 }
 
+SafeArray::~SafeArray() { ReleaseValues(items_); }
+
 Ref<SafeArray> SafeArray::FromVector(std::vector<Variant> items, int32_t lower) {
   if (items.size() > 0x7fffffffu) RaiseError(err::OutOfMemory);
   Ref<SafeArray> a(new SafeArray);

@@ -102,7 +102,7 @@ class SafeArray {
 
  private:
   SafeArray() = default;
-  ~SafeArray() = default;
+  ~SafeArray();
   size_t Offset(std::span<const int32_t> subscripts) const;
   void CheckResizable() const;
 

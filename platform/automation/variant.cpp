@@ -619,4 +619,22 @@ int64_t DoubleToCurrency(double d) {
   return static_cast<int64_t>(scaled);
 }
 
+void ReleaseValues(std::vector<Variant>& values) {
+  // Values whose release is pending on this thread. Only the outermost call releases;
+  // a release it causes that comes back here only adds to the list.
+  thread_local std::vector<Variant> pending;
+  thread_local bool releasing = false;
+  for (Variant& v : values)
+    if (v.IsObject() || v.IsArray()) pending.push_back(std::move(v));
+  values.clear();
+  if (releasing) return;
+  releasing = true;
+  while (!pending.empty()) {
+    Variant last = std::move(pending.back());
+    pending.pop_back();
+    last.Clear();  // may come back here and add to pending
+  }
+  releasing = false;
+}
+
 }  // namespace qd

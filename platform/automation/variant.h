@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "base/text_compare.h"
 #include "platform/automation/ref.h"
@@ -264,6 +265,11 @@ bool TryParseCurrency(std::string_view text, int64_t& scaled) noexcept;
 bool IsNumeric(const Variant& v);
 bool IsDate(const Variant& v);
 std::string TypeName(const Variant& v);
+
+// Empties the values. Objects and arrays that this frees, and those they hold in turn,
+// are released one after another rather than recursively, so that a long chain (a
+// linked list of objects, arrays nested a million deep) cannot exhaust the stack.
+void ReleaseValues(std::vector<Variant>& values);
 
 // Text of numbers as VBScript prints them: 15 significant digits for Double
 // ("0.3", "1E+20", "1.5E-07"), 7 for Single, Currency up to 4 decimals.

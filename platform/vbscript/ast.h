@@ -97,7 +97,29 @@ struct Expr {
   int cacheId = 0;
 
   Expr(ExprKind k, int line, int col) : kind(k), line(line), col(col) {}
+  ~Expr();
+  Expr(const Expr&) = delete;
+  Expr& operator=(const Expr&) = delete;
 };
+
+// A chain of 100,000 operators is a tree as deep: its nodes are freed from a list,
+// not by recursion.
+inline Expr::~Expr() {
+  if (!a && !b && args.empty()) return;
+  std::vector<ExprPtr> pending;
+  auto takeChildren = [&pending](Expr& e) {
+    if (e.a) pending.push_back(std::move(e.a));
+    if (e.b) pending.push_back(std::move(e.b));
+    for (auto& arg : e.args) pending.push_back(std::move(arg));
+    e.args.clear();
+  };
+  takeChildren(*this);
+  while (!pending.empty()) {
+    ExprPtr e = std::move(pending.back());
+    pending.pop_back();
+    takeChildren(*e);
+  }
+}
 
 enum class StmtKind : uint8_t {
   Assign,  // target = value
@@ -182,6 +204,13 @@ struct ProcDecl {
   int frameSize = 0;
   int resultSlot = -1;
   std::vector<std::string> slotNames;
+  // Names the body uses without declaring them: a local of each call, unless a module
+  // variable of that name exists when the call starts (then the slot refers to it).
+  struct ImplicitName {
+    int slot;
+    struct Global* global;
+  };
+  std::vector<ImplicitName> implicitNames;
   ClassDecl* owner = nullptr;
 };
 
@@ -227,6 +256,9 @@ struct Unit {
   std::vector<std::unique_ptr<ProcDecl>> procs;
   std::vector<std::unique_ptr<ClassDecl>> classes;
   int frameSize = 0;  // slots of With objects and For Each state used by the top-level code
+  // Code run by Execute inside a procedure: the name of each slot past the procedure's
+  // own (a variable that lives on in the procedure's call), empty for temporaries.
+  std::vector<std::string> slotNames;
 };
 
 }  // namespace qd::vbs

@@ -56,12 +56,16 @@ class ErrObject : public Object {
     return info;
   }
 
+  // Arguments left out keep what Err already holds (a Description assigned before the
+  // Raise, say); only empty ones take the defaults for the number.
   static void raise(Args a) {
-    ErrorInfo info;
+    ErrorInfo info = CurrentError();
     info.number = a[0].ToLong();
     if (info.number == 0) RaiseError(err::InvalidProcedureCall);
-    info.source = a.Has(1) ? a[1].ToString() : std::string(kVBScriptRuntimeSource);
-    info.description = a.Has(2) ? a[2].ToString() : std::string(ErrorTextOrUnknown(info.number));
+    if (a.Has(1)) info.source = a[1].ToString();
+    else if (info.source.empty()) info.source = kVBScriptRuntimeSource;
+    if (a.Has(2)) info.description = a[2].ToString();
+    else if (info.description.empty()) info.description = ErrorTextOrUnknown(info.number);
     if (a.Has(3)) info.helpFile = a[3].ToString();
     if (a.Has(4)) info.helpContext = a[4].ToLong();
     RaiseError(std::move(info));

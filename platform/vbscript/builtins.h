@@ -36,6 +36,9 @@ struct Builtin {
   int8_t minArgs;
   int8_t maxArgs;
   bool constant;  // a named constant: the compiler folds its value in
+  // Receives objects as they are; every other built-in gets an object argument's
+  // default value (IsNull(rs("x")) reads the field's value).
+  bool seesObjects = false;
 };
 
 // The built-in of that name (any letter case), or null.

@@ -140,7 +140,7 @@ Variant fnFormatDateTime(std::span<Variant> a, BuiltinContext&) {
     case 1: {
       DateTimeParts p = SplitOleDate(d);
       char buf[64];
-      std::snprintf(buf, sizeof buf, "%s, %s %02d, %d", kDays[Weekday(d, 1) - 1], kMonths[p.month - 1], p.day, p.year);
+      std::snprintf(buf, sizeof buf, "%s, %s %d, %d", kDays[Weekday(d, 1) - 1], kMonths[p.month - 1], p.day, p.year);
       return Variant(buf);
     }
     case 2: return Variant(FormatShortDate(d));

@@ -128,7 +128,13 @@ Variant fnInStrRev(std::span<Variant> a, BuiltinContext&) {
   return Variant(static_cast<int32_t>(pos == std::u32string::npos ? 0 : pos + 1));
 }
 
-Variant fnReplace(std::span<Variant> a, BuiltinContext&) {
+size_t utf8Length(const char32_t* text, size_t n) {
+  size_t bytes = 0;
+  for (size_t i = 0; i < n; ++i) bytes += text[i] < 0x80 ? 1 : text[i] < 0x800 ? 2 : text[i] < 0x10000 ? 3 : 4;
+  return bytes;
+}
+
+Variant fnReplace(std::span<Variant> a, BuiltinContext& ctx) {
   // Replace(expression, find, replacewith[, start[, count[, compare]]])
   if (anyNull(a, 3)) {
     if (a[0].IsNull()) return Variant::Null();
@@ -146,6 +152,17 @@ Variant fnReplace(std::span<Variant> a, BuiltinContext&) {
   if (find.empty() || count == 0) return Variant(encode(s));
   std::u32string hay = mode == CompareMode::Text ? fold(s) : s;
   std::u32string needle = mode == CompareMode::Text ? fold(find) : find;
+  // The length of the result is known before it is built: one that would pass the
+  // string limit fails at once instead of after gigabytes of work.
+  size_t resultBytes = utf8Length(s.data(), s.size());
+  size_t withBytes = utf8Length(with.data(), with.size());
+  for (size_t pos = 0, done = 0; count == -1 || done < static_cast<size_t>(count); ++done) {
+    size_t hit = hay.find(needle, pos);
+    if (hit == std::u32string::npos) break;
+    resultBytes = resultBytes - utf8Length(s.data() + hit, needle.size()) + withBytes;
+    ctx.checkStringLength(resultBytes);
+    pos = hit + needle.size();
+  }
   std::u32string out;
   size_t pos = 0;
   int32_t done = 0;
@@ -190,7 +207,7 @@ Variant fnSplit(std::span<Variant> a, BuiltinContext&) {
   return Variant(SafeArray::FromVector(std::move(parts)));
 }
 
-Variant fnJoin(std::span<Variant> a, BuiltinContext&) {
+Variant fnJoin(std::span<Variant> a, BuiltinContext& ctx) {
   Variant list = val(a, 0);
   if (!list.IsArray()) RaiseError(err::TypeMismatch);
   std::string delim = has(a, 1) ? strArg(a, 1) : " ";
@@ -199,9 +216,11 @@ Variant fnJoin(std::span<Variant> a, BuiltinContext&) {
   std::string out;
   bool first = true;
   for (const Variant& item : arr->Elements()) {
+    std::string text = item.IsNull() ? std::string() : item.ToString();
+    ctx.checkStringLength(out.size() + (first ? 0 : delim.size()) + text.size());  // before growing
     if (!first) out += delim;
     first = false;
-    if (!item.IsNull()) out += item.ToString();
+    out += text;
   }
   return Variant(std::move(out));
 }
@@ -281,6 +300,7 @@ Variant fnString(std::span<Variant> a, BuiltinContext& ctx) {
   } else {
     ch = static_cast<char32_t>(c.ToLong() & 0xFF);
   }
+  ctx.checkStringLength(static_cast<size_t>(n) * utf8Length(&ch, 1));  // characters of several bytes
   return Variant(repeatChar(ch, n));
 }
 

@@ -48,14 +48,28 @@ Variant radix(std::span<Variant> a, int bitsPerDigit) {
 Variant fnHex(std::span<Variant> a, BuiltinContext&) { return radix(a, 4); }
 Variant fnOct(std::span<Variant> a, BuiltinContext&) { return radix(a, 3); }
 
-Variant fnIsArray(std::span<Variant> a, BuiltinContext&) { return Variant(a[0].IsArray()); }
-Variant fnIsDate(std::span<Variant> a, BuiltinContext&) { return Variant(IsDate(a[0])); }
-Variant fnIsEmpty(std::span<Variant> a, BuiltinContext&) { return Variant(a[0].IsEmpty()); }
-Variant fnIsNull(std::span<Variant> a, BuiltinContext&) { return Variant(a[0].IsNull()); }
-Variant fnIsNumeric(std::span<Variant> a, BuiltinContext&) { return Variant(IsNumeric(a[0])); }
+// What a type test looks at: an object's default value when it has one to read,
+// otherwise the object itself.
+Variant tested(const Variant& v) {
+  if (!v.IsObject() || !v.AsObject()) return v;
+  try {
+    return v.ValueOf();
+  } catch (const AutomationError&) {
+    return v;
+  }
+}
+
+Variant fnIsArray(std::span<Variant> a, BuiltinContext&) { return Variant(tested(a[0]).IsArray()); }
+Variant fnIsDate(std::span<Variant> a, BuiltinContext&) { return Variant(IsDate(tested(a[0]))); }
+Variant fnIsEmpty(std::span<Variant> a, BuiltinContext&) { return Variant(tested(a[0]).IsEmpty()); }
+Variant fnIsNull(std::span<Variant> a, BuiltinContext&) { return Variant(tested(a[0]).IsNull()); }
+Variant fnIsNumeric(std::span<Variant> a, BuiltinContext&) { return Variant(IsNumeric(tested(a[0]))); }
 Variant fnIsObject(std::span<Variant> a, BuiltinContext&) { return Variant(a[0].IsObject()); }
 Variant fnTypeName(std::span<Variant> a, BuiltinContext&) { return Variant(TypeName(a[0])); }
-Variant fnVarType(std::span<Variant> a, BuiltinContext&) { return Variant(static_cast<int16_t>(a[0].VarTypeNumber())); }
+// An object with a default property: the type of that property's value.
+Variant fnVarType(std::span<Variant> a, BuiltinContext&) {
+  return Variant(static_cast<int16_t>(tested(a[0]).VarTypeNumber()));
+}
 
 Variant fnArray(std::span<Variant> a, BuiltinContext&) {
   std::vector<Variant> items(a.begin(), a.end());
@@ -215,17 +229,28 @@ Variant fnRandomize(std::span<Variant> a, BuiltinContext& ctx) {
 }  // namespace
 
 const Builtin kConversionBuiltins[] = {
-    {"CStr", fnCStr, 1, 1, false},         {"CInt", fnCInt, 1, 1, false},
-    {"CLng", fnCLng, 1, 1, false},         {"CDbl", fnCDbl, 1, 1, false},
-    {"CSng", fnCSng, 1, 1, false},         {"CBool", fnCBool, 1, 1, false},
-    {"CByte", fnCByte, 1, 1, false},       {"CCur", fnCCur, 1, 1, false},
-    {"CDate", fnCDate, 1, 1, false},       {"Hex", fnHex, 1, 1, false},
-    {"Oct", fnOct, 1, 1, false},           {"IsArray", fnIsArray, 1, 1, false},
-    {"IsDate", fnIsDate, 1, 1, false},     {"IsEmpty", fnIsEmpty, 1, 1, false},
-    {"IsNull", fnIsNull, 1, 1, false},     {"IsNumeric", fnIsNumeric, 1, 1, false},
-    {"IsObject", fnIsObject, 1, 1, false}, {"TypeName", fnTypeName, 1, 1, false},
-    {"VarType", fnVarType, 1, 1, false},   {"Array", fnArray, 0, 127, false},
-    {"UBound", fnUBound, 1, 2, false},     {"LBound", fnLBound, 1, 2, false},
+    {"CStr", fnCStr, 1, 1, false},
+    {"CInt", fnCInt, 1, 1, false},
+    {"CLng", fnCLng, 1, 1, false},
+    {"CDbl", fnCDbl, 1, 1, false},
+    {"CSng", fnCSng, 1, 1, false},
+    {"CBool", fnCBool, 1, 1, false},
+    {"CByte", fnCByte, 1, 1, false},
+    {"CCur", fnCCur, 1, 1, false},
+    {"CDate", fnCDate, 1, 1, false},
+    {"Hex", fnHex, 1, 1, false},
+    {"Oct", fnOct, 1, 1, false},
+    {"IsArray", fnIsArray, 1, 1, false, true},
+    {"IsDate", fnIsDate, 1, 1, false, true},
+    {"IsEmpty", fnIsEmpty, 1, 1, false, true},
+    {"IsNull", fnIsNull, 1, 1, false, true},
+    {"IsNumeric", fnIsNumeric, 1, 1, false, true},
+    {"IsObject", fnIsObject, 1, 1, false, true},
+    {"TypeName", fnTypeName, 1, 1, false, true},
+    {"VarType", fnVarType, 1, 1, false, true},
+    {"Array", fnArray, 0, 127, false, true},
+    {"UBound", fnUBound, 1, 2, false},
+    {"LBound", fnLBound, 1, 2, false},
     {nullptr, nullptr, 0, 0, false},
 };
 

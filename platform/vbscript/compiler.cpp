@@ -73,16 +73,25 @@ class Compiler {
       for (auto& proc : cls->procs) procedure(*proc, cls.get());
   }
 
-  void expression(Expr& e, const ProcDecl* frameOf, ClassDecl* cls) {
+  // An expression for Eval; inside a procedure it sees the procedure's variables, then
+  // those Execute created in the call (`extra`, in the slots after the procedure's).
+  void expression(Expr& e, const ProcDecl* frameOf, ClassDecl* cls, const std::vector<std::string>& extra) {
     Scope top;
     int frame = 0;
     top.frameSize = &frame;
     top.cls = cls;
-    if (frameOf) adoptFrame(top, *frameOf);
+    if (frameOf) {
+      adoptFrame(top, *frameOf);
+      for (const auto& name : extra) top.slots.emplace(lowerAscii(name), top.newSlot());
+    }
     expr(e, top);
   }
 
-  void unitInFrame(Unit& u, const ProcDecl& frameOf, ClassDecl* cls) {
+  // Code run by Execute inside a procedure: it sees the procedure's variables (and those
+  // earlier Execute code created in the same call, named in `extra`); a name it declares
+  // or assigns that exists nowhere becomes such a variable too. Its procedures and
+  // classes are the module's.
+  void unitInFrame(Unit& u, const ProcDecl& frameOf, ClassDecl* cls, const std::vector<std::string>& extra) {
     for (auto& c : u.classes) declareClass(*c);
     for (auto& proc : u.procs) {
       Global& entry = m_.globals[m_.intern(proc->name)];
@@ -90,14 +99,18 @@ class Compiler {
       entry.cls = nullptr;
       entry.declared = true;
     }
-    std::unordered_set<std::string> dimmed;
-    declareGlobals(u.code, dimmed);
     Scope sc;
     sc.cls = cls;
+    sc.frameLocals = true;
     u.frameSize = frameOf.frameSize;
     sc.frameSize = &u.frameSize;
+    sc.slotNames = &u.slotNames;
     adoptFrame(sc, frameOf);
+    u.slotNames.assign(frameOf.frameSize, std::string());
+    for (const auto& name : extra) sc.slots.emplace(lowerAscii(name), sc.newNamedSlot(name));
+    declareLocals(u.code, sc);
     block(u.code, sc);
+    u.slotNames.resize(u.frameSize);
     for (auto& proc : u.procs) procedure(*proc, nullptr);
     for (auto& c : u.classes)
       for (auto& proc : c->procs) procedure(*proc, c.get());
@@ -107,6 +120,8 @@ class Compiler {
   struct Scope {
     ProcDecl* proc = nullptr;
     ClassDecl* cls = nullptr;
+    bool frameLocals = false;                       // Execute code inside a procedure
+    std::vector<std::string>* slotNames = nullptr;  // names of the slots (procedure or Execute code)
     std::unordered_map<std::string, int> slots;
     std::unordered_map<std::string, Variant> consts;
     std::vector<int> withSlots;
@@ -118,6 +133,14 @@ class Compiler {
       if (nextSlot > *frameSize) *frameSize = nextSlot;
       return s;
     }
+    int newNamedSlot(const std::string& name) {
+      int slot = newSlot();
+      if (slotNames->size() <= static_cast<size_t>(slot)) slotNames->resize(slot + 1);
+      (*slotNames)[slot] = name;
+      return slot;
+    }
+    // Procedure code, or Execute code inside a procedure: new names are local.
+    bool hasLocals() const { return proc || frameLocals; }
   };
 
   // The slots of a running procedure, seen by code compiled into its frame.
@@ -211,14 +234,8 @@ class Compiler {
         for (auto& item : s->items) {
           std::string key = lowerAscii(item.name);
           if (sc.slots.count(key) || sc.consts.count(key)) throw SyntaxError(kNameRedefined, item.line, item.col);
-          if (s->kind == StmtKind::Const) {
-            sc.consts.emplace(key, item.value->value);
-          } else {
-            int slot = sc.newSlot();
-            sc.slots.emplace(key, slot);
-            sc.proc->slotNames.resize(slot + 1);
-            sc.proc->slotNames[slot] = item.name;
-          }
+          if (s->kind == StmtKind::Const) sc.consts.emplace(key, item.value->value);
+          else sc.slots.emplace(key, sc.newNamedSlot(item.name));
         }
       }
       for (auto& b : s->blocks) declareLocals(b, sc);
@@ -231,7 +248,9 @@ class Compiler {
     sc.cls = cls;
     proc.frameSize = 0;
     sc.frameSize = &proc.frameSize;
+    sc.slotNames = &proc.slotNames;
     proc.slotNames.clear();
+    proc.implicitNames.clear();
     for (auto& p : proc.params) {
       int slot = sc.newSlot();
       sc.slots.emplace(lowerAscii(p.name), slot);
@@ -280,6 +299,24 @@ class Compiler {
         }
         return;
       case StmtKind::Const: return;
+      case StmtKind::Call: {
+        // A name called as a statement is a procedure, maybe one that Execute defines
+        // later: an unknown one is the module's, not a new local variable.
+        Expr* callee = s.target->kind == ExprKind::Call ? s.target->a.get() : s.target.get();
+        if (callee->kind == ExprKind::Name && !sc.slots.count(lowerAscii(callee->name))) {
+          bool frameLocals = sc.frameLocals;
+          ProcDecl* proc = sc.proc;
+          sc.frameLocals = false;
+          sc.proc = nullptr;
+          name(*callee, sc);
+          sc.frameLocals = frameLocals;
+          sc.proc = proc;
+          if (s.target->kind == ExprKind::Call)
+            for (auto& arg : s.target->args) expr(*arg, sc);
+          return;
+        }
+        break;
+      }
       default: break;
     }
     if (s.target) expr(*s.target, sc);
@@ -363,7 +400,16 @@ class Compiler {
     s.appendParts.assign(parts.rbegin(), parts.rend());
   }
 
+  // Expressions deeper than this (a chain of thousands of operators) are refused like
+  // deeply nested parentheses: running them would recurse as deep.
+  static constexpr int kMaxExpressionDepth = 1000;
+
   void expr(Expr& e, Scope& sc) {
+    struct Depth {
+      int& d;
+      ~Depth() { --d; }
+    } depth{++exprDepth_};
+    if (exprDepth_ > kMaxExpressionDepth) throw SyntaxError(1001, e.line, e.col);
     switch (e.kind) {
       case ExprKind::Literal:
       case ExprKind::Missing: return;
@@ -443,7 +489,7 @@ class Compiler {
       e.ref = {RefKind::Local, it->second, nullptr};
       return;
     }
-    if (sc.proc) {
+    if (sc.hasLocals()) {
       if (auto it = sc.consts.find(key); it != sc.consts.end()) {
         e.kind = ExprKind::Literal;
         e.value = it->second;
@@ -459,6 +505,7 @@ class Compiler {
         return;
       }
     }
+    bool implicitLocal = sc.hasLocals() && !explicit_;
     int g = m_.find(key);
     if (g >= 0) {
       Global& entry = m_.globals[g];
@@ -467,19 +514,21 @@ class Compiler {
         e.value = entry.value;
         return;
       }
-      if (entry.declared || entry.proc || entry.cls || !findBuiltin(key)) {
+      // A module variable that does not exist yet (only named so far) is not one for a
+      // procedure: there the name is local unless the variable exists when it runs.
+      if (entry.declared || entry.proc || entry.cls || (!implicitLocal && !findBuiltin(key))) {
         e.ref = {RefKind::Global, g, nullptr};
         return;
       }
     }
     // Members of host objects added with their members visible as globals.
-    for (size_t i = 0; i < m_.globals.size(); ++i) {
+    for (int i : m_.hostObjects) {
       Global& host = m_.globals[i];
       if (!host.isHostObject || !host.value.IsObject() || !host.value.AsObject()) continue;
       if (host.value.AsObject()->FindMember(e.name) == kDispIdUnknown) continue;
       auto object = std::make_unique<Expr>(ExprKind::Name, e.line, e.col);
       object->name = host.name;
-      object->ref = {RefKind::Global, static_cast<int>(i), nullptr};
+      object->ref = {RefKind::Global, i, nullptr};
       e.kind = ExprKind::Member;
       e.a = std::move(object);
       return;
@@ -494,13 +543,12 @@ class Compiler {
       e.ref = {RefKind::Builtin, 0, b};
       return;
     }
-    if (sc.proc && !explicit_) {
-      // An undeclared name inside a procedure is a new local variable.
-      int slot = sc.newSlot();
+    if (implicitLocal) {
+      // An undeclared name inside a procedure is a new local variable of each call.
+      int slot = sc.newNamedSlot(e.name);
       sc.slots.emplace(key, slot);
-      sc.proc->slotNames.resize(slot + 1);
-      sc.proc->slotNames[slot] = e.name;
       e.ref = {RefKind::Local, slot, nullptr};
+      if (sc.proc) sc.proc->implicitNames.push_back({slot, &m_.globals[m_.intern(e.name)]});
       return;
     }
     e.ref = {RefKind::Global, m_.intern(e.name), nullptr};
@@ -508,6 +556,7 @@ class Compiler {
 
   Module& m_;
   bool explicit_;
+  int exprDepth_ = 0;
 };
 
 }  // namespace
@@ -517,13 +566,15 @@ void compileUnit(Unit& unit, Module& module) {
   Compiler(module, module.optionExplicit).unit(unit);
 }
 
-void compileExpression(Expr& expr, Module& module, const ProcDecl* frameOf, ClassDecl* cls) {
-  Compiler(module, module.optionExplicit).expression(expr, frameOf, cls);
+void compileExpression(Expr& expr, Module& module, const ProcDecl* frameOf, ClassDecl* cls,
+                       const std::vector<std::string>& extra) {
+  Compiler(module, module.optionExplicit).expression(expr, frameOf, cls, extra);
 }
 
-void compileUnitInFrame(Unit& unit, Module& module, const ProcDecl& frameOf, ClassDecl* cls) {
+void compileUnitInFrame(Unit& unit, Module& module, const ProcDecl& frameOf, ClassDecl* cls,
+                        const std::vector<std::string>& extra) {
   if (unit.optionExplicit) module.optionExplicit = true;
-  Compiler(module, module.optionExplicit).unitInFrame(unit, frameOf, cls);
+  Compiler(module, module.optionExplicit).unitInFrame(unit, frameOf, cls, extra);
 }
 
 }  // namespace qd::vbs

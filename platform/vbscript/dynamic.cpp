@@ -40,22 +40,63 @@ class ProcedureRef : public Object {
 
 }  // namespace
 
+namespace {
+
+std::vector<std::string> executeLocalNames(const Frame& f) {
+  std::vector<std::string> names;
+  if (f.home->executeLocals)
+    for (const auto& local : *f.home->executeLocals) names.push_back(local.first);
+  return names;
+}
+
+// The variable Execute code created in the call, made when missing.
+Variant* executeLocal(Frame& home, const std::string& name) {
+  if (!home.executeLocals) home.executeLocals = std::make_unique<ExecuteLocals>();
+  for (auto& local : *home.executeLocals)
+    if (EqualsAsciiNoCase(local.first, name)) return &local.second;
+  home.executeLocals->emplace_back(name, Variant());
+  return &home.executeLocals->back().second;
+}
+
+}  // namespace
+
 Variant Interpreter::evalDynamic(std::string_view expression) {
   Frame* caller = current_;
   ExprPtr e = asRuntimeError([&] { return parseExpression(expression); });
   const ProcDecl* proc = caller ? caller->proc : nullptr;
   ClassDecl* cls = caller && caller->me ? const_cast<ClassDecl*>(&caller->me->decl()) : nullptr;
-  asRuntimeError([&] { compileExpression(*e, module_, proc, cls); });
+  std::vector<std::string> extra = proc ? executeLocalNames(*caller) : std::vector<std::string>();
+  asRuntimeError([&] { compileExpression(*e, module_, proc, cls, extra); });
   if (!caller) return evalGlobal(*e);
-  return eval(*e, *caller);
+  if (extra.empty()) return eval(*e, *caller);
+  // The variables Execute created in this call follow the procedure's own slots.
+  Variant** slots;
+  size_t base = top_;
+  size_t n = static_cast<size_t>(proc->frameSize) + extra.size();
+  pushFrame(n, slots);
+  FrameGuard guard{*this, base, n};
+  for (int i = 0; i < proc->frameSize; ++i) slots[i] = caller->slots[i];
+  for (size_t i = 0; i < extra.size(); ++i) slots[proc->frameSize + i] = executeLocal(*caller->home, extra[i]);
+  Frame f;
+  f.slots = slots;
+  f.proc = proc;
+  f.me = caller->me;
+  f.home = caller->home;
+  f.resumeNext = caller->resumeNext;
+  CurrentFrame current(*this, f);
+  return eval(*e, f);
 }
 
 void Interpreter::executeDynamic(std::string_view statements, bool global) {
   Frame* caller = current_;
   auto unit = std::make_shared<Unit>(asRuntimeError([&] { return parseProgram(statements); }));
   for (auto& cls : unit->classes) cls->unit = unit;
-  module_.units.push_back(unit);
-  module_.sources.emplace_back(statements);
+  // Code that defines procedures or classes stays with the module; other code goes
+  // when it has run, so that a loop of Execute calls does not pile up code.
+  if (!unit->procs.empty() || !unit->classes.empty()) {
+    module_.units.push_back(unit);
+    module_.sources.emplace_back(statements);
+  }
   const ProcDecl* proc = caller && !global ? caller->proc : nullptr;
   if (!proc) {
     asRuntimeError([&] { compileUnit(*unit, module_); });
@@ -63,18 +104,22 @@ void Interpreter::executeDynamic(std::string_view statements, bool global) {
     return;
   }
   ClassDecl* cls = caller->me ? const_cast<ClassDecl*>(&caller->me->decl()) : nullptr;
-  asRuntimeError([&] { compileUnitInFrame(*unit, module_, *proc, cls); });
-  // The statements' frame starts with the caller's variables, by reference.
+  asRuntimeError([&] { compileUnitInFrame(*unit, module_, *proc, cls, executeLocalNames(*caller)); });
+  // The statements' frame starts with the caller's variables, by reference, then the
+  // variables Execute code created in the call (new ones are made here).
   Variant** slots;
   size_t base = top_;
   size_t n = static_cast<size_t>(unit->frameSize);
   pushFrame(n, slots);
   FrameGuard guard{*this, base, n};
   for (int i = 0; i < proc->frameSize; ++i) slots[i] = caller->slots[i];
+  for (size_t i = proc->frameSize; i < n; ++i)
+    if (!unit->slotNames[i].empty()) slots[i] = executeLocal(*caller->home, unit->slotNames[i]);
   Frame f;
   f.slots = slots;
   f.proc = proc;
   f.me = caller->me;
+  f.home = caller->home;
   CurrentFrame current(*this, f);
   execBlock(unit->code, f);
 }

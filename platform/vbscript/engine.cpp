@@ -152,6 +152,7 @@ void Engine::addObject(std::string_view name, Ref<Object> object, bool addMember
   Global& entry = module_->globals[g];
   entry.value = Variant(object);
   entry.declared = true;
+  if (addMembers && !entry.isHostObject) module_->hostObjects.push_back(g);
   entry.isHostObject = addMembers;
 }
 

@@ -133,11 +133,15 @@ Variant Interpreter::callProcedure(const ProcDecl& proc, ScriptObject* me, std::
   Entry entry(*this);
   if (args.size() != proc.params.size()) raise(err::WrongArgumentCount, proc.name);
   if (depth_ >= maxDepth_) raise(err::OutOfStackSpace);
+  // (Entry may have just taken the stack base inside this frame: the distance is signed.)
+  char here;
+  if (stackBase_ && stackBase_ - &here > static_cast<ptrdiff_t>(stackBudget_)) raise(err::OutOfStackSpace);
   Variant** slots;
   size_t base = top_;
   size_t n = static_cast<size_t>(proc.frameSize);
   pushFrame(n, slots);
   FrameGuard guard{*this, base, n};
+  bindImplicitNames(proc, slots);
   for (size_t i = 0; i < args.size(); ++i) {
     if (proc.params[i].byVal) *slots[i] = args[i];
     else slots[i] = &args[i];
@@ -241,9 +245,24 @@ void Interpreter::execAssign(const Stmt& s, Frame& f) {
   assign(t, eval(*s.value, f), f, false);
 }
 
+// A test of If, ElseIf, Do, While or Select Case. Under On Error Resume Next an error
+// in it goes to Err and the script resumes with the statement that follows the test in
+// the source: the caller gets `resumeInto` (true: the block after the test runs).
+bool Interpreter::testCondition(const Expr& e, Frame& f, bool resumeInto) {
+  if (!f.resumeNext) return evalCondition(e, f);
+  try {
+    return evalCondition(e, f);
+  } catch (const AutomationError&) {
+    SetCurrentError(currentErrorInfo());
+  } catch (const std::bad_alloc&) {
+    SetCurrentError(currentErrorInfo());
+  }
+  return resumeInto;
+}
+
 Flow Interpreter::execIf(const Stmt& s, Frame& f) {
   for (size_t i = 0; i < s.conds.size(); ++i) {
-    if (evalCondition(*s.conds[i], f)) return execBlock(s.blocks[i], f);
+    if (testCondition(*s.conds[i], f, true)) return execBlock(s.blocks[i], f);
   }
   if (s.blocks.size() > s.conds.size()) return execBlock(s.blocks.back(), f);
   return Flow::Normal;
@@ -331,15 +350,33 @@ bool Interpreter::appendInPlace(const Stmt& s, Frame& f) {
   return true;
 }
 
+// Under On Error Resume Next an error in the tested expression resumes with the first
+// Case's statements, an error in a Case value with that Case's statements (the
+// statements that follow each in the source).
 Flow Interpreter::execSelect(const Stmt& s, Frame& f) {
-  Variant subject = eval(*s.target, f);
+  Variant subject;
+  try {
+    subject = eval(*s.target, f);
+  } catch (const AutomationError&) {
+    if (!f.resumeNext) throw;
+    SetCurrentError(currentErrorInfo());
+    return s.blocks.empty() ? Flow::Normal : execBlock(s.blocks[0], f);
+  }
   for (size_t i = 0; i < s.cases.size(); ++i) {
     const auto& values = s.cases[i];
     if (values.empty()) return execBlock(s.blocks[i], f);  // Case Else
     for (const auto& v : values) {
       uint8_t flags = v->kind == ExprKind::Literal ? kRightIsLiteral : kCompareNone;
       if (s.target->kind == ExprKind::Literal) flags |= kLeftIsLiteral;
-      if (OpEq(subject, eval(*v, f), CompareMode::Binary, flags).IsTrue()) return execBlock(s.blocks[i], f);
+      bool match;
+      try {
+        match = OpEq(subject, eval(*v, f), CompareMode::Binary, flags).IsTrue();
+      } catch (const AutomationError&) {
+        if (!f.resumeNext) throw;
+        SetCurrentError(currentErrorInfo());
+        match = true;
+      }
+      if (match) return execBlock(s.blocks[i], f);
     }
   }
   return Flow::Normal;
@@ -430,13 +467,14 @@ Flow Interpreter::execDo(const Stmt& s, Frame& f) {
   bool isWhileWend = s.exitKind == ExitKind::Property;
   while (true) {
     onStep();
-    if (s.doKind == DoKind::WhileBefore && !evalCondition(*s.value, f)) break;
-    if (s.doKind == DoKind::UntilBefore && evalCondition(*s.value, f)) break;
+    // A failed test before the body resumes in the body, one after it past the loop.
+    if (s.doKind == DoKind::WhileBefore && !testCondition(*s.value, f, true)) break;
+    if (s.doKind == DoKind::UntilBefore && testCondition(*s.value, f, false)) break;
     Flow flow = execBlock(s.blocks[0], f);
     if (flow == Flow::ExitDo && !isWhileWend) break;
     if (flow != Flow::Normal) return flow;
-    if (s.doKind == DoKind::WhileAfter && !evalCondition(*s.value, f)) break;
-    if (s.doKind == DoKind::UntilAfter && evalCondition(*s.value, f)) break;
+    if (s.doKind == DoKind::WhileAfter && !testCondition(*s.value, f, false)) break;
+    if (s.doKind == DoKind::UntilAfter && testCondition(*s.value, f, true)) break;
   }
   return Flow::Normal;
 }

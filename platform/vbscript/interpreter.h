@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <span>
 #include <vector>
@@ -33,12 +34,18 @@ struct ScriptQuit : std::exception {
   const char* what() const noexcept override { return "script quit"; }
 };
 
+// Variables that Execute created inside one call of a procedure (names its own code
+// never mentions); they live as long as the call.
+using ExecuteLocals = std::deque<std::pair<std::string, Variant>>;
+
 struct Frame {
   Variant** slots = nullptr;
   const ProcDecl* proc = nullptr;
   ScriptObject* me = nullptr;
   bool resumeNext = false;
   const Stmt* stmt = nullptr;
+  Frame* home = this;                            // the procedure call's frame (Execute code runs in frames of its own)
+  std::unique_ptr<ExecuteLocals> executeLocals;  // on the home frame, made by the first Execute
 };
 
 enum class Flow : uint8_t { Normal, ExitDo, ExitFor, ExitProc };
@@ -135,6 +142,7 @@ class Interpreter {
   FastNum elementNumber(const Expr& e, Frame& f);
   Variant* variableValue(const Expr& e, Frame& f);
   bool evalCondition(const Expr& e, Frame& f);
+  bool testCondition(const Expr& e, Frame& f, bool resumeInto);
   Variant applyOperator(const Expr& e, const Variant& a, const Variant& b);
   Variant checkedString(Variant v);
   const Variant& operand(const Expr& e, Frame& f, Variant& tmp);
@@ -165,6 +173,12 @@ class Interpreter {
 
   // Frame storage: fixed capacity so that references into it stay valid.
   Variant* pushFrame(size_t n, Variant**& slots);
+  static void bindImplicitNames(const ProcDecl& proc, Variant** slots) {
+    for (const auto& name : proc.implicitNames) {
+      const Global& g = *name.global;
+      if (g.declared && !g.proc && !g.cls) slots[name.slot] = const_cast<Variant*>(&g.value);
+    }
+  }
   void popFrame(size_t base, size_t n);
   struct FrameGuard {
     Interpreter& in;

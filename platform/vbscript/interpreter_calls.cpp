@@ -106,7 +106,10 @@ Variant Interpreter::callBuiltin(const Builtin& b, const std::vector<ExprPtr>& a
   size_t base = top_;
   Variant* vals = pushFrame(n, slots);
   FrameGuard guard{*this, base, n};
-  for (size_t i = 0; i < n; ++i) vals[i] = eval(*args[i], f);
+  for (size_t i = 0; i < n; ++i) {
+    vals[i] = eval(*args[i], f);
+    if (!b.seesObjects && vals[i].IsObject()) vals[i] = vals[i].ValueOf();
+  }
   return checkedString(b.fn(std::span<Variant>(vals, n), ctx_));
 }
 
@@ -192,6 +195,7 @@ Variant Interpreter::callScript(const ProcDecl& proc, ScriptObject* me, const st
   size_t n = static_cast<size_t>(proc.frameSize);
   pushFrame(n, slots);
   FrameGuard guard{*this, base, n};
+  if (!proc.implicitNames.empty()) bindImplicitNames(proc, slots);
   // Array elements passed by reference are copied in and written back after the call.
   struct ElementRef {
     size_t param;

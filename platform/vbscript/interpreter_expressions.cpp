@@ -96,14 +96,19 @@ Variant Interpreter::evalBinary(const Expr& e, Frame& f) {
 
 Variant Interpreter::applyOperator(const Expr& e, const Variant& a, const Variant& b) {
   switch (e.op) {
-    case Op::Add: return checkedString(OpAdd(a, b));
+    case Op::Add:
+      if (a.IsString() && b.IsString()) ctx_.checkStringLength(a.AsString().size() + b.AsString().size());
+      return checkedString(OpAdd(a, b));
     case Op::Sub: return OpSub(a, b);
     case Op::Mul: return OpMul(a, b);
     case Op::Div: return OpDiv(a, b);
     case Op::IntDiv: return OpIntDiv(a, b);
     case Op::Mod: return OpMod(a, b);
     case Op::Pow: return OpPow(a, b);
-    case Op::Concat: return checkedString(OpConcat(a, b));
+    case Op::Concat:
+      // Two texts: the length is known before the result is built.
+      if (a.IsString() && b.IsString()) ctx_.checkStringLength(a.AsString().size() + b.AsString().size());
+      return checkedString(OpConcat(a, b));
     case Op::Eq: return OpEq(a, b, CompareMode::Binary, e.compareFlags);
     case Op::Ne: return OpNe(a, b, CompareMode::Binary, e.compareFlags);
     case Op::Lt: return OpLt(a, b, CompareMode::Binary, e.compareFlags);

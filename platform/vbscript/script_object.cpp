@@ -20,10 +20,21 @@ ScriptObject::ScriptObject(Interpreter& in, const ClassDecl& cls)
 }
 
 ScriptObject::~ScriptObject() {
+  struct ReleaseFields {
+    std::vector<Variant>& fields;
+    ~ReleaseFields() { ReleaseValues(fields); }  // a long chain of objects must not recurse
+  } releaseFields{fields_};
   if (!cls_.terminate || !*alive_) return;
   // The count is already zero: hold one reference for the duration of the call so
   // that code in Class_Terminate that copies Me does not delete us a second time.
   AddRef();
+  // The call counts towards the depth limit until its frame is gone: releasing its
+  // variables can run another Class_Terminate (one that makes a new instance of its
+  // class, say), which must meet the limit instead of recursing without end.
+  struct Depth {
+    int& d;
+    ~Depth() { --d; }
+  } depth{++in_->depth_};
   try {
     in_->callProcedure(*cls_.terminate, this, {});
   } catch (...) {

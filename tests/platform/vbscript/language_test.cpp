@@ -132,7 +132,7 @@ const Case kCases[] = {
      "2/29/2024 2/29/2024 2/28/2025\n"
      "66 1 5\n"
      "1 67 5 10 10 30\n"
-     "Thursday, March 07, 2024 3/7/2024 10:30\n"
+     "Thursday, March 7, 2024 3/7/2024 10:30\n"
      "2024/3/3 3/7/2024\n"},
     {"format_builtins",
      "Out.Print FormatNumber(1234567.891), FormatNumber(0.125, 2), FormatNumber(-0.5, 0), FormatNumber(0.5, 1, 0)\n"

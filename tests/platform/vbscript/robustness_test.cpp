@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "platform/vbscript/engine.h"
+#include "tests/platform/vbscript/script_runners.h"
 #include "tests/platform/vbscript/script_test_util.h"
 
 namespace qd::vbs {
@@ -91,6 +93,88 @@ TEST(NoCrash, RegressionScripts) {
     } catch (const ScriptError&) {
     }
   }
+}
+
+}  // namespace
+}  // namespace qd::vbs
+
+namespace qd::vbs {
+namespace {
+
+std::string Repeat(std::string_view piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// Generated scripts that once crashed qdvbs or grew without bound, each run by qdvbs
+// in a child process under a CPU-time and address-space limit: the run must end with
+// the expected exit code (1: a script error, 0: the script finished), not a signal.
+struct ChildCase {
+  const char* name;
+  std::string code;
+  int exitCode;
+  const char* stdoutOrError;  // expected in stdout (exit 0) or stderr (exit 1)
+};
+
+std::vector<ChildCase> ChildCases() {
+  const std::string chain = Repeat(" + 1", 40000);
+  return {
+      {"operator_chain", "x = 1" + chain + "\n", 1, "compilation error: Out of memory"},
+      {"concat_chain", "x = \"a\"" + Repeat(" & \"a\"", 40000) + "\n", 1, "compilation error"},
+      {"and_chain", "x = True" + Repeat(" And True", 40000) + "\n", 1, "compilation error"},
+      {"continued_chain", "x = 1" + Repeat(" + _\n 1", 20000) + "\n", 1, "compilation error"},
+      {"chain_in_eval_and_execute",
+       "On Error Resume Next\nx = Eval(\"1" + chain + "\")\nWScript.Echo Err.Number\nErr.Clear\nExecute \"y = 1" +
+           chain + "\"\nWScript.Echo Err.Number\n",
+       0, "1001\n1001\n"},
+      {"long_list_of_objects",
+       "Class Node\n Public nxt\nEnd Class\nSet head = Nothing\nFor i = 1 To 200000\n Set n = New Node\n Set n.nxt = "
+       "head\n Set head = n\n"
+       "Next\nSet n = Nothing\nSet head = Nothing\nWScript.Echo \"released\"\n",
+       0, "released\n"},
+      {"deeply_nested_arrays",
+       "a = Array()\nFor i = 1 To 1000000\n a = Array(a)\nNext\na = Empty\nWScript.Echo \"released\"\n", 0,
+       "released\n"},
+      {"terminate_makes_a_new_instance",
+       "Class C\n Sub Class_Terminate\n  Dim o : Set o = New C\n End Sub\nEnd Class\nSet x = New C\nSet x = Nothing\n"
+       "WScript.Echo \"done\"\n",
+       0, "done\n"},
+      {"execute_in_a_loop", "For i = 1 To 1000000\n Execute \"x = \" & i\nNext\nWScript.Echo x\n", 0, "1000000\n"},
+      {"replace_past_the_string_limit", "s = Replace(Space(100000), \" \", Space(50000))\n", 1, "Out of string space"},
+      {"join_past_the_string_limit", "Dim a(100)\nFor i = 0 To 100 : a(i) = Space(3000000) : Next\ns = Join(a, \"\")\n",
+       1, "Out of string space"},
+      {"concat_past_the_string_limit", "s = Space(200000000)\nt = s & s\n", 1, "Out of string space"},
+      {"string_of_wide_characters", "s = String(200000000, ChrW(8364))\n", 1, "Out of string space"},
+  };
+}
+
+TEST(NoCrash, GeneratedScriptsInQdvbs) {
+  for (const ChildCase& c : ChildCases()) {
+    SCOPED_TRACE(c.name);
+    // 1 GiB of address space: the engine's own stack and frame storage fit, the runaway
+    // growth these scripts once caused does not.
+    testing::ChildRun run = testing::RunQdvbs(c.code, 60, 1024);
+    EXPECT_TRUE(run.exited) << "ended by signal " << run.signal;
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    const std::string& text = c.exitCode == 0 ? run.out : run.err;
+    EXPECT_NE(text.find(c.stdoutOrError), std::string::npos) << text;
+  }
+}
+
+// Compiling many implicit module variables takes time in proportion to their number.
+TEST(NoCrash, ManyImplicitGlobalsCompileInLinearTime) {
+  auto seconds = [](int lines) {
+    std::string code;
+    for (int i = 0; i < lines; ++i) code += "v" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    auto start = std::chrono::steady_clock::now();
+    Engine engine;
+    engine.addCode(code);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  double small = seconds(5000), large = seconds(40000);
+  // Quadratic growth would make the 8x larger script take about 64x as long.
+  EXPECT_LT(large, small * 24 + 0.05) << small << " s for 5000 lines, " << large << " s for 40000";
 }
 
 }  // namespace
