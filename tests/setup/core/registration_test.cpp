@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 
+#include "platform/os/prefix_setup.h"
+#include "platform/os/registry.h"
+#include "platform/os/win32_errors.h"
 #include "platform/scripting/file_objects.h"
 #include "setup/core/file_list.h"
 #include "setup/core/px_setup.h"
@@ -211,6 +217,42 @@ TEST_F(RegistrationTest, ACreatedTargetUsesTheBuiltInRules) {
                        "other.dll.tlb",
                        "regsvr32.exe|/s|C:\\Windows\\System32\\Qd\\qdrules.dll",
                    }));
+}
+
+}  // namespace
+}  // namespace qd::testing
+
+namespace qd::testing {
+namespace {
+
+// The command the walk builds for one of our libraries runs the prefix's own registration
+// tool (the build's regsvr32), which writes the library's classes into the registry.
+TEST_F(RegistrationTest, OurLibraryRegistersThroughThePrefixsRegistrationTool) {
+  std::filesystem::remove(os::ToHostPath("C:\\Windows\\System32\\regsvr32.exe"));  // the fixture's stand-in
+  ASSERT_EQ(os::InitializeMachinePrefix(), os::ERROR_SUCCESS);
+  std::filesystem::create_directories(os::ToHostPath("C:\\Srv"));
+  std::error_code ec;
+  std::filesystem::create_hard_link(QD_BINARY_DIR "/bin/libqdsql10.so", os::ToHostPath("C:\\Srv\\libqdsql10.so"), ec);
+  if (ec) std::filesystem::copy_file(QD_BINARY_DIR "/bin/libqdsql10.so", os::ToHostPath("C:\\Srv\\libqdsql10.so"));
+
+  // The tool is another process: it finds the prefix through the environment.
+  const char* saved = std::getenv("QD_PREFIX");
+  std::string savedPrefix = saved ? saved : "";
+  setenv("QD_PREFIX", root_.c_str(), 1);
+  RegisteredFile file;
+  file.Init("C:\\Srv\\libqdsql10.so", false, "C:\\Tools");
+  EXPECT_TRUE(file.Register());
+  bool registered = false;
+  for (int i = 0; i < 200 && !registered; ++i) {  // started without waiting: give it up to 20 s
+    os::RegistryKey key;
+    registered = os::Registry::Machine()->OpenKey("HKCR\\QdSQL10.CQdSQLEngine\\CLSID", key) == os::ERROR_SUCCESS;
+    if (!registered) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (saved) setenv("QD_PREFIX", savedPrefix.c_str(), 1);
+  else unsetenv("QD_PREFIX");
+  EXPECT_TRUE(registered);
+  EXPECT_TRUE(Logged("RegisteredFile.RegUnreg, Running:" + kRegSvr32 + "\"C:\\Srv\\libqdsql10.so\""));
+  EXPECT_TRUE(setup::RecordedProblems().empty());
 }
 
 }  // namespace
