@@ -211,6 +211,17 @@ Variant Interpreter::letValue(const Expr& e, Frame& f) {
   return v;
 }
 
+namespace {
+
+// The value of a declared module variable, or null when the name is something else.
+Variant* declaredVariable(const Expr& name) {
+  if (name.ref.kind != RefKind::Global) return nullptr;
+  Global& g = *name.ref.global;
+  return g.declared && !g.proc && !g.cls ? &g.value : nullptr;
+}
+
+}  // namespace
+
 // The most common statement: a variable or an array element takes a value. The common
 // shapes skip the general assignment's dispatch but keep its order of evaluation
 // (value, then variable, then subscripts).
@@ -218,6 +229,16 @@ void Interpreter::execAssign(const Stmt& s, Frame& f) {
   const Expr& t = *s.target;
   if (!s.appendParts.empty() && appendInPlace(s, f)) return;
   if (t.kind == ExprKind::Name) {
+    // A number computed in registers goes straight to the variable.
+    if (s.value->numeric) {
+      FastNum n = evalNumber(*s.value, f);
+      if (n.ok()) {
+        Variant* var = t.ref.kind == RefKind::Local ? f.slots[t.ref.index] : declaredVariable(t);
+        if (var) *var = toVariant(n);
+        else assign(t, toVariant(n), f, false);
+        return;
+      }
+    }
     if (t.ref.kind == RefKind::Local) {
       *f.slots[t.ref.index] = letValue(*s.value, f);
       return;
