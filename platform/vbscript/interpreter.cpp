@@ -211,6 +211,17 @@ Variant Interpreter::letValue(const Expr& e, Frame& f) {
   return v;
 }
 
+namespace {
+
+// The value of a declared module variable, or null when the name is something else.
+Variant* declaredVariable(const Expr& name) {
+  if (name.ref.kind != RefKind::Global) return nullptr;
+  Global& g = *name.ref.global;
+  return g.declared && !g.proc && !g.cls ? &g.value : nullptr;
+}
+
+}  // namespace
+
 // The most common statement: a variable or an array element takes a value. The common
 // shapes skip the general assignment's dispatch but keep its order of evaluation
 // (value, then variable, then subscripts).
@@ -218,6 +229,16 @@ void Interpreter::execAssign(const Stmt& s, Frame& f) {
   const Expr& t = *s.target;
   if (!s.appendParts.empty() && appendInPlace(s, f)) return;
   if (t.kind == ExprKind::Name) {
+    // A number computed in registers goes straight to the variable.
+    if (s.value->numeric) {
+      FastNum n = evalNumber(*s.value, f);
+      if (n.ok()) {
+        Variant* var = t.ref.kind == RefKind::Local ? f.slots[t.ref.index] : declaredVariable(t);
+        if (var) *var = toVariant(n);
+        else assign(t, toVariant(n), f, false);
+        return;
+      }
+    }
     if (t.ref.kind == RefKind::Local) {
       *f.slots[t.ref.index] = letValue(*s.value, f);
       return;
@@ -403,6 +424,28 @@ Flow Interpreter::execFor(const Stmt& s, Frame& f) {
   bool descending = step.ToDouble() < 0;
   Variant* var = writableVariable(*s.target, f);
   *var = counter;
+  if (isSmallInt(counter) && isSmallInt(limit) && isSmallInt(step)) {
+    // Whole-number bounds: the counter is kept in a register and stored after each step.
+    // When the body leaves the variable with another type, or the next value would not
+    // fit the counter's type, the general loop below takes over.
+    VarType type = counter.Type();
+    int64_t last = smallInt(limit), by = smallInt(step);
+    int64_t low = type == VarType::Integer ? INT16_MIN : INT32_MIN;
+    int64_t high = type == VarType::Integer ? INT16_MAX : INT32_MAX;
+    while (true) {
+      int64_t x = smallInt(*var);
+      if (descending ? x < last : x > last) return Flow::Normal;
+      onStep();
+      Flow flow = execBlock(s.blocks[0], f);
+      if (flow == Flow::ExitFor) return Flow::Normal;
+      if (flow != Flow::Normal) return flow;
+      if (var->Type() != type) break;
+      int64_t next = smallInt(*var) + by;
+      if (next < low || next > high) break;
+      *var = type == VarType::Integer ? Variant(static_cast<int16_t>(next)) : Variant(static_cast<int32_t>(next));
+    }
+    *var = OpAdd(*var, step);
+  }
   while (true) {
     CompareResult c;
     if (isSmallInt(*var) && isSmallInt(limit)) {

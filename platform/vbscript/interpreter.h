@@ -139,6 +139,7 @@ class Interpreter {
   Variant evalBinary(const Expr& e, Frame& f);
   FastNum evalNumber(const Expr& e, Frame& f);
   FastNum numberOf(const Expr& e, Frame& f);
+  FastNum leafNumber(const Expr& e, Frame& f);
   FastNum elementNumber(const Expr& e, Frame& f);
   Variant* variableValue(const Expr& e, Frame& f);
   bool evalCondition(const Expr& e, Frame& f);

@@ -35,7 +35,11 @@ Variant* Interpreter::pushFrame(size_t n, Variant**& slots) {
 void Interpreter::popFrame(size_t base, size_t n) {
   // Each slot is emptied (an Empty variant holds nothing, so it needs no destructor);
   // releasing an object can run a Class_Terminate, which pushes its frames above ours.
-  for (size_t i = base; i < base + n; ++i) values_[i].Clear();
+  // A number leaves nothing to release and is overwritten when the slot is pushed again.
+  for (size_t i = base; i < base + n; ++i) {
+    Variant& v = values_[i];
+    if (v.IsString() || v.IsObject() || v.IsArray()) v.Clear();
+  }
   top_ = base;
 }
 

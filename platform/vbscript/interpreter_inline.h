@@ -11,7 +11,7 @@
 
 namespace qd::vbs {
 
-static inline FastNum fastWhole(int64_t r, bool bothInteger) {
+[[gnu::always_inline]] static inline FastNum fastWhole(int64_t r, bool bothInteger) {
   FastNum n;
   if (bothInteger && r >= INT16_MIN && r <= INT16_MAX) {
     n.type = VarType::Integer;
@@ -26,7 +26,7 @@ static inline FastNum fastWhole(int64_t r, bool bothInteger) {
   return n;
 }
 
-static inline FastNum fastDoubleResult(double r) {
+[[gnu::always_inline]] static inline FastNum fastDoubleResult(double r) {
   FastNum n;
   if (std::isfinite(r)) {
     n.type = VarType::Double;
@@ -35,7 +35,7 @@ static inline FastNum fastDoubleResult(double r) {
   return n;
 }
 
-static inline FastNum fastBool(bool b) {
+[[gnu::always_inline]] static inline FastNum fastBool(bool b) {
   FastNum n;
   n.type = VarType::Boolean;
   n.i = b;
@@ -44,7 +44,7 @@ static inline FastNum fastBool(bool b) {
 
 // A comparison of two numbers of one kind; not applicable for other operators.
 template <class T>
-static inline FastNum compareNumbers(Op op, T x, T y) {
+[[gnu::always_inline]] static inline FastNum compareNumbers(Op op, T x, T y) {
   switch (op) {
     case Op::Eq: return fastBool(x == y);
     case Op::Ne: return fastBool(x != y);
@@ -60,8 +60,10 @@ static inline FastNum compareNumbers(Op op, T x, T y) {
 // types; not applicable (Empty) for other operands and for what can fail (division by
 // zero, overflow of \), which the general operators then raise.
 [[gnu::always_inline]] static inline FastNum numberOperation(Op op, FastNum a, FastNum b) {
-  if (!a.ok() || !b.ok() || a.type == VarType::Boolean || b.type == VarType::Boolean) return {};
-  if (a.type != VarType::Double && b.type != VarType::Double) {
+  // Integer and Long (2 and 3) in one unsigned comparison each: the common case first.
+  static_assert(int(VarType::Integer) == 2 && int(VarType::Long) == 3);
+  bool wholeA = unsigned(a.type) - 2u < 2u, wholeB = unsigned(b.type) - 2u < 2u;
+  if (wholeA && wholeB) {
     int32_t x = a.i, y = b.i;
     bool bothInteger = a.type == VarType::Integer && b.type == VarType::Integer;
     switch (op) {
@@ -74,6 +76,7 @@ static inline FastNum compareNumbers(Op op, T x, T y) {
       default: return compareNumbers(op, x, y);
     }
   }
+  if (!a.ok() || !b.ok() || a.type == VarType::Boolean || b.type == VarType::Boolean) return {};
   double x = a.type == VarType::Double ? a.d : a.i;
   double y = b.type == VarType::Double ? b.d : b.i;
   switch (op) {
@@ -85,7 +88,7 @@ static inline FastNum compareNumbers(Op op, T x, T y) {
   }
 }
 
-static inline FastNum fastFrom(const Variant& v) {
+[[gnu::always_inline]] static inline FastNum fastFrom(const Variant& v) {
   FastNum n;
   switch (v.Type()) {
     case VarType::Integer:

@@ -9,7 +9,7 @@ namespace qd::vbs {
 // else (another type, a division by zero, an overflow) answers "not applicable" and the
 // caller runs the general path, which is safe because these trees call nothing.
 // A number operand: literals and variables are read inline, operator nodes recursively.
-inline FastNum Interpreter::numberOf(const Expr& e, Frame& f) {
+FastNum Interpreter::numberOf(const Expr& e, Frame& f) {
   switch (e.kind) {
     case ExprKind::Literal: return fastFrom(e.value);
     case ExprKind::Name:
@@ -38,18 +38,32 @@ FastNum Interpreter::elementNumber(const Expr& e, Frame& f) {
   return element ? fastFrom(*element) : FastNum{};
 }
 
+// A literal or a local or module variable, read without a call: the operands of most
+// arithmetic in loops.
+[[gnu::always_inline]] inline FastNum Interpreter::leafNumber(const Expr& e, Frame& f) {
+  if (e.kind == ExprKind::Literal) return fastFrom(e.value);
+  if (e.kind == ExprKind::Name) {
+    if (e.ref.kind == RefKind::Local) return fastFrom(*f.slots[e.ref.index]);
+    if (e.ref.kind == RefKind::Global) {
+      const Global& g = *e.ref.global;
+      if (!g.proc && (g.declared || !module_.optionExplicit)) return fastFrom(g.value);
+    }
+  }
+  return numberOf(e, f);
+}
+
 FastNum Interpreter::evalNumber(const Expr& e, Frame& f) {
   if (e.kind == ExprKind::Unary) {
-    FastNum x = numberOf(*e.a, f);
+    FastNum x = leafNumber(*e.a, f);
     if (x.type == VarType::Integer || x.type == VarType::Long)
       return fastWhole(-int64_t(x.i), x.type == VarType::Integer);
     if (x.type == VarType::Double) return fastDoubleResult(-x.d);
     return {};
   }
   if (e.kind != ExprKind::Binary) return {};
-  FastNum a = numberOf(*e.a, f);
+  FastNum a = leafNumber(*e.a, f);
   if (!a.ok()) return {};
-  return numberOperation(e.op, a, numberOf(*e.b, f));
+  return numberOperation(e.op, a, leafNumber(*e.b, f));
 }
 
 }  // namespace qd::vbs

@@ -77,6 +77,46 @@ TEST(AppendInPlace, ObjectOperandSeesTheEarlierLeftValue) {
   EXPECT_EQ(testing::run(code), "abc!\nabc! changed\n");
 }
 
+// For loops with whole-number bounds count in a register; the variable must still show
+// every value, take the widened type at the end of its range, and follow the body's
+// assignments to it.
+struct LoopCase {
+  const char* loop;  // prints through s, after which the case prints s, TypeName(i), i
+  const char* printed;
+};
+
+class WholeNumberFor : public ::testing::TestWithParam<LoopCase> {};
+
+TEST_P(WholeNumberFor, CountsLikeTheGeneralLoop) {
+  const LoopCase& c = GetParam();
+  std::string code = std::string("s = \"\"\n") + c.loop + "\nOut.Print s, TypeName(i), i\n";
+  EXPECT_EQ(testing::run(code), std::string(c.printed) + "\n") << c.loop;
+}
+
+const LoopCase kLoops[] = {
+    {"For i = 1 To 5: s = s & i: Next", "12345 Integer 6"},
+    {"For i = 10 To 1 Step -3: s = s & i: Next", "10741 Integer -2"},
+    {"For i = 3 To 1: s = s & i: Next", " Integer 3"},
+    {"For i = 32765 To 32767: s = s & i & \",\": Next", "32765,32766,32767, Long 32768"},
+    {"For i = 2147483646 To 2147483647: s = s & i & \",\": Next", "2147483646,2147483647, Double 2147483648"},
+    {"For i = 1 To 10\ns = s & i\nIf i = 3 Then i = 8.5\nNext", "1239.5 Double 10.5"},
+    {"For i = 1 To 10\ns = s & i\nIf i = 3 Then i = \"7\"\nNext", "1238910 Double 11"},
+    {"For i = 1 To 100\ns = s & i\nIf i = 4 Then Exit For\nNext", "1234 Integer 4"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Loops, WholeNumberFor, ::testing::ValuesIn(kLoops));
+
+// A number computed on the numeric path is stored through the general assignment when
+// the target is not a plain variable: a class property, an undeclared name under
+// Option Explicit.
+TEST(NumericAssignment, OtherTargetsTakeTheGeneralAssignment) {
+  EXPECT_EQ(
+      testing::run("Class C\nPublic got\nProperty Let P(v): got = \"P=\" & v & \" \" & TypeName(v): End Property\n"
+                   "Sub Run(): P = 2 * 3: End Sub\nEnd Class\nSet o = New C\no.Run\nOut.Print o.got\n"),
+      "P=6 Integer\n");
+  EXPECT_EQ(testing::run("Option Explicit\nOn Error Resume Next\ny = 1 + 2\nOut.Print Err.Number\n"), "500\n");
+}
+
 // The general operators of the automation layer, called from a script: the reference the
 // interpreter's short paths are checked against.
 class GeneralOperators : public Object {
