@@ -1,12 +1,16 @@
 #include "platform/os/paths.h"
 
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/text_compare.h"
@@ -58,27 +62,83 @@ std::vector<std::string> ResolveDots(const std::vector<std::string>& parts, std:
   return out;
 }
 
+// The entries of a folder by their case-folded name (the smallest name of each), as read at
+// one change time of the folder.
+struct FolderListing {
+  dev_t device = 0;
+  ino_t inode = 0;
+  struct timespec changed {};
+  std::unordered_set<std::string> names;
+  std::unordered_map<std::string, std::string> byFoldedName;
+};
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether a folder's entries have not changed for long enough that a listing read now cannot
+// miss a change made within the same tick of the file system's clock.
+bool SettledSince(const struct timespec& changed) {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec - changed.tv_sec >= 2;
+}
+
+// Listings of settled folders, so that resolving many paths through one folder reads it once.
+// A listing answers only while the folder (same device and inode) still has the change time it
+// was read at: adding, removing or renaming an entry, by this process or another, changes it.
+thread_local std::unordered_map<std::string, FolderListing> t_listings;
+constexpr std::size_t kMaxListings = 4096;
+
 // The entry of `folder` named `name` without regard to case; the given
 // spelling when it exists as is or nothing matches. Of several matches the
 // smallest name wins, so the choice does not depend on directory order.
 std::string FindEntryNoCase(const fs::path& folder, const std::string& name, bool& folderExists) {
-  std::error_code ec;
-  if (!folderExists || !fs::is_directory(folder, ec)) {
+  struct stat st {};
+  if (!folderExists || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     folderExists = false;
     return name;
   }
-  if (fs::exists(fs::symlink_status(folder / name, ec))) return name;
-  std::string folded = FoldCase(name);
-  std::string best;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string entry = it->path().filename().string();
-    if (FoldCase(entry) == folded && (best.empty() || entry < best)) best = entry;
+  const FolderListing* listing = nullptr;
+  if (auto it = t_listings.find(folder.native()); it != t_listings.end()) {
+    const FolderListing& known = it->second;
+    if (known.device == st.st_dev && known.inode == st.st_ino && SameTime(known.changed, st.st_ctim) &&
+        SettledSince(st.st_ctim))
+      listing = &known;
+    else t_listings.erase(it);
   }
-  if (best.empty()) {
+  if (!listing) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(folder / name, ec))) return name;
+    FolderListing read;
+    read.device = st.st_dev;
+    read.inode = st.st_ino;
+    read.changed = st.st_ctim;  // taken before the reading: a change during it shows as another time
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      std::string entry = it->path().filename().string();
+      std::string& best = read.byFoldedName[FoldCase(entry)];
+      if (best.empty() || entry < best) best = entry;
+      read.names.insert(std::move(entry));
+    }
+    if (ec) {
+      folderExists = false;  // an unreadable folder: no entry can be matched in it
+      return name;
+    }
+    if (!SettledSince(st.st_ctim)) {
+      auto found = read.byFoldedName.find(FoldCase(name));
+      if (found == read.byFoldedName.end()) folderExists = false;  // later components cannot exist either
+      return found == read.byFoldedName.end() ? name : found->second;
+    }
+    if (t_listings.size() >= kMaxListings) t_listings.clear();
+    listing = &(t_listings[folder.native()] = std::move(read));
+  }
+  if (listing->names.count(name)) return name;
+  auto found = listing->byFoldedName.find(FoldCase(name));
+  if (found == listing->byFoldedName.end()) {
     folderExists = false;  // later components cannot exist either
     return name;
   }
-  return best;
+  return found->second;
 }
 
 std::string JoinResolved(const fs::path& base, const std::vector<std::string>& parts, bool trailingSeparator) {
@@ -112,15 +172,29 @@ fs::path WithoutTrailingSeparator(fs::path path) {
   return path;
 }
 
+// The prefix as given and, when links lead to it, its canonical form. Worked out once for each
+// prefix: every mapping back to a Windows path and every root test asks for it.
+std::vector<fs::path> PrefixForms(const fs::path& prefix) {
+  static std::mutex mutex;
+  static fs::path cachedPrefix;
+  static std::vector<fs::path> cachedForms;
+  std::lock_guard lock(mutex);
+  if (cachedForms.empty() || cachedPrefix != prefix) {
+    cachedForms = {prefix};
+    std::error_code ec;
+    fs::path canonical = fs::weakly_canonical(prefix, ec);
+    if (!ec && canonical != prefix) cachedForms.push_back(canonical);
+    cachedPrefix = prefix;
+  }
+  return cachedForms;
+}
+
 // Whether a normalised absolute host path is "/" or a root folder of the prefix.
 bool IsRootForm(const fs::path& path) {
   if (path == path.root_path()) return true;
   std::error_code ec;
   fs::path prefix = WithoutTrailingSeparator(fs::absolute(MachinePrefix(), ec).lexically_normal());
-  std::vector<fs::path> prefixes = {prefix};
-  fs::path canonical = fs::weakly_canonical(prefix, ec);
-  if (!ec && canonical != prefix) prefixes.push_back(canonical);
-  for (const fs::path& p : prefixes) {
+  for (const fs::path& p : PrefixForms(prefix)) {
     fs::path relative = path.lexically_relative(p);
     if (relative.empty() || *relative.begin() == "..") continue;
     std::vector<std::string> parts;
@@ -214,12 +288,7 @@ std::optional<std::string> ToWindowsPath(std::string_view hostPath) {
   bool trailing = !host.has_filename() && host.has_relative_path();
   if (trailing) host = host.parent_path();
 
-  fs::path prefix = MachinePrefix();
-  std::vector<fs::path> prefixes = {prefix};
-  fs::path canonical = fs::weakly_canonical(prefix, ec);
-  if (!ec && canonical != prefix) prefixes.push_back(canonical);
-
-  for (const fs::path& p : prefixes) {
+  for (const fs::path& p : PrefixForms(MachinePrefix())) {
     fs::path relative = host.lexically_relative(p);
     if (relative.empty() || *relative.begin() == "..") continue;
     std::vector<std::string> parts;

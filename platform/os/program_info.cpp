@@ -3,10 +3,13 @@
 #include <dlfcn.h>
 
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 #include "platform/os/paths.h"
+#include "platform/os/prefix.h"
 
 namespace fs = std::filesystem;
 
@@ -23,14 +26,28 @@ fs::path ExecutableFile() {
   return ec ? fs::path() : exe;
 }
 
-fs::path ModuleFile(const void* address) {
+// The module's name as the loader reports it ("" for the executable): the key of the identities below.
+std::string ModuleName(const void* address) {
   Dl_info info{};
-  if (address && ::dladdr(address, &info) != 0 && info.dli_fname && *info.dli_fname) {
+  if (address && ::dladdr(address, &info) != 0 && info.dli_fname && *info.dli_fname) return info.dli_fname;
+  return {};
+}
+
+fs::path ModuleFile(const std::string& moduleName) {
+  if (!moduleName.empty()) {
     std::error_code ec;
-    fs::path module = fs::canonical(info.dli_fname, ec);
+    fs::path module = fs::canonical(moduleName, ec);
     if (!ec) return module;
   }
   return ExecutableFile();  // the main program's name may be reported as invoked
+}
+
+ProgramIdentity IdentityOf(const fs::path& file) {
+  std::string name = file.stem().string();
+  // A shared library "libQdSQL10.so" is the module "QdSQL10", as its Windows
+  // counterpart "QdSQL10.dll" is named.
+  if (file.extension() == ".so" && name.starts_with("lib") && name.size() > 3) name.erase(0, 3);
+  return {ToSystemPath(file.parent_path().string()), name};
 }
 
 }  // namespace
@@ -40,12 +57,20 @@ ProgramIdentity GetProgramIdentity(const void* codeAddress) {
     std::lock_guard lock(overrideMutex);
     if (identityOverride) return *identityOverride;
   }
-  fs::path file = codeAddress ? ModuleFile(codeAddress) : ExecutableFile();
-  std::string name = file.stem().string();
-  // A shared library "libQdSQL10.so" is the module "QdSQL10", as its Windows
-  // counterpart "QdSQL10.dll" is named.
-  if (file.extension() == ".so" && name.starts_with("lib") && name.size() > 3) name.erase(0, 3);
-  return {ToSystemPath(file.parent_path().string()), name};
+  // A loaded module stays where it was loaded from, so its identity is worked out once for each machine
+  // prefix (its Windows form depends on the prefix): every logger asks for it.
+  static std::mutex cacheMutex;
+  static std::map<std::pair<std::string, std::string>, ProgramIdentity> cache;
+  std::string moduleName = codeAddress ? ModuleName(codeAddress) : std::string();
+  std::pair<std::string, std::string> key{moduleName, MachinePrefix().string()};
+  {
+    std::lock_guard lock(cacheMutex);
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+  }
+  ProgramIdentity identity = IdentityOf(ModuleFile(moduleName));
+  std::lock_guard lock(cacheMutex);
+  cache.emplace(std::move(key), identity);
+  return identity;
 }
 
 void SetProgramIdentityOverride(std::optional<ProgramIdentity> identity) {

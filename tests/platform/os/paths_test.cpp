@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include "tests/support/temp_prefix.h"
 
 namespace qd::os {
@@ -50,6 +54,25 @@ TEST(Paths, ResolvesExistingComponentsWithoutRegardToCase) {
       {"C:\\program files\\halvorn\\New.txt", p + "/drive_c/Program Files/Halvorn/New.txt"},
   };
   for (const Case& c : cases) EXPECT_EQ(ToHostPath(c.windows), c.host) << c.windows;
+}
+
+// Folders that have not changed for a while are read once for many lookups; a change to one,
+// made afterwards, shows in the next lookup all the same.
+TEST(Paths, CaseLookupSeesChangesToSettledFolders) {
+  TempPrefix prefix;
+  prefix.write("drive_c/Settled/Data/f.txt", "x");
+  const std::string p = prefix.path().string();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  EXPECT_EQ(ToHostPath("C:\\settled\\data\\F.TXT"), p + "/drive_c/Settled/Data/f.txt");
+  EXPECT_EQ(ToHostPath("C:\\settled\\data\\G.TXT"), p + "/drive_c/Settled/Data/G.TXT");
+
+  std::filesystem::create_directory(p + "/drive_c/Settled/DATA");  // the smaller of two matching names wins
+  prefix.write("drive_c/Settled/Data/g.txt", "x");
+  std::filesystem::rename(p + "/drive_c/Settled/Data/f.txt", p + "/drive_c/Settled/Data/F2.txt");
+  EXPECT_EQ(ToHostPath("C:\\settled\\data\\x"), p + "/drive_c/Settled/DATA/x");
+  EXPECT_EQ(ToHostPath("C:\\settled\\Data\\G.TXT"), p + "/drive_c/Settled/Data/g.txt");
+  EXPECT_EQ(ToHostPath("C:\\Settled\\Data\\f2.txt"), p + "/drive_c/Settled/Data/F2.txt");
+  EXPECT_EQ(ToHostPath("C:\\Settled\\Data\\F.txt"), p + "/drive_c/Settled/Data/F.txt");
 }
 
 TEST(Paths, RelativePathsFollowTheCurrentDirectory) {
