@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/number_text.h"
+#include "base/text_edit.h"
 #include "common/common_res.h"
 #include "common/error_handling.h"
 #include "common/file_utils.h"
@@ -226,26 +227,16 @@ void CQdEventLogger::ShowLogFailure(const std::string& description) noexcept {
   basErrorHandling::ShowMessageBox(description);
 }
 
-namespace {
-void ReplaceAll(std::string& text, std::string_view marker, const std::string& value) {
-  size_t pos = 0;
-  while ((pos = text.find(marker, pos)) != std::string::npos) {
-    text.replace(pos, marker.size(), value);
-    pos += value.size();
-  }
-}
-}  // namespace
-
 std::string CQdEventLogger::FormatEventLine(const std::string& message, const std::string& lineTemplate,
                                             int32_t eventType) {
   double now = Now();
   std::string line = lineTemplate;
-  ReplaceAll(line, "%1", LongDateText(now));
-  ReplaceAll(line, "%2", LongTimeText(now));
-  ReplaceAll(line, "%3", message);
+  line = ReplaceAll(line, "%1", LongDateText(now));
+  line = ReplaceAll(line, "%2", LongTimeText(now));
+  line = ReplaceAll(line, "%3", message);
   const char* id = eventType == 1 ? "ERROR_TYPE_ID" : eventType == 2 ? "WARNING_TYPE_ID" : "INFO_TYPE_ID";
-  ReplaceAll(line, "%4", basCommonRes::LoadCommonResString(id));
-  ReplaceAll(line, "%5", std::to_string(static_cast<unsigned long>(pthread_self())));
+  line = ReplaceAll(line, "%4", basCommonRes::LoadCommonResString(id));
+  line = ReplaceAll(line, "%5", std::to_string(static_cast<unsigned long>(pthread_self())));
   return line;
 }
 

@@ -1,26 +1,13 @@
 #include "common/prop_string.h"
 
+#include "base/text_edit.h"
 #include "common/array_manager.h"
 #include "common/report.h"
 #include "common/string_manipulation.h"
 #include "platform/automation/safe_array.h"
 
 namespace qd {
-namespace {
-
-std::string ReplaceExact(const std::string& text, const std::string& find, const std::string& with) {
-  if (find.empty()) return text;
-  std::string out;
-  size_t pos = 0;
-  for (size_t hit; (hit = text.find(find, pos)) != std::string::npos; pos = hit + find.size()) {
-    out.append(text, pos, hit - pos);
-    out += with;
-  }
-  out.append(text, pos, std::string::npos);
-  return out;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string CQdPropString::Convert(const std::string& text, const Variant& extra, bool encode) {
   Report report("CQdPropString", encode ? "Encode" : "Decode");
@@ -32,7 +19,7 @@ std::string CQdPropString::Convert(const std::string& text, const Variant& extra
     for (const Variant& c : characters.AsArray()->Elements()) {
       std::string plain = QdStrMan_NullToEmpty(c);
       std::string escaped = QdStrMan_EncodeURIComponent(plain);
-      result = encode ? ReplaceExact(result, plain, escaped) : ReplaceExact(result, escaped, plain);
+      result = encode ? ReplaceAll(result, plain, escaped) : ReplaceAll(result, escaped, plain);
     }
     return result;
   });

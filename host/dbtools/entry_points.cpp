@@ -17,17 +17,4 @@ constexpr ComponentClass kClasses[] = {
 }  // namespace
 }  // namespace qd
 
-extern "C" {
-
-int32_t DllRegisterServer() {
-  return qd::RegisterComponentClasses(qd::kClasses, qd::kLibraryVersion,
-                                      reinterpret_cast<const void*>(&DllRegisterServer));
-}
-
-int32_t DllUnregisterServer() { return qd::UnregisterComponentClasses(qd::kClasses, qd::kLibraryVersion); }
-
-int32_t DllGetClassObject(const char* clsid, const qd::ComponentClass** classObject) {
-  return qd::GetComponentClassObject(qd::kClasses, clsid, classObject);
-}
-
-}  // extern "C"
+QD_COMPONENT_ENTRY_POINTS(qd::kClasses, qd::kLibraryVersion)

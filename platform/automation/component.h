@@ -66,3 +66,14 @@ int32_t GetComponentClassObject(std::span<const ComponentClass> classes, const c
                                 const ComponentClass** classObject);
 
 }  // namespace qd
+
+// Defines the three entry points of a component library over its class table (at file
+// scope, once per library).
+#define QD_COMPONENT_ENTRY_POINTS(classes, version)                                                           \
+  extern "C" int32_t DllRegisterServer() {                                                                    \
+    return qd::RegisterComponentClasses(classes, version, reinterpret_cast<const void*>(&DllRegisterServer)); \
+  }                                                                                                           \
+  extern "C" int32_t DllUnregisterServer() { return qd::UnregisterComponentClasses(classes, version); }       \
+  extern "C" int32_t DllGetClassObject(const char* clsid, const qd::ComponentClass** classObject) {           \
+    return qd::GetComponentClassObject(classes, clsid, classObject);                                          \
+  }

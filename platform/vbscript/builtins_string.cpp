@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/text_compare.h"
+#include "base/text_edit.h"
 #include "platform/automation/safe_array.h"
 #include "platform/automation/utf8.h"
 #include "platform/vbscript/builtin_args.h"
@@ -245,19 +246,7 @@ Variant changeCase(std::span<Variant> a, bool upper) {
   Variant v = val(a, 0);
   if (v.IsNull()) return Variant::Null();
   std::string s = v.ToString();
-  if (allAscii(s)) {
-    for (auto& c : s) {
-      if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-      if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    }
-    return Variant(std::move(s));
-  }
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(s);
-  if (upper) u.toUpper(icu::Locale::getUS());
-  else u.toLower(icu::Locale::getUS());
-  std::string out;
-  u.toUTF8String(out);
-  return Variant(std::move(out));
+  return Variant(upper ? UpperCase(s) : LowerCase(s));
 }
 
 Variant fnLCase(std::span<Variant> a, BuiltinContext&) { return changeCase(a, false); }

@@ -1,9 +1,7 @@
 #include "setup/core/file_list.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include "base/text.h"
+#include "base/text_edit.h"
 #include "common/report.h"
 #include "fs/file_system.h"
 #include "platform/scripting/file_objects.h"
@@ -29,19 +27,6 @@ const char* const kKnownCOMFiles[] = {
     "QdWVE.dll",          "QdXDataViewWC.dll",   "ChilkatAx-9.5.0-win32.dll",
 };
 
-std::string LowerCase(const std::string& text) {
-  std::string out;
-  icu::UnicodeString::fromUTF8(text).toLower(icu::Locale::getUS()).toUTF8String(out);
-  return out;
-}
-
-std::string ReplaceAll(std::string text, const std::string& what, const std::string& with) {
-  if (what.empty()) return text;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-    text.replace(at, what.size(), with);
-  return text;
-}
-
 // The file's name without its folder.
 std::string NameOf(const std::string& file) {
   size_t slash = file.find_last_of("\\/");
@@ -53,13 +38,17 @@ std::string NameOf(const std::string& file) {
 FileList::FileList() : fs_(std::make_unique<CQdFileSystem>()) {}
 FileList::~FileList() = default;
 
+std::string InstalledCounterpart(const std::string& strFile, const std::string& strSourceRoot,
+                                 const std::string& strTargetRoot) {
+  return ReplaceAll(LowerCase(strFile), LowerCase(strSourceRoot), strTargetRoot);
+}
+
 void FileList::RegUnreg(scripting::Folder& sourceFolder, const std::string& strSourceRoot,
                         const std::string& strTargetRoot, const std::string& strToolsFolder, bool fRegister) {
   Report r(kClass, "RegUnreg");
   int32_t step = 0;
   try {
     RegisteredFile registered;
-    const std::string sourceRoot = LowerCase(strSourceRoot);
     step = 1;
     Ref<Enumerator> files = sourceFolder.GetFiles()->NewEnum();
     for (Variant item; files->Next(item);) {
@@ -67,7 +56,7 @@ void FileList::RegUnreg(scripting::Folder& sourceFolder, const std::string& strS
       auto* file = dynamic_cast<scripting::File*>(item.AsObject());
       if (!file) continue;
       const std::string path = file->Path();
-      const std::string installed = ReplaceAll(LowerCase(path), sourceRoot, strTargetRoot);
+      const std::string installed = InstalledCounterpart(path, strSourceRoot, strTargetRoot);
       Report detail(kClass, "RegUnreg");
       detail.EventType(QdEventInformation).CallerLevel(QdLogDetail);
       detail.Log(std::string(kClass) + ".RegUnreg, Replacing path from:" + path + ", Source Path:" + strSourceRoot +

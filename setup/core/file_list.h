@@ -13,6 +13,11 @@ namespace scripting {
 class Folder;
 }
 
+// Where a payload file is installed: its full path in lower case, with every occurrence of
+// the lower-cased source root replaced by the target root (which keeps its case).
+std::string InstalledCounterpart(const std::string& strFile, const std::string& strSourceRoot,
+                                 const std::string& strTargetRoot);
+
 class FileList {
  public:
   static constexpr const char* kClassName = "FileList";

@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 #include "base/text_compare.h"
+#include "base/text_edit.h"
 #include "common/number_manipulation.h"
 #include "common/report.h"
 #include "fs/file_system.h"
@@ -18,10 +19,7 @@ constexpr const char* kClass = PxSetup::kClassName;
 constexpr const char* kCrLf = "\r\n";
 
 // "\n" written in a settings value stands for a line break.
-std::string WithLineBreaks(std::string text) {
-  for (size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 2)) text.replace(at, 2, kCrLf);
-  return text;
-}
+std::string WithLineBreaks(const std::string& text) { return ReplaceAll(text, "\\n", kCrLf); }
 
 }  // namespace
 

@@ -3,8 +3,6 @@
 // undo journal before it is made, and every file left uncopied or without its backup
 // is recorded for the run's closing summary.
 #include <sys/stat.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include <vector>
 
@@ -30,20 +28,6 @@ namespace {
 
 constexpr const char* kClass = PxSetup::kClassName;
 constexpr const char* kCrLf = "\r\n";
-
-std::string LowerCase(const std::string& text) {
-  std::string lower;
-  icu::UnicodeString::fromUTF8(text).toLower(icu::Locale::getUS()).toUTF8String(lower);
-  return lower;
-}
-
-// Every occurrence, matched exactly.
-std::string ReplaceExact(std::string text, const std::string& what, const std::string& with) {
-  if (what.empty()) return text;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-    text.replace(at, what.size(), with);
-  return text;
-}
 
 std::string Two(int32_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
@@ -281,10 +265,8 @@ void PxSetup::BackupFolderFiles(scripting::Folder& sourceFolder, const std::stri
                                 const std::string& strSourceRoot, CQdFileSystem& fso) {
   Report r(kClass, "BackupFolderFiles");
   try {
-    const std::string lowerSource = LowerCase(strSourceRoot);
     for (const fileaccess::FileEntry& file : fileaccess::ListFiles(sourceFolder.Path())) {
-      // The counterpart is named in lower case (apart from the target root).
-      std::string counterpart = ReplaceExact(LowerCase(file.path), lowerSource, strTargetRoot);
+      std::string counterpart = InstalledCounterpart(file.path, strSourceRoot, strTargetRoot);
       if (!fso.CheckFileExists(counterpart, true)) continue;
       if (scripting::File(counterpart).DateLastModified() == scripting::File(file.path).DateLastModified()) continue;
       BackUpInstalledFile(counterpart, fso);

@@ -1,8 +1,6 @@
 #include "setup/core/registered_file.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
+#include "base/text_edit.h"
 #include "common/cqd_string.h"
 #include "common/report.h"
 #include "fs/file_system.h"
@@ -16,19 +14,7 @@ namespace {
 constexpr const char* kClass = RegisteredFile::kClassName;
 constexpr const char* kCrLf = "\r\n";
 
-std::string LowerCase(const std::string& text) {
-  std::string out;
-  icu::UnicodeString::fromUTF8(text).toLower(icu::Locale::getUS()).toUTF8String(out);
-  return out;
-}
-
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-std::string ReplaceAll(std::string text, const std::string& what, const std::string& with) {
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-    text.replace(at, what.size(), with);
-  return text;
-}
 
 }  // namespace
 

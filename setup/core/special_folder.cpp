@@ -1,6 +1,7 @@
 #include "setup/core/special_folder.h"
 
 #include "base/text_compare.h"
+#include "base/text_edit.h"
 #include "common/registry_access.h"
 #include "common/report.h"
 #include "common/this_program.h"
@@ -17,12 +18,6 @@ constexpr const char* kClass = CQdSpecialFolder::kClassName;
 std::string MachineValue(const std::string& keyPath, const std::string& subKey, const std::string& name) {
   Variant value = basCQdRegistry::GetRegistryValue(os::RegistryRoot::LocalMachine, keyPath, subKey, name);
   return value.IsEmpty() ? std::string() : value.ToString();
-}
-
-std::string ReplaceAll(std::string text, const std::string& what, const std::string& with) {
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-    text.replace(at, what.size(), with);
-  return text;
 }
 
 }  // namespace
