@@ -52,6 +52,8 @@ int32_t RuntimeNumberOf(uint32_t code) {
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+}  // namespace
+
 double OleDateOf(const struct timespec& t) {
   struct tm local {};
   time_t seconds = t.tv_sec;
@@ -64,6 +66,8 @@ std::string JoinWindows(const std::string& folder, const std::string& name) {
   if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) return folder + name;
   return folder + "\\" + name;
 }
+
+namespace {
 
 std::vector<FileEntry> List(const std::string& folder, bool folders) {
   fs::path host = HostPathOf(folder);

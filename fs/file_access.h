@@ -5,6 +5,7 @@
 // 52 bad file name, 61 disk full), with the Windows naming rules checked first.
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -50,6 +51,11 @@ void CreateSingleFolder(const std::string& path);
 // GetAttr: the DOS attributes of a file or folder (53 when missing).
 uint32_t GetAttributes(const std::string& path);
 void SetAttributes(const std::string& path, uint32_t attributes);
+
+// The OLE date (local time, whole seconds) of a file time, as the listings give it.
+double OleDateOf(const struct timespec& t);
+// A folder's text and a name joined by one backslash (none added after a trailing separator).
+std::string JoinWindows(const std::string& folder, const std::string& name);
 
 struct FileEntry {
   std::string path;  // folder text + "\" + name

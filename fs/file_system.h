@@ -12,6 +12,7 @@
 #include "common/error_handling.h"
 #include "common/event_logger.h"
 #include "common/log_file_system.h"
+#include "fs/copy_plan.h"
 #include "fs/file_access.h"
 #include "platform/automation/ref.h"
 #include "platform/automation/variant.h"
@@ -73,10 +74,19 @@ class CQdFileSystem : public ILogFileSystem {
   void CopyFolderByFile(const std::string& strSourceFolder, const std::string& strDestinationFolder,
                         bool fClearReadOnly);
   bool CopyFileFSO(const std::string& strSource, const std::string& strDestination);
+  // A folder read once for CopyFolderByFile (fs/copy_plan.h), and the walks that use it:
+  // the same copies, checks, log lines and errors, with the host paths the plan resolved.
+  CopyPlanFolder PlanFolderCopy(const std::string& strSourceFolder, const std::string& strDestinationFolder);
+  void CopyFolderByFile(const CopyPlanFolder& plan, bool fClearReadOnly);
+  bool CopyFileFSO(const std::string& strSource, const std::string& strDestination, const std::string& sourceHost,
+                   const std::string& destinationHost);
   bool BackupFile(const std::string& strFileToBackup, std::string& strBackupFile) override;
   bool BackupFolder(const std::string& strFolderToBackup, std::string& strBackupFolder);
   std::string GetBackupPostfix();
   bool Rename(const std::string& strOldPathName, const std::string& strNewPathName, bool fSilent);
+  // Rename of a file whose host paths the caller knows (a plan's destination and its backup name).
+  bool Rename(const std::string& strOldPathName, const std::string& strNewPathName, bool fSilent,
+              const std::string& oldHost, const std::string& newHost);
   bool DeleteFile(const std::string& strPathName, bool fSilent) override;
   std::string DeleteFolder(std::string& strFolder, bool fSilent);
   bool DeleteFolders(const std::string& strFolders);
@@ -100,6 +110,10 @@ class CQdFileSystem : public ILogFileSystem {
 
  private:
   bool IsFolder(const std::string& strPath);
+  void FillCopyPlan(CopyPlanFolder& plan);
+  // The copy after the trace line; pathsCompared skips the checks for one file under two names.
+  bool CopyFileBody(const std::string& strSource, const std::string& strDestination, bool pathsCompared);
+  void LogRenamed(const std::string& strOldPathName, const std::string& strNewPathName);
   std::string DriveLetter(const std::string& strDrive);
   bool ShellFileOperation(uint32_t function, const std::string& from, const std::string& to, uint32_t flags);
   std::string FindFileInFolders(const std::string& folder, uint32_t mask);

@@ -1,8 +1,10 @@
 // CQdFileSystem: testing, creating, copying, backing up, renaming, deleting,
 // listing and comparing files and folders.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -161,7 +163,34 @@ bool CQdFileSystem::CopyFileFSO(const std::string& strSource, const std::string&
   Report trace(kClassName, "CopyFileFSO", logger_.get());
   trace.EventType(QdEventInformation).CallerLevel(QdLogDetail);
   trace.Log(std::string(kClassName) + ".CopyFileFSO, Source:" + strSource + " , Destination:" + strDestination);
+  return CopyFileBody(strSource, strDestination, false);
+}
 
+bool CQdFileSystem::CopyFileFSO(const std::string& strSource, const std::string& strDestination,
+                                const std::string& sourceHost, const std::string& destinationHost) {
+  Report trace(kClassName, "CopyFileFSO", logger_.get());
+  trace.EventType(QdEventInformation).CallerLevel(QdLogDetail);
+  trace.Log(std::string(kClassName) + ".CopyFileFSO, Source:" + strSource + " , Destination:" + strDestination);
+  // A plain file over a plain file or into an existing folder: the checks below are the
+  // general routine's, made on the known host paths. Anything else takes the general way.
+  struct stat source {
+  }, destination{}, folder{};
+  bool plain = !strSource.empty() && ::stat(sourceHost.c_str(), &source) == 0 && !S_ISDIR(source.st_mode);
+  if (plain && ::stat(destinationHost.c_str(), &destination) == 0) {
+    plain = !S_ISDIR(destination.st_mode);
+  } else if (plain) {
+    std::string parent = destinationHost.substr(0, destinationHost.find_last_of('/'));
+    plain = errno == ENOENT && ::stat(parent.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode);
+  }
+  if (!plain) return CopyFileBody(strSource, strDestination, false);
+  if (IsSamePath(strSource, strDestination)) return false;
+  if (destination.st_ino != 0 && destination.st_dev == source.st_dev && destination.st_ino == source.st_ino)
+    return false;  // another spelling of the same file
+  if (os::CopyFile(sourceHost, destinationHost, false, true) == 0) return true;
+  return CopyFileBody(strSource, strDestination, true);  // reports the failure as usual
+}
+
+bool CQdFileSystem::CopyFileBody(const std::string& strSource, const std::string& strDestination, bool pathsCompared) {
   Report r("basFileSystem", "CopyFileFSO", logger_.get());
   r.Form(Report::LineForm::Comma);
   r.Details("Source:" + strSource + " , Destination:" + strDestination);
@@ -174,9 +203,11 @@ bool CQdFileSystem::CopyFileFSO(const std::string& strSource, const std::string&
       return false;
     }
     r.At(3);
-    if (strSource.empty() || IsSamePath(strSource, strDestination)) return false;
-    // Another spelling of the same file (a link, dots): deleting the destination would lose the source.
-    if (fileaccess::IsSameExistingFile(strSource, strDestination)) return false;
+    if (!pathsCompared) {
+      if (strSource.empty() || IsSamePath(strSource, strDestination)) return false;
+      // Another spelling of the same file (a link, dots): deleting the destination would lose the source.
+      if (fileaccess::IsSameExistingFile(strSource, strDestination)) return false;
+    }
     r.At(4);
     // The existing destination is replaced only by a complete copy: the platform copy writes beside it and
     // renames over it, so a source that is missing or cannot be read leaves the destination as it was.
@@ -262,11 +293,32 @@ bool CQdFileSystem::Rename(const std::string& strOldPathName, const std::string&
       note.Log(std::string(kClassName) +
                " Had to use the old Rename procedure, which may not support encoded characters.");
     }
-    note.Log(std::string(kClassName) + ".Rename, Old: " + strOldPathName + " New: " + strNewPathName);
+    LogRenamed(strOldPathName, strNewPathName);
     return true;
   };
   if (fSilent) return GuardOr(r, false, body);
   return Guard(r, body);
+}
+
+bool CQdFileSystem::Rename(const std::string& strOldPathName, const std::string& strNewPathName, bool fSilent,
+                           const std::string& oldHost, const std::string& newHost) {
+  // A plain file, not read-only alone, renamed within its file system: what the general
+  // routine does for it. Anything else goes the general way, which reports it.
+  uint32_t attributes = 0;
+  struct stat st {};
+  if (!strOldPathName.empty() && !strNewPathName.empty() && os::GetDosAttributes(oldHost, attributes) == 0 &&
+      attributes != os::FILE_ATTRIBUTE_READONLY && ::stat(oldHost.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+      ::renameat2(AT_FDCWD, oldHost.c_str(), AT_FDCWD, newHost.c_str(), RENAME_NOREPLACE) == 0) {
+    LogRenamed(strOldPathName, strNewPathName);
+    return true;
+  }
+  return Rename(strOldPathName, strNewPathName, fSilent);
+}
+
+void CQdFileSystem::LogRenamed(const std::string& strOldPathName, const std::string& strNewPathName) {
+  Report note(kClassName, "Rename", logger_.get());
+  note.CallerLevel(QdLogDetail);
+  note.Log(std::string(kClassName) + ".Rename, Old: " + strOldPathName + " New: " + strNewPathName);
 }
 
 bool CQdFileSystem::DeleteFile(const std::string& strPathName, bool fSilent) {

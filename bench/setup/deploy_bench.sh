@@ -8,10 +8,9 @@
 # have another modification time (so the setup backs them up first). Each round starts
 # from two identical installations: `cp -a` copies the payload over one, the built setup
 # (silent mode, only a Server payload) over the other. The installation's log records the
-# normal messages (EventLogLevel 1), as a server in use does. The setup flushes its copy to
-# the disk once per payload folder, so it is timed against `cp -a` alone and against
-# `cp -a` followed by `sync`. Prints each round and the ratios of the best times. Not a
-# test: nothing here is run by ctest.
+# normal messages (EventLogLevel 1), as a server in use does. Neither side flushes to the
+# disk (each run starts after a `sync`). Prints each round and the ratio of the best
+# times. Not a test: nothing here is run by ctest.
 set -euo pipefail
 
 build=$(realpath "${1:-build}")
@@ -82,7 +81,6 @@ install_at() {
 
 now() { date +%s.%N; }
 best_cp=999999
-best_cp_sync=999999
 best_setup=999999
 for round in $(seq "$rounds"); do
   install_at "$work/cp-target"
@@ -90,9 +88,6 @@ for round in $(seq "$rounds"); do
   start=$(now)
   cp -a "$payload/." "$work/cp-target/"
   cp_time=$(echo "$(now) - $start" | bc)
-  # The setup flushes what it copied to the disk; cp -a followed by sync does the same work.
-  sync
-  cp_sync_time=$(echo "$(now) - $start" | bc)
 
   install_at "$prefix/drive_c/Server"
   rm -f "$work"/*.journal
@@ -103,15 +98,12 @@ for round in $(seq "$rounds"); do
   setup_time=$(echo "$(now) - $start" | bc)
   rm -f "$work/setup.log"
 
-  printf 'round %d: cp -a %.2f s, cp -a + sync %.2f s, setup %.2f s\n' "$round" "$cp_time" "$cp_sync_time" \
-    "$setup_time"
+  printf 'round %d: cp -a %.2f s, setup %.2f s\n' "$round" "$cp_time" "$setup_time"
   best_cp=$(echo "if ($cp_time < $best_cp) $cp_time else $best_cp" | bc)
-  best_cp_sync=$(echo "if ($cp_sync_time < $best_cp_sync) $cp_sync_time else $best_cp_sync" | bc)
   best_setup=$(echo "if ($setup_time < $best_setup) $setup_time else $best_setup" | bc)
 done
 
 backups=$(find "$prefix/drive_c/Server" -name '*.bak' | wc -l)
 printf 'backups made by the last setup run: %d\n' "$backups"
-printf 'best: cp -a %.2f s, cp -a + sync %.2f s, setup %.2f s\n' "$best_cp" "$best_cp_sync" "$best_setup"
-printf 'ratio to cp -a: %.2fx, to cp -a + sync: %.2fx (target at most 1.30x)\n' \
-  "$(echo "scale=4; $best_setup / $best_cp" | bc)" "$(echo "scale=4; $best_setup / $best_cp_sync" | bc)"
+printf 'best: cp -a %.2f s, setup %.2f s\n' "$best_cp" "$best_setup"
+printf 'ratio to cp -a: %.2fx (target at most 1.30x)\n' "$(echo "scale=4; $best_setup / $best_cp" | bc)"

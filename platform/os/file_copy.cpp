@@ -115,14 +115,6 @@ std::uint32_t CopyFile(const std::filesystem::path& from, const std::filesystem:
   return code;
 }
 
-std::uint32_t FlushFileSystem(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Win32ErrorFromErrno(errno, path);
-  std::uint32_t code = ::syncfs(fd) == 0 ? ERROR_SUCCESS : WriteError(errno);
-  ::close(fd);
-  return code;
-}
-
 std::uint32_t RemoveTree(const std::filesystem::path& path) {
   if (IsRootHostPath(path)) return ERROR_FILE_NOT_FOUND;  // a drive, a share or "/" stays, whoever asks
   struct stat st {};

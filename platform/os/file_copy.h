@@ -3,8 +3,8 @@
 // and last-write time carried over. The copy is written beside the destination
 // and renamed over it when complete: a failed copy leaves an existing
 // destination as it was, no temporary file behind, and never touches the source.
-// The copy is not flushed to the disk file by file: a program that copies many
-// files and must survive a power failure calls FlushFileSystem once after them.
+// The copy is not flushed to the disk: the rename protects against a copy cut
+// short (a failure, a killed process), not against a power failure.
 
 #include <cstdint>
 #include <filesystem>
@@ -17,9 +17,6 @@ namespace qd::os {
 // it is the source itself (the same file under another name).
 std::uint32_t CopyFile(const std::filesystem::path& from, const std::filesystem::path& to, bool failIfExists,
                        bool replaceReadOnly);
-
-// Writes everything the file system of the path holds in memory to its disk.
-std::uint32_t FlushFileSystem(const std::filesystem::path& path);
 
 // Removes a file or a folder with everything in it, read-only content
 // included. A Win32 error code; a missing path gives ERROR_FILE_NOT_FOUND or

@@ -14,6 +14,8 @@
 namespace qd {
 
 class CQdFileSystem;
+struct CopyPlanFile;
+struct CopyPlanFolder;
 class CQdSQLSvrSimple;
 class TalvoVersion;
 
@@ -104,8 +106,15 @@ class PxSetup {
                          const std::string& strToolsFolder, bool fBackup, bool fRegister);
   void BackupFolderFiles(scripting::Folder& sourceFolder, const std::string& strTargetRoot,
                          const std::string& strSourceRoot, CQdFileSystem& fso);
+  // The same walk over a folder read once (fs/copy_plan.h); keeps the plan's names current.
+  void BackupFolderFiles(CopyPlanFolder& plan, const std::string& strTargetRoot, const std::string& strSourceRoot,
+                         CQdFileSystem& fso);
+  void BackUpIfChanged(const std::string& strPayloadFile, const std::string& strTargetRoot,
+                       const std::string& strSourceRoot, CQdFileSystem& fso);
   // Renames an installed file to its dated backup name (copies it there when the rename fails).
-  void BackUpInstalledFile(const std::string& strFile, CQdFileSystem& fso);
+  // With a plan, `installed` is the file's entry in it and the plan's folder learns the change.
+  void BackUpInstalledFile(const std::string& strFile, CQdFileSystem& fso, CopyPlanFolder* folder = nullptr,
+                           const CopyPlanFile* installed = nullptr);
   std::string GetBackupPostfix();
   bool PrepareCustomizedFiles(const std::string& strServerFolder);
   std::string GetKLDConsolePath();

@@ -4,16 +4,18 @@
 // is recorded for the run's closing summary.
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <vector>
 
 #include "base/text.h"
 #include "base/text_compare.h"
 #include "common/registry_access.h"
 #include "common/report.h"
+#include "fs/copy_plan.h"
 #include "fs/file_access.h"
 #include "fs/file_system.h"
 #include "platform/automation/ole_date.h"
-#include "platform/os/file_copy.h"
 #include "platform/os/paths.h"
 #include "platform/scripting/file_objects.h"
 #include "platform/ui/message_box.h"
@@ -53,24 +55,39 @@ struct PlannedCopy {
 // Follows the walk of CopyFolderByFile (files of a folder, then its subfolders, the
 // counterpart named as it names it) and journals what the copy will create or
 // overwrite without a backup, before the copy starts.
+void PlanOneCopy(PlannedCopy copy, std::vector<PlannedCopy>& plan) {
+  struct stat from {
+  }, to{};
+  if (!Stat(copy.targetHost, to)) {
+    setup::JournalCreatedFile(copy.targetHost);
+  } else if (Stat(copy.sourceHost, from) && SameTime(from, to)) {
+    setup::JournalOverwritten(copy.targetHost);
+  }  // another time: its backup (or the failure to make one) is journalled already
+  plan.push_back(std::move(copy));
+}
+
 void PlanCopy(const std::string& source, const std::string& target, std::vector<PlannedCopy>& plan) {
   struct stat st {};
   std::string targetFolderHost = os::ToHostPath(target);
   if (!Stat(targetFolderHost, st)) setup::JournalCreatedFolder(targetFolderHost);
   for (const fileaccess::FileEntry& file : fileaccess::ListFiles(source)) {
-    PlannedCopy copy{ReplaceNoCase(file.path, source, target), os::ToHostPath(file.path), {}};
-    copy.targetHost = os::ToHostPath(copy.target);
-    struct stat from {
-    }, to{};
-    if (!Stat(copy.targetHost, to)) {
-      setup::JournalCreatedFile(copy.targetHost);
-    } else if (Stat(copy.sourceHost, from) && SameTime(from, to)) {
-      setup::JournalOverwritten(copy.targetHost);
-    }  // another time: its backup (or the failure to make one) is journalled already
-    plan.push_back(std::move(copy));
+    std::string copied = ReplaceNoCase(file.path, source, target);
+    PlanOneCopy({copied, os::ToHostPath(file.path), os::ToHostPath(copied)}, plan);
   }
   for (const fileaccess::FileEntry& folder : fileaccess::ListFolders(source))
     PlanCopy(folder.path, target + (target.empty() || target.back() == '\\' ? "" : "\\") + folder.name, plan);
+}
+
+// The same over a folder read once: the host paths come from the plan.
+void PlanCopy(const CopyPlanFolder& folder, std::vector<PlannedCopy>& plan) {
+  if (!folder.Resolved()) return PlanCopy(folder.source, folder.destination, plan);
+  struct stat st {};
+  if (!Stat(folder.destinationHost, st)) setup::JournalCreatedFolder(folder.destinationHost);
+  for (const CopyPlanFile& file : folder.files) {
+    if (file.Resolved()) PlanOneCopy({file.destination, file.sourceHost, file.destinationHost}, plan);
+    else PlanOneCopy({file.destination, os::ToHostPath(file.source), os::ToHostPath(file.destination)}, plan);
+  }
+  for (const CopyPlanFolder& subfolder : folder.folders) PlanCopy(subfolder, plan);
 }
 
 // A copy leaves the counterpart with the payload file's size and modification time;
@@ -234,23 +251,29 @@ void PxSetup::CopyFilesToFolder(const std::string& strSourceRoot, const std::str
     if (!fso.CheckFolderExists(strSourceRoot, true)) return;
     Ref<scripting::Folder> source = MakeRef<scripting::Folder>(strSourceRoot);
     FileList files;
+    // Both folders are read once, after the unregistration (whose tools may write files
+    // there), and each walk below takes its host paths from that reading.
+    CopyPlanFolder folders;
     if (fso.CheckFolderExists(strTargetRoot, true)) {
       step = 2;
       files.SetCOMFilesList(ini_.GetValue(kSection, "RegisterFiles"));
       files.SetNetFilesList(ini_.GetValue(kSection, "RegisterFilesNET"));
       if (fRegister) files.RegUnreg(*source, strSourceRoot, strTargetRoot, strToolsFolder, false);
-      if (fBackup) BackupFolderFiles(*source, strTargetRoot, strSourceRoot, fso);
+      folders = fso.PlanFolderCopy(strSourceRoot, strTargetRoot);
+      if (fBackup) {
+        BackupFolderFiles(folders, strTargetRoot, strSourceRoot, fso);
+        folders.RefreshDestinations();
+      }
     } else {
       step = 3;
       JournalMissingFolders(strTargetRoot);
       fso.CreateFolder(strTargetRoot);
+      folders = fso.PlanFolderCopy(strSourceRoot, strTargetRoot);
     }
     step = 4;
     std::vector<PlannedCopy> plan;
-    PlanCopy(strSourceRoot, strTargetRoot, plan);
-    fso.CopyFolderByFile(strSourceRoot, strTargetRoot, true);
-    // The files are flushed to the disk once for the folder rather than one by one.
-    os::FlushFileSystem(os::ToHostPath(strTargetRoot));
+    PlanCopy(folders, plan);
+    fso.CopyFolderByFile(folders, true);
     RecordFilesNotCopied(plan);
     step = 5;
     if (fRegister) files.RegUnreg(*source, strSourceRoot, strTargetRoot, strToolsFolder, true);
@@ -265,12 +288,8 @@ void PxSetup::BackupFolderFiles(scripting::Folder& sourceFolder, const std::stri
                                 const std::string& strSourceRoot, CQdFileSystem& fso) {
   Report r(kClass, "BackupFolderFiles");
   try {
-    for (const fileaccess::FileEntry& file : fileaccess::ListFiles(sourceFolder.Path())) {
-      std::string counterpart = InstalledCounterpart(file.path, strSourceRoot, strTargetRoot);
-      if (!fso.CheckFileExists(counterpart, true)) continue;
-      if (scripting::File(counterpart).DateLastModified() == scripting::File(file.path).DateLastModified()) continue;
-      BackUpInstalledFile(counterpart, fso);
-    }
+    for (const fileaccess::FileEntry& file : fileaccess::ListFiles(sourceFolder.Path()))
+      BackUpIfChanged(file.path, strTargetRoot, strSourceRoot, fso);
     for (const fileaccess::FileEntry& folder : fileaccess::ListFolders(sourceFolder.Path())) {
       Ref<scripting::Folder> subfolder = MakeRef<scripting::Folder>(folder.path);
       BackupFolderFiles(*subfolder, strTargetRoot, strSourceRoot, fso);
@@ -280,22 +299,81 @@ void PxSetup::BackupFolderFiles(scripting::Folder& sourceFolder, const std::stri
   }
 }
 
-void PxSetup::BackUpInstalledFile(const std::string& strFile, CQdFileSystem& fso) {
+void PxSetup::BackUpIfChanged(const std::string& strPayloadFile, const std::string& strTargetRoot,
+                              const std::string& strSourceRoot, CQdFileSystem& fso) {
+  std::string counterpart = InstalledCounterpart(strPayloadFile, strSourceRoot, strTargetRoot);
+  if (!fso.CheckFileExists(counterpart, true)) return;
+  if (scripting::File(counterpart).DateLastModified() == scripting::File(strPayloadFile).DateLastModified()) return;
+  BackUpInstalledFile(counterpart, fso);
+}
+
+void PxSetup::BackupFolderFiles(CopyPlanFolder& plan, const std::string& strTargetRoot,
+                                const std::string& strSourceRoot, CQdFileSystem& fso) {
+  if (!plan.Resolved()) {
+    Ref<scripting::Folder> folder = MakeRef<scripting::Folder>(plan.source);
+    return BackupFolderFiles(*folder, strTargetRoot, strSourceRoot, fso);
+  }
+  Report r(kClass, "BackupFolderFiles");
+  try {
+    for (const CopyPlanFile& file : plan.files) {
+      // The counterpart differs from the copy's destination only in case: within a resolved
+      // folder both name the one entry the plan knows, or no file at all.
+      std::string counterpart = InstalledCounterpart(file.source, strSourceRoot, strTargetRoot);
+      bool general =
+          !file.Resolved() || !counterpart.starts_with(strTargetRoot) || !EqualsNoCase(counterpart, file.destination);
+      struct stat installed {};
+      if (!general && ::stat(file.destinationHost.c_str(), &installed) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) continue;
+        general = true;
+      }
+      if (general) {
+        BackUpIfChanged(file.source, strTargetRoot, strSourceRoot, fso);
+        plan.destinationNames.Read(plan.destinationHost);  // whatever it changed
+        continue;
+      }
+      if (S_ISDIR(installed.st_mode) || fileaccess::OleDateOf(installed.st_mtim) == file.modified) continue;
+      BackUpInstalledFile(counterpart, fso, &plan, &file);
+    }
+    for (CopyPlanFolder& folder : plan.folders) BackupFolderFiles(folder, strTargetRoot, strSourceRoot, fso);
+  } catch (...) {
+    setup::ReportWithErrorBox(r, "BackupFolderFiles");
+  }
+}
+
+void PxSetup::BackUpInstalledFile(const std::string& strFile, CQdFileSystem& fso, CopyPlanFolder* folder,
+                                  const CopyPlanFile* installed) {
   const std::string postfix = GetBackupPostfix();
   std::string backup = strFile + postfix;
+  // With the folder's names at hand, a free backup name needs no look at the disk.
+  const std::string backupName = backup.substr(backup.find_last_of('\\') + 1);
+  const bool known = folder && installed && fileaccess::CheckWindowsName(backup) == 0 &&
+                     !folder->destinationNames.Contains(backupName);
   // A run within the same second as the last one finds its backup name taken: the
   // backup gets the next free number instead, so the earlier backup and this one both stay.
   const std::string dated = postfix.size() > 4 ? postfix.substr(0, postfix.size() - 4) : postfix;
-  for (int n = 2; fso.CheckFileExists(backup, true) || fso.CheckFolderExists(backup, true); ++n)
+  for (int n = 2; !known && (fso.CheckFileExists(backup, true) || fso.CheckFolderExists(backup, true)); ++n)
     backup = strFile + dated + "_" + std::to_string(n) + ".bak";
   if (backup != strFile + postfix) {
     Report note(kClass, "BackupFolderFiles");
     note.EventType(QdEventInformation);
     note.Log(std::string(kClass) + ".BackupFolderFiles, Backup name taken: " + strFile + postfix + ", using " + backup);
   }
-  const std::string originalHost = os::ToHostPath(strFile);
-  setup::JournalBackup(originalHost, os::ToHostPath(backup));
-  if (fso.Rename(strFile, backup, true)) return;
+  const std::string originalHost = known ? installed->destinationHost : os::ToHostPath(strFile);
+  const std::string backupHost = known ? folder->destinationHost + "/" + backupName : os::ToHostPath(backup);
+  setup::JournalBackup(originalHost, backupHost);
+  if (known && fso.Rename(strFile, backup, true, originalHost, backupHost)) {
+    folder->destinationNames.Remove(originalHost.substr(originalHost.find_last_of('/') + 1));
+    folder->destinationNames.Add(backupName);
+    return;
+  }
+  // Any other way the folder changes, it is read again.
+  struct ReadAgain {
+    CopyPlanFolder* folder;
+    ~ReadAgain() {
+      if (folder && folder->Resolved()) folder->destinationNames.Read(folder->destinationHost);
+    }
+  } readAgain{folder};
+  if (!known && fso.Rename(strFile, backup, true)) return;
   // The rename failed (logged by Rename); the copy is about to replace the file, so a
   // copy of it under the backup name keeps the old version all the same.
   std::string reason = "the rename failed";
