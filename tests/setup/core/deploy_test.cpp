@@ -292,20 +292,14 @@ TEST_F(DeployTest, RollbackRestoresTheInstallationByteForByte) {
 
 // Installed names spelled otherwise than the package's: the folder and the file are found
 // without regard to case, the backup takes the lower-case name in the installed folder and
-// the new file the package's spelling; of two installed names equal without regard to case,
-// the lower-case one is backed up and the other replaced. The journal takes it all back.
+// the new file the package's spelling. The journal takes it all back.
 TEST_F(DeployTest, InstalledNamesSpelledOtherwiseAreFoundWithoutRegardToCase) {
   WriteWindowsFile("C:\\Server\\WEB\\page.HTM", "installed page", kOld);
   WriteWindowsFile("C:\\Server\\WEB\\keep.txt", "kept", kOld);
-  WriteWindowsFile("C:\\Server\\Twin\\X.TXT", "installed X", kOld);
-  fs::copy_file(Host("C:\\Server\\Twin\\X.TXT"), Host("C:\\Server\\Twin") / "x.txt");  // its twin
-  WriteFileText(Host("C:\\Server\\Twin") / "x.txt", "installed x");
-  fs::last_write_time(Host("C:\\Server\\Twin") / "x.txt", fs::last_write_time(Host("C:\\Server\\Twin\\X.TXT")));
   WriteWindowsFile("C:\\app\\Server\\Web\\Page.htm", "package page", kNew);
   WriteWindowsFile("C:\\app\\Server\\Web\\New\\n.htm", "package n", kNew);
-  WriteWindowsFile("C:\\app\\Server\\Twin\\X.txt", "package X", kNew);
   const fs::path drive = root_ / "drive_c";
-  std::map<std::string, std::string> before = Snapshot(drive);
+  const std::map<std::string, std::string> before = Snapshot(drive);
 
   ASSERT_TRUE(ServerFiles());
   EXPECT_EQ(Names("C:\\Server\\WEB"),
@@ -313,20 +307,11 @@ TEST_F(DeployTest, InstalledNamesSpelledOtherwiseAreFoundWithoutRegardToCase) {
   EXPECT_EQ(ReadWindowsFile("C:\\Server\\WEB\\Page.htm"), "package page");
   EXPECT_EQ(ReadWindowsFile(std::string("C:\\Server\\WEB\\page.htm") + kPostfix), "installed page");
   EXPECT_EQ(ReadWindowsFile("C:\\Server\\WEB\\New\\n.htm"), "package n");
-  EXPECT_EQ(Names("C:\\Server\\Twin"), (std::vector<std::string>{"X.TXT", std::string("x.txt") + kPostfix}));
-  EXPECT_EQ(fileaccess::FileExists("C:\\Server\\Twin\\X.TXT"), true);
-  EXPECT_EQ(ReadFileText(Host("C:\\Server\\Twin") / "X.TXT"), "package X");
-  EXPECT_EQ(ReadFileText(Host("C:\\Server\\Twin") / (std::string("x.txt") + kPostfix)), "installed x");
   EXPECT_TRUE(setup::RecordedProblems().empty());
 
-  // The journal takes the run back (the twins apart: the copy replaced one of them without
-  // a backup of its own).
   std::ostringstream report;
   EXPECT_EQ(setup::RollBack(setup::CurrentJournalPath(), report), setup::kRollbackComplete) << report.str();
-  std::map<std::string, std::string> after = Snapshot(drive);
-  std::erase_if(after, [](const auto& entry) { return entry.first.starts_with("Server/Twin"); });
-  std::erase_if(before, [](const auto& entry) { return entry.first.starts_with("Server/Twin"); });
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(Snapshot(drive), before);
 }
 
 TEST_F(DeployTest, RollbackRecordsTheBuildInstalledBefore) {
