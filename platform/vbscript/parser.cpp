@@ -12,7 +12,9 @@ namespace {
 
 class Parser {
  public:
-  explicit Parser(Lexer& lexer) : lexer_(lexer) { window_.push_back(pull()); }
+  explicit Parser(Lexer& lexer) : lexer_(lexer) { hold(pull()); }
+
+  size_t mostTokensHeld() const { return mostHeld_; }
 
   Unit program() {
     Unit unit;
@@ -49,14 +51,18 @@ class Parser {
   // drops the ones before when the next statement starts. p_ counts from the source start.
   const Token& cur() const { return window_[p_ - base_]; }
   const Token& peek(size_t n = 1) {
-    while (base_ + window_.size() <= p_ + n) window_.push_back(pull());
+    while (base_ + window_.size() <= p_ + n) hold(pull());
     return window_[p_ + n - base_];
   }
   const Token& previous() const { return window_[p_ > base_ ? p_ - 1 - base_ : 0]; }
   void next() {
     if (cur().kind == Tok::End) return;  // End repeats
     ++p_;
-    if (base_ + window_.size() == p_) window_.push_back(pull());
+    if (base_ + window_.size() == p_) hold(pull());
+  }
+  void hold(Token t) {
+    window_.push_back(std::move(t));
+    if (window_.size() > mostHeld_) mostHeld_ = window_.size();
   }
   void forget() {
     while (base_ < p_) {
@@ -940,6 +946,7 @@ class Parser {
   bool lexerFailed_ = false;
   std::deque<Token> window_;
   size_t base_ = 0;  // index of window_.front() in the source's tokens
+  size_t mostHeld_ = 0;
   size_t p_ = 0;
   Unit* unit_ = nullptr;
   ProcDecl* proc_ = nullptr;
@@ -954,11 +961,13 @@ class Parser {
 
 }  // namespace
 
-Unit parseProgram(std::string_view source) {
+Unit parseProgram(std::string_view source, ParseStats* stats) {
   Lexer lexer(source);
   Parser parser(lexer);
   try {
-    return parser.program();
+    Unit unit = parser.program();
+    if (stats) stats->mostTokensHeld = parser.mostTokensHeld();
+    return unit;
   } catch (...) {
     parser.lexRestAfterError();
     throw;
