@@ -70,7 +70,8 @@ enum class RefKind : uint8_t {
 struct Place {
   RefKind kind = RefKind::Unresolved;
   int index = 0;  // slot, module entry or class member
-  union {         // one or the other, by kind: a name node is one of the most numerous
+  // One or the other, by kind (name nodes are many: the pointers share their place).
+  union {
     const Builtin* builtin = nullptr;  // for RefKind::Builtin
     struct Global* global;             // for RefKind::Global and Class: the module entry (entries never move)
   };

@@ -48,13 +48,13 @@ TEST(Lexer, StatementEndsMergeAndTheStreamEndsOnce) {
       {"\n\n  \n", ";$"},
       {"x = 1", "n=i;$"},
       {"\n\nx = 1\n\n\ny = 2\n\n", "n=i;n=i;$"},
-      {": : x = 1 :", "n=i:$"},          // leading ends dropped, the last one from a colon
-      {"x = 1 :\n y", "n=i;n;$"},        // a colon then a line end: not a colon any more
-      {"x = 1 : : y", "n=i:n;$"},        // colons only: still a colon
+      {": : x = 1 :", "n=i:$"},    // leading ends dropped, the last one from a colon
+      {"x = 1 :\n y", "n=i;n;$"},  // a colon then a line end: not a colon any more
+      {"x = 1 : : y", "n=i:n;$"},  // colons only: still a colon
       {"rem note\nx = 1 ' note\n", "n=i;$"},
-      {"x = a.b .5", "n=n.n.i;$"},       // after a name '.' is a member access
+      {"x = a.b .5", "n=n.n.i;$"},  // after a name '.' is a member access
       {"x = .5 + (1).y", "n=f+(i).n;$"},
-      {"If x.If Then", "kn.nk;$"},       // after a dot a keyword is a name
+      {"If x.If Then", "kn.nk;$"},  // after a dot a keyword is a name
       {"x = 1 _\n  + 2", "n=i+i;$"},
       {"x = \"a\"\"b\" : y", "n=s:n;$"},
   };
