@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/automation/variant.h"
+#include "platform/vbscript/node_list.h"
 
 namespace qd::vbs {
 
@@ -68,9 +69,12 @@ enum class RefKind : uint8_t {
 
 struct Place {
   RefKind kind = RefKind::Unresolved;
-  int index = 0;                     // slot, module entry or class member
-  const Builtin* builtin = nullptr;  // for RefKind::Builtin
-  struct Global* global = nullptr;   // for RefKind::Global: the module entry (entries never move)
+  int index = 0;  // slot, module entry or class member
+  // One or the other, by kind (name nodes are many: the pointers share their place).
+  union {
+    const Builtin* builtin = nullptr;  // for RefKind::Builtin
+    struct Global* global;             // for RefKind::Global and Class: the module entry (entries never move)
+  };
 };
 
 struct Expr;
@@ -159,25 +163,26 @@ struct DimItem {
   Place ref;
 };
 
+// A script has one per line: the lists take a pointer each (NodeList), not a vector.
 struct Stmt {
   StmtKind kind;
-  int line = 0;
-  int col = 0;
   bool preserve = false;  // ReDim Preserve
   DoKind doKind = DoKind::Forever;
   ExitKind exitKind = ExitKind::Do;
-  ExprPtr target;              // Assign/Set target, Call expression, For variable, With object, Select subject
-  ExprPtr value;               // Assign value, For start, ForEach collection, Do condition
-  ExprPtr limit;               // For end
-  ExprPtr step;                // For step
-  std::vector<DimItem> items;  // Dim, ReDim, Erase, Const
-  std::vector<ExprPtr> conds;  // If conditions
-  std::vector<std::vector<ExprPtr>> cases;  // Select: values of each Case (empty: Case Else)
-  std::vector<Block> blocks;                // bodies: If branches (+ Else), Select cases, loop body
-  int withSlot = 0;                         // With: local slot holding the object
+  int line = 0;
+  int col = 0;
+  int withSlot = 0;         // With: local slot holding the object
+  ExprPtr target;           // Assign/Set target, Call expression, For variable, With object, Select subject
+  ExprPtr value;            // Assign value, For start, ForEach collection, Do condition
+  ExprPtr limit;            // For end
+  ExprPtr step;             // For step
+  NodeList<DimItem> items;  // Dim, ReDim, Erase, Const
+  NodeList<ExprPtr> conds;  // If conditions
+  NodeList<std::vector<ExprPtr>> cases;  // Select: values of each Case (empty: Case Else)
+  NodeList<Block> blocks;                // bodies: If branches (+ Else), Select cases, loop body
   // Assign of the form v = v & a & b ...: the parts after v, in order, when reading them
   // runs no code (literals, variables and operators on them). Filled by the compiler.
-  std::vector<const Expr*> appendParts;
+  NodeList<const Expr*> appendParts;
 
   Stmt(StmtKind k, int line, int col) : kind(k), line(line), col(col) {}
 };

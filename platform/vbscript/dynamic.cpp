@@ -93,10 +93,7 @@ void Interpreter::executeDynamic(std::string_view statements, bool global) {
   for (auto& cls : unit->classes) cls->unit = unit;
   // Code that defines procedures or classes stays with the module; other code goes
   // when it has run, so that a loop of Execute calls does not pile up code.
-  if (!unit->procs.empty() || !unit->classes.empty()) {
-    module_.units.push_back(unit);
-    module_.sources.emplace_back(statements);
-  }
+  if (!unit->procs.empty() || !unit->classes.empty()) module_.units.push_back(unit);
   const ProcDecl* proc = caller && !global ? caller->proc : nullptr;
   if (!proc) {
     asRuntimeError([&] { compileUnit(*unit, module_); });

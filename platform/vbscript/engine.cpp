@@ -106,7 +106,6 @@ void Engine::addCode(std::string_view code) {
     for (auto& cls : u.classes) cls->unit = unit;
     // Kept before compiling: the module refers to the unit's procedures from then on.
     module_->units.push_back(std::move(unit));
-    module_->sources.emplace_back(code);
     compileUnit(u, *module_);
     interpreter_->runUnit(u);
   } catch (...) {

@@ -118,7 +118,46 @@ struct Token {
 bool isSoftKeyword(Kw kw);
 Kw keywordOf(std::string_view name);
 
-// Throws SyntaxError (errors.h) for an invalid character or an unterminated string.
+// Hands out the tokens of a source one at a time, so that a parser holds only the few
+// it is looking at, however long the script. Blank lines and runs of statement ends
+// come out as one Newline; the last token is End, repeated on every later call.
+class Lexer {
+ public:
+  explicit Lexer(std::string_view source);
+
+  // Throws SyntaxError (errors.h) for an invalid character or an unterminated string.
+  Token next();
+
+ private:
+  Token emit(Token t);
+  Tok lastKind() const { return pendingNewline_ ? Tok::Newline : last_; }
+  int col() const { return static_cast<int>(charsSinceLineStart_) + 1; }
+  void step();
+  void newLine();
+  bool skipBlanks();
+  void advanceNewline(char c);
+  void skipToLineEnd();
+  bool atStatementStart() const;
+  bool afterOperand() const;
+  void lexName(Token& t);
+  void lexNumber(Token& t);
+  void lexRadix(Token& t);
+  void lexString(Token& t);
+  void lexDate(Token& t);
+  void lexOperator(Token& t);
+
+  std::string_view src_;
+  size_t pos_ = 0;
+  int line_ = 1;
+  size_t charsSinceLineStart_ = 0;
+  Tok last_ = Tok::End;          // kind of the last token handed out (End: none yet)
+  bool pendingNewline_ = false;  // a statement end waits for what follows (runs merge)
+  Token newline_;
+  bool queued_ = false;  // the token after pending newline_, handed out next
+  Token queuedToken_;
+};
+
+// All tokens of a source at once (tests and tools; the parser reads a Lexer).
 std::vector<Token> tokenize(std::string_view source);
 
 }  // namespace qd::vbs

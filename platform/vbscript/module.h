@@ -32,7 +32,6 @@ struct Module {
   std::unordered_map<std::string, int> index;  // lower-case name -> entry
   std::vector<int> hostObjects;                // entries added with their members visible
   std::vector<std::shared_ptr<Unit>> units;    // code kept alive for the compiled tree
-  std::vector<std::string> sources;            // source of each unit, for error texts
 
   // Entry of a name, or -1.
   int find(std::string_view name) const;

@@ -1,6 +1,6 @@
 #include "platform/vbscript/parser.h"
 
-#include <algorithm>
+#include <deque>
 #include <limits>
 
 #include "platform/automation/error.h"
@@ -12,7 +12,9 @@ namespace {
 
 class Parser {
  public:
-  explicit Parser(std::vector<Token> toks) : t_(std::move(toks)) {}
+  explicit Parser(Lexer& lexer) : lexer_(lexer) { hold(pull()); }
+
+  size_t mostTokensHeld() const { return mostHeld_; }
 
   Unit program() {
     Unit unit;
@@ -34,12 +36,47 @@ class Parser {
     return e;
   }
 
+  // Tokenizing the whole source once came before parsing: an invalid character or an
+  // unterminated string after a syntax error is still the error reported.
+  void lexRestAfterError() {
+    if (lexerFailed_) return;
+    while (pull().kind != Tok::End) {
+    }
+  }
+
  private:
   // --- tokens -------------------------------------------------------------
-  const Token& cur() const { return t_[p_]; }
-  const Token& peek(size_t n = 1) const { return t_[std::min(p_ + n, t_.size() - 1)]; }
+  // Tokens come from the lexer as the parser reaches them. The window keeps those of the
+  // statement being parsed (assignOrCall may go back to a parenthesis in it); forget()
+  // drops the ones before when the next statement starts. p_ counts from the source start.
+  const Token& cur() const { return window_[p_ - base_]; }
+  const Token& peek(size_t n = 1) {
+    while (base_ + window_.size() <= p_ + n) hold(pull());
+    return window_[p_ + n - base_];
+  }
+  const Token& previous() const { return window_[p_ > base_ ? p_ - 1 - base_ : 0]; }
   void next() {
-    if (p_ + 1 < t_.size()) ++p_;
+    if (cur().kind == Tok::End) return;  // End repeats
+    ++p_;
+    if (base_ + window_.size() == p_) hold(pull());
+  }
+  void hold(Token t) {
+    window_.push_back(std::move(t));
+    if (window_.size() > mostHeld_) mostHeld_ = window_.size();
+  }
+  void forget() {
+    while (base_ < p_) {
+      window_.pop_front();
+      ++base_;
+    }
+  }
+  Token pull() {
+    try {
+      return lexer_.next();
+    } catch (...) {
+      lexerFailed_ = true;
+      throw;
+    }
   }
   bool is(Tok k) const { return cur().kind == k; }
   bool isKw(Kw k) const { return cur().kind == Tok::Name && cur().kw == k; }
@@ -82,6 +119,7 @@ class Parser {
 
   // --- top level ------------------------------------------------------------
   void topLevelStatement() {
+    forget();
     if (isKw(Kw::Option)) {
       next();
       expectKw(Kw::Explicit, kExpectedIdentifier);
@@ -267,6 +305,7 @@ class Parser {
 
   void statement(Block& out) {
     Nest nest(*this);
+    forget();
     const Token& t = cur();
     if (t.kind == Tok::Name) {
       switch (t.kw) {
@@ -319,7 +358,7 @@ class Parser {
   }
 
   StmtPtr dimList(StmtKind kind) {
-    auto s = std::make_unique<Stmt>(kind, t_[p_ > 0 ? p_ - 1 : 0].line, t_[p_ > 0 ? p_ - 1 : 0].col);
+    auto s = std::make_unique<Stmt>(kind, previous().line, previous().col);
     do {
       DimItem item;
       item.line = cur().line;
@@ -903,7 +942,11 @@ class Parser {
     }
   }
 
-  std::vector<Token> t_;
+  Lexer& lexer_;
+  bool lexerFailed_ = false;
+  std::deque<Token> window_;
+  size_t base_ = 0;  // index of window_.front() in the source's tokens
+  size_t mostHeld_ = 0;
   size_t p_ = 0;
   Unit* unit_ = nullptr;
   ProcDecl* proc_ = nullptr;
@@ -918,8 +961,28 @@ class Parser {
 
 }  // namespace
 
-Unit parseProgram(std::string_view source) { return Parser(tokenize(source)).program(); }
+Unit parseProgram(std::string_view source, ParseStats* stats) {
+  Lexer lexer(source);
+  Parser parser(lexer);
+  try {
+    Unit unit = parser.program();
+    if (stats) stats->mostTokensHeld = parser.mostTokensHeld();
+    return unit;
+  } catch (...) {
+    parser.lexRestAfterError();
+    throw;
+  }
+}
 
-ExprPtr parseExpression(std::string_view source) { return Parser(tokenize(source)).expressionOnly(); }
+ExprPtr parseExpression(std::string_view source) {
+  Lexer lexer(source);
+  Parser parser(lexer);
+  try {
+    return parser.expressionOnly();
+  } catch (...) {
+    parser.lexRestAfterError();
+    throw;
+  }
+}
 
 }  // namespace qd::vbs

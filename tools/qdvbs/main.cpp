@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
   }
   std::stringstream buffer;
   buffer << in.rdbuf();
-  std::string source = buffer.str();
+  std::string source = std::move(buffer).str();  // moved out: a long script is held once here
 
   // Everything a script may create by name.
   qd::vbs::RegisterScriptControl();

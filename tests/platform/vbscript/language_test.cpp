@@ -194,6 +194,10 @@ const ErrorCase kErrors[] = {
     {"expected_equals", "Const a 5\n", 1011, 1, 9},
     {"invalid_character", "x = 1 ? 2\n", 1032, 1, 7},
     {"unterminated_string", "x = \"abc\n", 1033, 1, 5},
+    // The characters of the whole source are checked before its syntax.
+    {"invalid_character_after_a_syntax_error", "x = 1 +\ny = 2\nz = 3 ? 4\n", 1032, 3, 7},
+    {"unterminated_string_after_a_syntax_error", "If x Then\n  y = (1\n  z = \"abc\nEnd If\n", 1033, 3, 7},
+    {"syntax_error_after_many_statement_ends", "a = 1\n\n : : b = 2\n\nc = 3 +\n", 1023, 5, 8},
     {"name_redefined", "Dim a\nDim b, a\n", 1041, 2, 8},
     {"expected_end_if", "If x Then\n y = 1\n", 1014, 3, 1},
     {"loop_without_do", "Loop\n", 1038, 1, 1},
