@@ -24,7 +24,7 @@ FastNum Interpreter::numberOf(const Expr& e, Frame& f) {
         default: return {};
       }
     case ExprKind::Call: return elementNumber(e, f);
-    default: return evalNumber(e, f);
+    default: return generalNumber(e, f);
   }
 }
 
@@ -52,7 +52,7 @@ FastNum Interpreter::elementNumber(const Expr& e, Frame& f) {
   return numberOf(e, f);
 }
 
-FastNum Interpreter::evalNumber(const Expr& e, Frame& f) {
+FastNum Interpreter::generalNumber(const Expr& e, Frame& f) {
   if (e.kind == ExprKind::Unary) {
     FastNum x = leafNumber(*e.a, f);
     if (x.type == VarType::Integer || x.type == VarType::Long)
@@ -64,6 +64,80 @@ FastNum Interpreter::evalNumber(const Expr& e, Frame& f) {
   FastNum a = leafNumber(*e.a, f);
   if (!a.ok()) return {};
   return numberOperation(e.op, a, leafNumber(*e.b, f));
+}
+
+namespace {
+
+[[gnu::always_inline]] inline bool isWhole(Whole w) {
+  static_assert(int(VarType::Integer) == 2 && int(VarType::Long) == 3);
+  return unsigned(w.type) - 2u < 2u;
+}
+
+[[gnu::always_inline]] inline Whole wholeFrom(const Variant& v) {
+  if (v.Type() == VarType::Long) return {v.AsLong(), VarType::Long};
+  if (v.Type() == VarType::Integer) return {v.AsInteger(), VarType::Integer};
+  return {};
+}
+
+// Integer when both operands were and the result fits, else Long; a result beyond Long
+// (a Double for the general operators) is left to the general path.
+[[gnu::always_inline]] inline Whole wholeResult(int64_t r, bool bothInteger) {
+  if (bothInteger && r >= INT16_MIN && r <= INT16_MAX) return {static_cast<int32_t>(r), VarType::Integer};
+  if (r >= INT32_MIN && r <= INT32_MAX) return {static_cast<int32_t>(r), VarType::Long};
+  return {};
+}
+
+[[gnu::always_inline]] inline Whole wholeBool(bool b) { return {b ? 1 : 0, VarType::Boolean}; }
+
+}  // namespace
+
+// An operand of a whole-number node: literals and local and module variables inline,
+// operator nodes recursively, anything else through the general reader.
+[[gnu::always_inline]] inline Whole Interpreter::wholeOperand(const Expr& e, Frame& f) {
+  switch (e.kind) {
+    case ExprKind::Literal: return wholeFrom(e.value);
+    case ExprKind::Name:
+      if (e.ref.kind == RefKind::Local) return wholeFrom(*f.slots[e.ref.index]);
+      if (e.ref.kind == RefKind::Global) {
+        const Global& g = *e.ref.global;
+        if (!g.proc && (g.declared || !module_.optionExplicit)) return wholeFrom(g.value);
+        return {};
+      }
+      break;
+    case ExprKind::Unary:
+    case ExprKind::Binary: return evalWhole(e, f);
+    default: break;
+  }
+  FastNum n = numberOf(e, f);
+  if (n.type == VarType::Integer || n.type == VarType::Long) return {n.i, n.type};
+  return {};
+}
+
+// A node the compiler marked whole: the general operators' results for Integer and Long
+// operands (Integer op Integer stays Integer while it fits), Empty for anything else and
+// for what the general path must decide (division by zero, a result beyond Long).
+Whole Interpreter::evalWhole(const Expr& e, Frame& f) {
+  Whole a = wholeOperand(*e.a, f);
+  if (!isWhole(a)) return {};
+  if (e.kind == ExprKind::Unary) return wholeResult(-int64_t(a.v), a.type == VarType::Integer);
+  Whole b = wholeOperand(*e.b, f);
+  if (!isWhole(b)) return {};
+  int64_t x = a.v, y = b.v;
+  bool bothInteger = a.type == VarType::Integer && b.type == VarType::Integer;
+  switch (e.op) {
+    case Op::Add: return wholeResult(x + y, bothInteger);
+    case Op::Sub: return wholeResult(x - y, bothInteger);
+    case Op::Mul: return wholeResult(x * y, bothInteger);
+    case Op::Mod: return y == 0 ? Whole{} : wholeResult(x % y, bothInteger);
+    case Op::IntDiv: return y == 0 ? Whole{} : wholeResult(x / y, bothInteger);
+    case Op::Eq: return wholeBool(x == y);
+    case Op::Ne: return wholeBool(x != y);
+    case Op::Lt: return wholeBool(x < y);
+    case Op::Gt: return wholeBool(x > y);
+    case Op::Le: return wholeBool(x <= y);
+    case Op::Ge: return wholeBool(x >= y);
+    default: return {};
+  }
 }
 
 }  // namespace qd::vbs
