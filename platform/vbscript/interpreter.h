@@ -128,6 +128,7 @@ class Interpreter {
   Flow execBlock(const Block& block, Frame& f);
   Flow execStmt(const Stmt& s, Frame& f);
   void execAssign(const Stmt& s, Frame& f);
+  [[gnu::noinline]] void assignStatement(const Stmt& s, Frame& f);
   Flow execIf(const Stmt& s, Frame& f);
   Variant letValue(const Expr& e, Frame& f);
   Flow execFor(const Stmt& s, Frame& f);

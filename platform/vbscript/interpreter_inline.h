@@ -142,7 +142,7 @@ inline const Variant& Interpreter::operand(const Expr& e, Frame& f, Variant& tmp
       if (!g.proc && (g.declared || !module_.optionExplicit)) return g.value;
     }
   }
-  tmp = eval(e, f);
+  tmp = e.kind == ExprKind::Call ? evalCall(e, f, false) : eval(e, f);
   return tmp;
 }
 

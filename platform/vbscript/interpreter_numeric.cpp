@@ -82,9 +82,8 @@ namespace {
 // Integer when both operands were and the result fits, else Long; a result beyond Long
 // (a Double for the general operators) is left to the general path.
 [[gnu::always_inline]] inline Whole wholeResult(int64_t r, bool bothInteger) {
-  if (bothInteger && r >= INT16_MIN && r <= INT16_MAX) return {static_cast<int32_t>(r), VarType::Integer};
-  if (r >= INT32_MIN && r <= INT32_MAX) return {static_cast<int32_t>(r), VarType::Long};
-  return {};
+  if (r != static_cast<int32_t>(r)) return {};
+  return {static_cast<int32_t>(r), bothInteger && r == static_cast<int16_t>(r) ? VarType::Integer : VarType::Long};
 }
 
 [[gnu::always_inline]] inline Whole wholeBool(bool b) { return {b ? 1 : 0, VarType::Boolean}; }
