@@ -69,6 +69,13 @@ struct Whole {
   VarType type = VarType::Empty;
 };
 
+// A number on the path of Double arithmetic: its value as a Double, and whether it is a
+// whole number (Integer or Long) or a Double. Empty means the path does not apply.
+struct Real {
+  double v = 0;
+  VarType type = VarType::Empty;
+};
+
 class Interpreter {
  public:
   explicit Interpreter(Module& module);
@@ -150,6 +157,8 @@ class Interpreter {
   FastNum generalNumber(const Expr& e, Frame& f);
   Whole evalWhole(const Expr& e, Frame& f);
   Whole wholeOperand(const Expr& e, Frame& f);
+  Real evalReal(const Expr& e, Frame& f);
+  Real realOperand(const Expr& e, Frame& f);
   FastNum numberOf(const Expr& e, Frame& f);
   FastNum leafNumber(const Expr& e, Frame& f);
   FastNum elementNumber(const Expr& e, Frame& f);

@@ -129,6 +129,14 @@ static inline Variant toVariant(FastNum n) {
       return n;
     }
   }
+  Real r = evalReal(e, f);
+  if (r.type == VarType::Double) {
+    FastNum n;
+    n.type = VarType::Double;
+    n.d = r.v;
+    return n;
+  }
+  if (r.type == VarType::Boolean) return fastBool(r.v != 0);
   return generalNumber(e, f);
 }
 

@@ -139,4 +139,83 @@ Whole Interpreter::evalWhole(const Expr& e, Frame& f) {
   }
 }
 
+namespace {
+
+[[gnu::always_inline]] inline Real realFrom(const Variant& v) {
+  switch (v.Type()) {
+    case VarType::Double: return {v.AsDouble(), VarType::Double};
+    case VarType::Long: return {double(v.AsLong()), VarType::Long};
+    case VarType::Integer: return {double(v.AsInteger()), VarType::Integer};
+    default: return {};
+  }
+}
+
+[[gnu::always_inline]] inline Real realResult(double r) {
+  if (!std::isfinite(r)) return {};  // the general operators raise the overflow
+  return {r, VarType::Double};
+}
+
+[[gnu::always_inline]] inline Real realBool(bool b) { return {b ? 1.0 : 0.0, VarType::Boolean}; }
+
+}  // namespace
+
+// An operand on the Double path: literals and variables inline, whole-number subtrees
+// through the whole-number path, other operator nodes recursively.
+[[gnu::always_inline]] inline Real Interpreter::realOperand(const Expr& e, Frame& f) {
+  switch (e.kind) {
+    case ExprKind::Literal: return realFrom(e.value);
+    case ExprKind::Name:
+      if (e.ref.kind == RefKind::Local) return realFrom(*f.slots[e.ref.index]);
+      if (e.ref.kind == RefKind::Global) {
+        const Global& g = *e.ref.global;
+        if (!g.proc && (g.declared || !module_.optionExplicit)) return realFrom(g.value);
+        return {};
+      }
+      break;
+    case ExprKind::Unary:
+    case ExprKind::Binary:
+      if (e.whole) {
+        Whole w = evalWhole(e, f);
+        if (w.type == VarType::Integer || w.type == VarType::Long) return {double(w.v), w.type};
+        if (w.type == VarType::Boolean) return {};
+      }
+      {
+        // A comparison's Boolean is no operand of arithmetic here.
+        Real r = evalReal(e, f);
+        return r.type == VarType::Boolean ? Real{} : r;
+      }
+    default: break;
+  }
+  FastNum n = numberOf(e, f);
+  if (n.type == VarType::Double) return {n.d, VarType::Double};
+  if (n.type == VarType::Integer || n.type == VarType::Long) return {double(n.i), n.type};
+  return {};
+}
+
+// A node with a Double among its operands (or a `/`): the general operators' Double
+// results and comparisons. Two whole operands of another operator keep their whole-number
+// typing, which the general path decides; so do Mod and \, which round Doubles.
+Real Interpreter::evalReal(const Expr& e, Frame& f) {
+  Real a = realOperand(*e.a, f);
+  if (a.type == VarType::Empty) return {};
+  if (e.kind == ExprKind::Unary) return a.type == VarType::Double ? realResult(-a.v) : Real{};
+  Real b = realOperand(*e.b, f);
+  if (b.type == VarType::Empty) return {};
+  if (a.type != VarType::Double && b.type != VarType::Double && e.op != Op::Div) return {};
+  double x = a.v, y = b.v;
+  switch (e.op) {
+    case Op::Add: return realResult(x + y);
+    case Op::Sub: return realResult(x - y);
+    case Op::Mul: return realResult(x * y);
+    case Op::Div: return y == 0 ? Real{} : realResult(x / y);
+    case Op::Eq: return realBool(x == y);
+    case Op::Ne: return realBool(x != y);
+    case Op::Lt: return realBool(x < y);
+    case Op::Gt: return realBool(x > y);
+    case Op::Le: return realBool(x <= y);
+    case Op::Ge: return realBool(x >= y);
+    default: return {};
+  }
+}
+
 }  // namespace qd::vbs

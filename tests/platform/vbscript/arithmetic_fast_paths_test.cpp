@@ -44,18 +44,19 @@ const Case kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Arithmetic, FastPaths, ::testing::ValuesIn(kCases));
 
-// Operator trees over Integer and Long variables are tried as whole numbers first; an
-// operand of another subtype, a division by zero or a result beyond Long hands the tree
-// to the general path. Nested nodes must keep the types and errors of the general rules.
+// Operator trees over Integer and Long variables are tried as whole numbers first, trees
+// with a Double among their operands as Doubles; an operand of another subtype, a
+// division by zero, a result beyond Long or an overflow of Double hands the tree to the
+// general path. Nested nodes must keep the types and errors of the general rules.
 struct WholeCase {
   const char* setup;  // assigns a and b
   const char* expression;
   const char* printed;  // "value type", or "error N"
 };
 
-class WholeNumberTrees : public ::testing::TestWithParam<WholeCase> {};
+class OperatorTrees : public ::testing::TestWithParam<WholeCase> {};
 
-TEST_P(WholeNumberTrees, MatchTheGeneralRules) {
+TEST_P(OperatorTrees, MatchTheGeneralRules) {
   const WholeCase& c = GetParam();
   std::string code = std::string("On Error Resume Next\n") + c.setup + "\nx = Empty\nx = " + c.expression +
                      "\nIf Err.Number Then Out.Print \"error\", Err.Number Else Out.Print x, TypeName(x)\n";
@@ -87,7 +88,29 @@ const WholeCase kWholeCases[] = {
     {"a = Null: b = 1", "IsNull((a + 1) * b)", "True Boolean"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Nested, WholeNumberTrees, ::testing::ValuesIn(kWholeCases));
+INSTANTIATE_TEST_SUITE_P(Whole, OperatorTrees, ::testing::ValuesIn(kWholeCases));
+
+const WholeCase kDoubleCases[] = {
+    {"a = 2.5: b = CInt(2)", "(a + b) * b", "9 Double"},
+    {"a = 2.5: b = CLng(4)", "a / b - 1", "-0.375 Double"},
+    {"a = CInt(3): b = CInt(2)", "a / b + 1", "2.5 Double"},
+    {"a = 3: b = 2.5", "-(a * b)", "-7.5 Double"},
+    {"a = 1.5: b = 0", "(a + 1) / b", "error 11"},
+    {"a = 1E+308: b = 10", "a * b + 1", "error 6"},
+    {"a = CLng(2147483647): b = 0.5", "(a + a) * b", "2147483647 Double"},
+    {"a = 2.5: b = CInt(2)", "(a * b) Mod 3", "2 Long"},
+    {"a = 2.5: b = CInt(2)", "(a + 0.5) \\ b", "1 Long"},
+    {"a = 2.5: b = CInt(3)", "a * 2 < b", "False Boolean"},
+    {"a = 0.1: b = 0.2", "a + b = 0.3", "False Boolean"},
+    {"a = 7.5: b = 2.5", "(a > b) * 1.5", "-1.5 Double"},
+    {"a = 2.5: b = True", "a * 2 + b", "4 Double"},
+    {"a = 2.5: b = Empty", "a * 2 + b", "5 Double"},
+    {"a = CSng(1.5): b = 2.5", "a * b", "3.75 Double"},
+    {"a = 0.5: b = \"2\"", "a * 2 + b", "3 Double"},
+    {"a = 0.5: b = \"x\"", "a * 2 + b", "error 13"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Double, OperatorTrees, ::testing::ValuesIn(kDoubleCases));
 
 // Calls bind arguments straight into the callee's slots: operator expressions by value,
 // variables and array elements by reference; recursion keeps its depth limit.
