@@ -242,11 +242,15 @@ void Interpreter::execAssign(const Stmt& s, Frame& f) {
   }
   // Other targets (a property of Me, an undeclared name under Option Explicit) compute
   // the number again: the tree calls nothing, so the value is the same.
-  if (t.kind == ExprKind::Name && t.ref.kind == RefKind::Local && s.appendParts.empty()) {
-    // The value first, then the slot (Fib = Fib(n - 1) + Fib(n - 2)).
-    Variant v = letValue(*s.value, f);
-    *f.slots[t.ref.index] = std::move(v);
-    return;
+  if (t.kind == ExprKind::Name && s.appendParts.empty()) {
+    // A local or a declared module variable (Fib = Fib(n - 1) + Fib(n - 2),
+    // s = Mix(s, i, 7)): the value, then the store. Both places never move.
+    Variant* var = t.ref.kind == RefKind::Local ? f.slots[t.ref.index] : declaredVariable(t);
+    if (var) {
+      Variant v = letValue(*s.value, f);
+      *var = std::move(v);
+      return;
+    }
   }
   assignStatement(s, f);
 }
@@ -305,7 +309,10 @@ bool Interpreter::testCondition(const Expr& e, Frame& f, bool resumeInto) {
 
 Flow Interpreter::execIf(const Stmt& s, Frame& f) {
   for (size_t i = 0; i < s.conds.size(); ++i) {
-    if (testCondition(*s.conds[i], f, true)) return execBlock(s.blocks[i], f);
+    const Expr& c = *s.conds[i];
+    // If n < 2: a comparison of whole numbers is decided here; it cannot fail.
+    Whole w = c.whole ? evalWhole(c, f) : Whole{};
+    if (w.type != VarType::Empty ? w.v != 0 : testCondition(c, f, true)) return execBlock(s.blocks[i], f);
   }
   if (s.blocks.size() > s.conds.size()) return execBlock(s.blocks.back(), f);
   return Flow::Normal;

@@ -152,6 +152,7 @@ class Interpreter {
   Variant eval(const Expr& e, Frame& f);
   Variant evalName(const Expr& e, Frame& f);
   Variant evalCall(const Expr& e, Frame& f, bool statement);
+  [[gnu::noinline]] Variant evalCallGeneral(const Expr& e, Frame& f, bool statement);
   Variant evalBinary(const Expr& e, Frame& f);
   FastNum evalNumber(const Expr& e, Frame& f);
   FastNum generalNumber(const Expr& e, Frame& f);
