@@ -81,7 +81,7 @@ Variant Interpreter::evalBinary(const Expr& e, Frame& f) {
   // The left side is read in place only when the right side cannot change it.
   Variant ta, tb;
   const Variant& a = e.pureRight ? operand(*e.a, f, ta)
-                                  : (ta = e.a->kind == ExprKind::Call ? evalCall(*e.a, f, false) : eval(*e.a, f));
+                                 : (ta = e.a->kind == ExprKind::Call ? evalCall(*e.a, f, false) : eval(*e.a, f));
   const Variant& b = operand(*e.b, f, tb);
   // Numbers read from calls, Me members and the like: the same operators as the numeric path.
   FastNum n = numberOperation(e.op, fastFrom(a), fastFrom(b));

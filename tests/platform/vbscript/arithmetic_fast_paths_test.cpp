@@ -127,8 +127,7 @@ TEST_P(ArgumentBinding, FollowsTheLanguage) {
 }
 
 const CallCase kCallCases[] = {
-    {"Sub Bump(a, b, c): a = a + b: c = c * 2: End Sub\nx = 1: y = 5: Bump x, y + 1, y\nOut.Print x, y\n",
-     "7 10\n"},
+    {"Sub Bump(a, b, c): a = a + b: c = c * 2: End Sub\nx = 1: y = 5: Bump x, y + 1, y\nOut.Print x, y\n", "7 10\n"},
     {"Sub Bump(a, b, c): a = a + b: c = c * 2: End Sub\nDim arr(1): arr(1) = 4: Bump arr(1), 2 * 3, arr(0)\n"
      "Out.Print arr(1), arr(0), TypeName(arr(0))\n",
      "10 0 Integer\n"},
