@@ -200,11 +200,12 @@ class Interpreter {
   Variant* pushFrame(size_t n, Variant**& slots) {
     if (top_ + n > capacity_) raise(err::OutOfStackSpace);
     Variant* vals = &values_[top_];
-    slots = &refs_[top_];
-    for (size_t i = 0; i < n; ++i) {
-      new (&vals[i]) Variant();
-      slots[i] = &vals[i];
+    Variant** refs = &refs_[top_];
+    for (Variant *v = vals, *end = vals + n; v != end; ++v, ++refs) {
+      new (v) Variant();
+      *refs = v;
     }
+    slots = &refs_[top_];
     top_ += n;
     return vals;
   }
@@ -218,9 +219,8 @@ class Interpreter {
   // releasing an object can run a Class_Terminate, which pushes its frames above ours.
   // A number leaves nothing to release and is overwritten when the slot is pushed again.
   void popFrame(size_t base, size_t n) {
-    for (size_t i = base; i < base + n; ++i) {
-      Variant& v = values_[i];
-      if (v.Type() >= VarType::String && (v.IsString() || v.IsObject() || v.IsArray())) v.Clear();
+    for (Variant *v = values_ + base, *end = v + n; v != end; ++v) {
+      if (v->Type() >= VarType::String && (v->IsString() || v->IsObject() || v->IsArray())) v->Clear();
     }
     top_ = base;
   }
