@@ -90,6 +90,8 @@ struct Expr {
   bool pureRight = false;     // Binary: evaluating the right side cannot change a variable
   bool numeric = false;       // Binary/Unary: only arithmetic and comparisons over number
                               // literals and variables below (tried on the numeric path)
+  bool whole = false;         // numeric, without `/` or a Double literal below: tried as
+                              // whole numbers (Integer, Long) first
   std::string name;           // Name, Member, New
   Variant value;              // Literal
   ExprPtr a;                  // Unary operand, Binary left, Member object, Call target, Paren inner

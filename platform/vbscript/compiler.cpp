@@ -365,6 +365,20 @@ class Compiler {
     }
   }
 
+  // An operand that can hold a whole number: an Integer or Long literal, a variable, an
+  // array element or a whole-number operator node.
+  static bool wholeOperand(const Expr& e) {
+    switch (e.kind) {
+      case ExprKind::Literal: {
+        VarType t = e.value.Type();
+        return t == VarType::Integer || t == VarType::Long;
+      }
+      case ExprKind::Unary:
+      case ExprKind::Binary: return e.whole;
+      default: return numericOperand(e);
+    }
+  }
+
   static bool isVariable(const Expr& e) {
     return e.kind == ExprKind::Name &&
            (e.ref.kind == RefKind::Local || e.ref.kind == RefKind::Field ||
@@ -442,6 +456,7 @@ class Compiler {
         stripParens(e.a);
         expr(*e.a, sc);
         e.numeric = e.op == Op::Neg && numericOperand(*e.a);
+        e.whole = e.numeric && wholeOperand(*e.a);
         return;
       case ExprKind::Paren: expr(*e.a, sc); return;
       case ExprKind::Binary:
@@ -458,6 +473,7 @@ class Compiler {
           if (e.b->kind == ExprKind::Literal) e.compareFlags |= kRightIsLiteral;
         }
         e.numeric = numericOperator(e.op) && numericOperand(*e.a) && numericOperand(*e.b);
+        e.whole = e.numeric && e.op != Op::Div && wholeOperand(*e.a) && wholeOperand(*e.b);
         return;
       case ExprKind::New:
         e.ref.kind = RefKind::Class;

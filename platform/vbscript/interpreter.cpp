@@ -206,7 +206,8 @@ Variant Interpreter::letValue(const Expr& e, Frame& f) {
     const Variant* v = variableValue(e, f);
     if (v && !v->IsObject()) return *v;
   }
-  Variant v = eval(e, f);
+  // Fib(n - 1) + Fib(n - 2): the operator directly, without the general dispatch.
+  Variant v = e.kind == ExprKind::Binary ? evalBinary(e, f) : eval(e, f);
   if (v.IsObject()) v = v.ValueOf();
   return v;
 }
@@ -227,18 +228,38 @@ Variant* declaredVariable(const Expr& name) {
 // (value, then variable, then subscripts).
 void Interpreter::execAssign(const Stmt& s, Frame& f) {
   const Expr& t = *s.target;
-  if (!s.appendParts.empty() && appendInPlace(s, f)) return;
-  if (t.kind == ExprKind::Name) {
-    // A number computed in registers goes straight to the variable.
-    if (s.value->numeric) {
-      FastNum n = evalNumber(*s.value, f);
-      if (n.ok()) {
-        Variant* var = t.ref.kind == RefKind::Local ? f.slots[t.ref.index] : declaredVariable(t);
-        if (var) *var = toVariant(n);
-        else assign(t, toVariant(n), f, false);
+  // A number computed in registers goes straight to the variable. This function stays
+  // small so that loops of such statements pay little for entering it.
+  if (s.value->numeric && t.kind == ExprKind::Name) {
+    FastNum n = evalNumber(*s.value, f);
+    if (n.ok()) {
+      Variant* var = t.ref.kind == RefKind::Local ? f.slots[t.ref.index] : declaredVariable(t);
+      if (var) {
+        *var = toVariant(n);
         return;
       }
     }
+  }
+  // Other targets (a property of Me, an undeclared name under Option Explicit) compute
+  // the number again: the tree calls nothing, so the value is the same.
+  if (t.kind == ExprKind::Name && s.appendParts.empty()) {
+    // A local or a declared module variable (Fib = Fib(n - 1) + Fib(n - 2),
+    // s = Mix(s, i, 7)): the value, then the store. Both places never move.
+    Variant* var = t.ref.kind == RefKind::Local ? f.slots[t.ref.index] : declaredVariable(t);
+    if (var) {
+      Variant v = letValue(*s.value, f);
+      *var = std::move(v);
+      return;
+    }
+  }
+  assignStatement(s, f);
+}
+
+// The other assignments; the numeric path has been tried (or does not apply).
+void Interpreter::assignStatement(const Stmt& s, Frame& f) {
+  const Expr& t = *s.target;
+  if (!s.appendParts.empty() && appendInPlace(s, f)) return;
+  if (t.kind == ExprKind::Name) {
     if (t.ref.kind == RefKind::Local) {
       *f.slots[t.ref.index] = letValue(*s.value, f);
       return;
@@ -270,6 +291,11 @@ void Interpreter::execAssign(const Stmt& s, Frame& f) {
 // in it goes to Err and the script resumes with the statement that follows the test in
 // the source: the caller gets `resumeInto` (true: the block after the test runs).
 bool Interpreter::testCondition(const Expr& e, Frame& f, bool resumeInto) {
+  // A comparison of whole numbers (If n < 2) is decided here; it cannot fail.
+  if (e.whole) {
+    Whole w = evalWhole(e, f);
+    if (w.type != VarType::Empty) return w.v != 0;
+  }
   if (!f.resumeNext) return evalCondition(e, f);
   try {
     return evalCondition(e, f);
@@ -283,7 +309,10 @@ bool Interpreter::testCondition(const Expr& e, Frame& f, bool resumeInto) {
 
 Flow Interpreter::execIf(const Stmt& s, Frame& f) {
   for (size_t i = 0; i < s.conds.size(); ++i) {
-    if (testCondition(*s.conds[i], f, true)) return execBlock(s.blocks[i], f);
+    const Expr& c = *s.conds[i];
+    // If n < 2: a comparison of whole numbers is decided here; it cannot fail.
+    Whole w = c.whole ? evalWhole(c, f) : Whole{};
+    if (w.type != VarType::Empty ? w.v != 0 : testCondition(c, f, true)) return execBlock(s.blocks[i], f);
   }
   if (s.blocks.size() > s.conds.size()) return execBlock(s.blocks.back(), f);
   return Flow::Normal;

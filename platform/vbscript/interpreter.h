@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -59,6 +60,20 @@ struct FastNum {
     double d;
   };
   bool ok() const { return type != VarType::Empty; }
+};
+
+// A whole number (Integer or Long) or the Boolean of a comparison of two, in one
+// register: the numeric path's first try. Empty means it does not apply.
+struct Whole {
+  int32_t v = 0;
+  VarType type = VarType::Empty;
+};
+
+// A number on the path of Double arithmetic: its value as a Double, and whether it is a
+// whole number (Integer or Long) or a Double. Empty means the path does not apply.
+struct Real {
+  double v = 0;
+  VarType type = VarType::Empty;
 };
 
 class Interpreter {
@@ -120,6 +135,7 @@ class Interpreter {
   Flow execBlock(const Block& block, Frame& f);
   Flow execStmt(const Stmt& s, Frame& f);
   void execAssign(const Stmt& s, Frame& f);
+  [[gnu::noinline]] void assignStatement(const Stmt& s, Frame& f);
   Flow execIf(const Stmt& s, Frame& f);
   Variant letValue(const Expr& e, Frame& f);
   Flow execFor(const Stmt& s, Frame& f);
@@ -136,8 +152,14 @@ class Interpreter {
   Variant eval(const Expr& e, Frame& f);
   Variant evalName(const Expr& e, Frame& f);
   Variant evalCall(const Expr& e, Frame& f, bool statement);
+  [[gnu::noinline]] Variant evalCallGeneral(const Expr& e, Frame& f, bool statement);
   Variant evalBinary(const Expr& e, Frame& f);
   FastNum evalNumber(const Expr& e, Frame& f);
+  FastNum generalNumber(const Expr& e, Frame& f);
+  Whole evalWhole(const Expr& e, Frame& f);
+  Whole wholeOperand(const Expr& e, Frame& f);
+  Real evalReal(const Expr& e, Frame& f);
+  Real realOperand(const Expr& e, Frame& f);
   FastNum numberOf(const Expr& e, Frame& f);
   FastNum leafNumber(const Expr& e, Frame& f);
   FastNum elementNumber(const Expr& e, Frame& f);
@@ -152,6 +174,7 @@ class Interpreter {
   Variant invokeObject(Object* obj, DispId id, InvokeKind kind, const std::vector<ExprPtr>* args, Frame& f,
                        const Variant* extra = nullptr);
   Variant indexOrDefault(const Variant& v, const Expr& call, Frame& f, bool statement);
+  struct ElementRef;
   Variant callScript(const ProcDecl& proc, ScriptObject* me, const std::vector<ExprPtr>& args, Frame& f);
   Variant callClassMember(ScriptObject& obj, int member, InvokeKind kind, const std::vector<ExprPtr>* args, Frame& f,
                           const Variant* value);
@@ -172,15 +195,35 @@ class Interpreter {
   bool handleError(const Stmt& s, Frame& f);
   void recordPosition(const Stmt& s);
 
-  // Frame storage: fixed capacity so that references into it stay valid.
-  Variant* pushFrame(size_t n, Variant**& slots);
+  // Frame storage: fixed capacity so that references into it stay valid. Pushing and
+  // popping are on the path of every call, so they are inline.
+  Variant* pushFrame(size_t n, Variant**& slots) {
+    if (top_ + n > capacity_) raise(err::OutOfStackSpace);
+    Variant* vals = &values_[top_];
+    Variant** refs = &refs_[top_];
+    for (Variant *v = vals, *end = vals + n; v != end; ++v, ++refs) {
+      new (v) Variant();
+      *refs = v;
+    }
+    slots = &refs_[top_];
+    top_ += n;
+    return vals;
+  }
   static void bindImplicitNames(const ProcDecl& proc, Variant** slots) {
     for (const auto& name : proc.implicitNames) {
       const Global& g = *name.global;
       if (g.declared && !g.proc && !g.cls) slots[name.slot] = const_cast<Variant*>(&g.value);
     }
   }
-  void popFrame(size_t base, size_t n);
+  // Each slot is emptied (an Empty variant holds nothing, so it needs no destructor);
+  // releasing an object can run a Class_Terminate, which pushes its frames above ours.
+  // A number leaves nothing to release and is overwritten when the slot is pushed again.
+  void popFrame(size_t base, size_t n) {
+    for (Variant *v = values_ + base, *end = v + n; v != end; ++v) {
+      if (v->Type() >= VarType::String && (v->IsString() || v->IsObject() || v->IsArray())) v->Clear();
+    }
+    top_ = base;
+  }
   struct FrameGuard {
     Interpreter& in;
     size_t base;

@@ -18,34 +18,18 @@ bool isVariableRef(const Expr& e) {
 
 }  // namespace
 
-// --- frames ---------------------------------------------------------------------------
-
-Variant* Interpreter::pushFrame(size_t n, Variant**& slots) {
-  if (top_ + n > capacity_) raise(err::OutOfStackSpace);
-  Variant* vals = &values_[top_];
-  slots = &refs_[top_];
-  for (size_t i = 0; i < n; ++i) {
-    new (&vals[i]) Variant();
-    slots[i] = &vals[i];
-  }
-  top_ += n;
-  return vals;
-}
-
-void Interpreter::popFrame(size_t base, size_t n) {
-  // Each slot is emptied (an Empty variant holds nothing, so it needs no destructor);
-  // releasing an object can run a Class_Terminate, which pushes its frames above ours.
-  // A number leaves nothing to release and is overwritten when the slot is pushed again.
-  for (size_t i = base; i < base + n; ++i) {
-    Variant& v = values_[i];
-    if (v.IsString() || v.IsObject() || v.IsArray()) v.Clear();
-  }
-  top_ = base;
-}
-
 // --- calls ----------------------------------------------------------------------------
 
+// The call of a procedure of the module is the common case: it goes straight to the
+// call, without the frame of the general function.
 Variant Interpreter::evalCall(const Expr& e, Frame& f, bool statement) {
+  const Expr& t = *e.a;
+  if (t.kind == ExprKind::Name && t.ref.kind == RefKind::Global && t.ref.global->proc)
+    return callScript(*t.ref.global->proc, nullptr, e.args, f);
+  return evalCallGeneral(e, f, statement);
+}
+
+Variant Interpreter::evalCallGeneral(const Expr& e, Frame& f, bool statement) {
   const Expr& t = *e.a;
   if (t.kind == ExprKind::Name) {
     switch (t.ref.kind) {
@@ -187,9 +171,17 @@ Variant Interpreter::invokeObject(Object* obj, DispId id, InvokeKind kind, const
   return result;
 }
 
+// Array elements passed by reference are copied in and written back after the call.
+struct Interpreter::ElementRef {
+  size_t param;
+  Variant* array;
+  std::vector<int32_t> subs;
+};
+
 Variant Interpreter::callScript(const ProcDecl& proc, ScriptObject* me, const std::vector<ExprPtr>& args,
                                 Frame& caller) {
-  if (args.size() != proc.params.size()) raise(err::WrongArgumentCount, proc.name);
+  size_t count = args.size();
+  if (count != proc.params.size()) raise(err::WrongArgumentCount, proc.name);
   if (depth_ >= maxDepth_) raise(err::OutOfStackSpace);
   char here;
   if (stackBase_ && static_cast<size_t>(stackBase_ - &here) > stackBudget_) raise(err::OutOfStackSpace);
@@ -200,15 +192,17 @@ Variant Interpreter::callScript(const ProcDecl& proc, ScriptObject* me, const st
   pushFrame(n, slots);
   FrameGuard guard{*this, base, n};
   if (!proc.implicitNames.empty()) bindImplicitNames(proc, slots);
-  // Array elements passed by reference are copied in and written back after the call.
-  struct ElementRef {
-    size_t param;
-    Variant* array;
-    std::vector<int32_t> subs;
-  };
-  std::vector<ElementRef> elementRefs;
-  for (size_t i = 0; i < args.size(); ++i) {
+  // Made by the first array element passed by reference: most calls have none.
+  std::unique_ptr<std::vector<ElementRef>> elementRefs;
+  for (size_t i = 0; i < count; ++i) {
     const Expr& a = *args[i];
+    // An operator expression (never a reference) computed in registers goes straight
+    // into the parameter's slot.
+    if (a.numeric) {
+      FastNum v = evalNumber(a, caller);
+      *slots[i] = v.ok() ? toVariant(v) : eval(a, caller);
+      continue;
+    }
     if (!proc.params[i].byVal) {
       if (isVariableRef(a)) {
         if (Variant* v = lvalue(a, caller)) {
@@ -221,16 +215,10 @@ Variant Interpreter::callScript(const ProcDecl& proc, ScriptObject* me, const st
           ElementRef r{i, arr, {}};
           subscripts(a.args, caller, r.subs);
           *slots[i] = arr->AsArray()->At(std::span<const int32_t>(r.subs));
-          elementRefs.push_back(std::move(r));
+          if (!elementRefs) elementRefs = std::make_unique<std::vector<ElementRef>>();
+          elementRefs->push_back(std::move(r));
           continue;
         }
-      }
-    }
-    if (a.numeric) {
-      FastNum n = evalNumber(a, caller);
-      if (n.ok()) {
-        *slots[i] = toVariant(n);
-        continue;
       }
     }
     *slots[i] = eval(a, caller);
@@ -249,8 +237,10 @@ Variant Interpreter::callScript(const ProcDecl& proc, ScriptObject* me, const st
   execBlock(proc.body, f);
   // A procedure that handled its own errors leaves Err clear when it returns.
   if (f.resumeNext) ClearCurrentError();
-  for (auto& r : elementRefs) {
-    if (r.array->IsArray()) r.array->MutableArray().At(std::span<const int32_t>(r.subs)) = *slots[r.param];
+  if (elementRefs) {
+    for (auto& r : *elementRefs) {
+      if (r.array->IsArray()) r.array->MutableArray().At(std::span<const int32_t>(r.subs)) = *slots[r.param];
+    }
   }
   return std::move(*slots[proc.resultSlot]);
 }

@@ -78,9 +78,18 @@ Variant Interpreter::evalBinary(const Expr& e, Frame& f) {
     FastNum n = evalNumber(e, f);
     if (n.ok()) return toVariant(n);
   }
+  if (e.a->kind == ExprKind::Call && e.b->kind == ExprKind::Call) {
+    // Fib(n - 1) + Fib(n - 2): each result is held as it comes back.
+    Variant ta = evalCall(*e.a, f, false);
+    Variant tb = evalCall(*e.b, f, false);
+    FastNum n = numberOperation(e.op, fastFrom(ta), fastFrom(tb));
+    if (n.ok()) return toVariant(n);
+    return applyOperator(e, ta, tb);
+  }
   // The left side is read in place only when the right side cannot change it.
   Variant ta, tb;
-  const Variant& a = e.pureRight ? operand(*e.a, f, ta) : (ta = eval(*e.a, f));
+  const Variant& a = e.pureRight ? operand(*e.a, f, ta)
+                                 : (ta = e.a->kind == ExprKind::Call ? evalCall(*e.a, f, false) : eval(*e.a, f));
   const Variant& b = operand(*e.b, f, tb);
   // Numbers read from calls, Me members and the like: the same operators as the numeric path.
   FastNum n = numberOperation(e.op, fastFrom(a), fastFrom(b));

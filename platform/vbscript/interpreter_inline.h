@@ -117,6 +117,29 @@ static inline Variant toVariant(FastNum n) {
   }
 }
 
+// The numeric path: whole numbers first (one register, no Doubles), then every number
+// type. Both read the same variables and call nothing, so trying twice changes nothing.
+[[gnu::always_inline]] inline FastNum Interpreter::evalNumber(const Expr& e, Frame& f) {
+  if (e.whole) {
+    Whole w = evalWhole(e, f);
+    if (w.type != VarType::Empty) {
+      FastNum n;
+      n.type = w.type;
+      n.i = w.v;
+      return n;
+    }
+  }
+  Real r = evalReal(e, f);
+  if (r.type == VarType::Double) {
+    FastNum n;
+    n.type = VarType::Double;
+    n.d = r.v;
+    return n;
+  }
+  if (r.type == VarType::Boolean) return fastBool(r.v != 0);
+  return generalNumber(e, f);
+}
+
 // A variable or literal operand is read in place instead of copied.
 inline const Variant& Interpreter::operand(const Expr& e, Frame& f, Variant& tmp) {
   if (e.kind == ExprKind::Literal) return e.value;
@@ -127,7 +150,7 @@ inline const Variant& Interpreter::operand(const Expr& e, Frame& f, Variant& tmp
       if (!g.proc && (g.declared || !module_.optionExplicit)) return g.value;
     }
   }
-  tmp = eval(e, f);
+  tmp = e.kind == ExprKind::Call ? evalCall(e, f, false) : eval(e, f);
   return tmp;
 }
 

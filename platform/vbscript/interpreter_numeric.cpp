@@ -24,7 +24,7 @@ FastNum Interpreter::numberOf(const Expr& e, Frame& f) {
         default: return {};
       }
     case ExprKind::Call: return elementNumber(e, f);
-    default: return evalNumber(e, f);
+    default: return generalNumber(e, f);
   }
 }
 
@@ -52,7 +52,7 @@ FastNum Interpreter::elementNumber(const Expr& e, Frame& f) {
   return numberOf(e, f);
 }
 
-FastNum Interpreter::evalNumber(const Expr& e, Frame& f) {
+FastNum Interpreter::generalNumber(const Expr& e, Frame& f) {
   if (e.kind == ExprKind::Unary) {
     FastNum x = leafNumber(*e.a, f);
     if (x.type == VarType::Integer || x.type == VarType::Long)
@@ -64,6 +64,158 @@ FastNum Interpreter::evalNumber(const Expr& e, Frame& f) {
   FastNum a = leafNumber(*e.a, f);
   if (!a.ok()) return {};
   return numberOperation(e.op, a, leafNumber(*e.b, f));
+}
+
+namespace {
+
+[[gnu::always_inline]] inline bool isWhole(Whole w) {
+  static_assert(int(VarType::Integer) == 2 && int(VarType::Long) == 3);
+  return unsigned(w.type) - 2u < 2u;
+}
+
+[[gnu::always_inline]] inline Whole wholeFrom(const Variant& v) {
+  if (v.Type() == VarType::Long) return {v.AsLong(), VarType::Long};
+  if (v.Type() == VarType::Integer) return {v.AsInteger(), VarType::Integer};
+  return {};
+}
+
+// Integer when both operands were and the result fits, else Long; a result beyond Long
+// (a Double for the general operators) is left to the general path.
+[[gnu::always_inline]] inline Whole wholeResult(int64_t r, bool bothInteger) {
+  if (r != static_cast<int32_t>(r)) return {};
+  return {static_cast<int32_t>(r), bothInteger && r == static_cast<int16_t>(r) ? VarType::Integer : VarType::Long};
+}
+
+[[gnu::always_inline]] inline Whole wholeBool(bool b) { return {b ? 1 : 0, VarType::Boolean}; }
+
+}  // namespace
+
+// An operand of a whole-number node: literals and local and module variables inline,
+// operator nodes recursively, anything else through the general reader.
+[[gnu::always_inline]] inline Whole Interpreter::wholeOperand(const Expr& e, Frame& f) {
+  switch (e.kind) {
+    case ExprKind::Literal: return wholeFrom(e.value);
+    case ExprKind::Name:
+      if (e.ref.kind == RefKind::Local) return wholeFrom(*f.slots[e.ref.index]);
+      if (e.ref.kind == RefKind::Global) {
+        const Global& g = *e.ref.global;
+        if (!g.proc && (g.declared || !module_.optionExplicit)) return wholeFrom(g.value);
+        return {};
+      }
+      break;
+    case ExprKind::Unary:
+    case ExprKind::Binary: return evalWhole(e, f);
+    default: break;
+  }
+  FastNum n = numberOf(e, f);
+  if (n.type == VarType::Integer || n.type == VarType::Long) return {n.i, n.type};
+  return {};
+}
+
+// A node the compiler marked whole: the general operators' results for Integer and Long
+// operands (Integer op Integer stays Integer while it fits), Empty for anything else and
+// for what the general path must decide (division by zero, a result beyond Long).
+Whole Interpreter::evalWhole(const Expr& e, Frame& f) {
+  Whole a = wholeOperand(*e.a, f);
+  if (!isWhole(a)) return {};
+  if (e.kind == ExprKind::Unary) return wholeResult(-int64_t(a.v), a.type == VarType::Integer);
+  Whole b = wholeOperand(*e.b, f);
+  if (!isWhole(b)) return {};
+  int64_t x = a.v, y = b.v;
+  bool bothInteger = a.type == VarType::Integer && b.type == VarType::Integer;
+  switch (e.op) {
+    case Op::Add: return wholeResult(x + y, bothInteger);
+    case Op::Sub: return wholeResult(x - y, bothInteger);
+    case Op::Mul: return wholeResult(x * y, bothInteger);
+    case Op::Mod: return y == 0 ? Whole{} : wholeResult(x % y, bothInteger);
+    case Op::IntDiv: return y == 0 ? Whole{} : wholeResult(x / y, bothInteger);
+    case Op::Eq: return wholeBool(x == y);
+    case Op::Ne: return wholeBool(x != y);
+    case Op::Lt: return wholeBool(x < y);
+    case Op::Gt: return wholeBool(x > y);
+    case Op::Le: return wholeBool(x <= y);
+    case Op::Ge: return wholeBool(x >= y);
+    default: return {};
+  }
+}
+
+namespace {
+
+[[gnu::always_inline]] inline Real realFrom(const Variant& v) {
+  switch (v.Type()) {
+    case VarType::Double: return {v.AsDouble(), VarType::Double};
+    case VarType::Long: return {double(v.AsLong()), VarType::Long};
+    case VarType::Integer: return {double(v.AsInteger()), VarType::Integer};
+    default: return {};
+  }
+}
+
+[[gnu::always_inline]] inline Real realResult(double r) {
+  if (!std::isfinite(r)) return {};  // the general operators raise the overflow
+  return {r, VarType::Double};
+}
+
+[[gnu::always_inline]] inline Real realBool(bool b) { return {b ? 1.0 : 0.0, VarType::Boolean}; }
+
+}  // namespace
+
+// An operand on the Double path: literals and variables inline, whole-number subtrees
+// through the whole-number path, other operator nodes recursively.
+[[gnu::always_inline]] inline Real Interpreter::realOperand(const Expr& e, Frame& f) {
+  switch (e.kind) {
+    case ExprKind::Literal: return realFrom(e.value);
+    case ExprKind::Name:
+      if (e.ref.kind == RefKind::Local) return realFrom(*f.slots[e.ref.index]);
+      if (e.ref.kind == RefKind::Global) {
+        const Global& g = *e.ref.global;
+        if (!g.proc && (g.declared || !module_.optionExplicit)) return realFrom(g.value);
+        return {};
+      }
+      break;
+    case ExprKind::Unary:
+    case ExprKind::Binary:
+      if (e.whole) {
+        Whole w = evalWhole(e, f);
+        if (w.type == VarType::Integer || w.type == VarType::Long) return {double(w.v), w.type};
+        if (w.type == VarType::Boolean) return {};
+      }
+      {
+        // A comparison's Boolean is no operand of arithmetic here.
+        Real r = evalReal(e, f);
+        return r.type == VarType::Boolean ? Real{} : r;
+      }
+    default: break;
+  }
+  FastNum n = numberOf(e, f);
+  if (n.type == VarType::Double) return {n.d, VarType::Double};
+  if (n.type == VarType::Integer || n.type == VarType::Long) return {double(n.i), n.type};
+  return {};
+}
+
+// A node with a Double among its operands (or a `/`): the general operators' Double
+// results and comparisons. Two whole operands of another operator keep their whole-number
+// typing, which the general path decides; so do Mod and \, which round Doubles.
+Real Interpreter::evalReal(const Expr& e, Frame& f) {
+  Real a = realOperand(*e.a, f);
+  if (a.type == VarType::Empty) return {};
+  if (e.kind == ExprKind::Unary) return a.type == VarType::Double ? realResult(-a.v) : Real{};
+  Real b = realOperand(*e.b, f);
+  if (b.type == VarType::Empty) return {};
+  if (a.type != VarType::Double && b.type != VarType::Double && e.op != Op::Div) return {};
+  double x = a.v, y = b.v;
+  switch (e.op) {
+    case Op::Add: return realResult(x + y);
+    case Op::Sub: return realResult(x - y);
+    case Op::Mul: return realResult(x * y);
+    case Op::Div: return y == 0 ? Real{} : realResult(x / y);
+    case Op::Eq: return realBool(x == y);
+    case Op::Ne: return realBool(x != y);
+    case Op::Lt: return realBool(x < y);
+    case Op::Gt: return realBool(x > y);
+    case Op::Le: return realBool(x <= y);
+    case Op::Ge: return realBool(x >= y);
+    default: return {};
+  }
 }
 
 }  // namespace qd::vbs

@@ -44,6 +44,121 @@ const Case kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Arithmetic, FastPaths, ::testing::ValuesIn(kCases));
 
+// Operator trees over Integer and Long variables are tried as whole numbers first, trees
+// with a Double among their operands as Doubles; an operand of another subtype, a
+// division by zero, a result beyond Long or an overflow of Double hands the tree to the
+// general path. Nested nodes must keep the types and errors of the general rules.
+struct WholeCase {
+  const char* setup;  // assigns a and b
+  const char* expression;
+  const char* printed;  // "value type", or "error N"
+};
+
+class OperatorTrees : public ::testing::TestWithParam<WholeCase> {};
+
+TEST_P(OperatorTrees, MatchTheGeneralRules) {
+  const WholeCase& c = GetParam();
+  std::string code = std::string("On Error Resume Next\n") + c.setup + "\nx = Empty\nx = " + c.expression +
+                     "\nIf Err.Number Then Out.Print \"error\", Err.Number Else Out.Print x, TypeName(x)\n";
+  EXPECT_EQ(testing::run(code), std::string(c.printed) + "\n") << c.setup << ": " << c.expression;
+}
+
+const WholeCase kWholeCases[] = {
+    {"a = CInt(-32768): b = CInt(-1)", "a \\ b", "32768 Long"},
+    {"a = CInt(200): b = CInt(200)", "a * b", "40000 Long"},
+    {"a = CInt(100): b = CInt(3)", "(a + b) * b - a Mod b", "308 Integer"},
+    {"a = CInt(3): b = CInt(2)", "a \\ b * b + a Mod b", "1 Integer"},
+    {"a = CLng(2147483647): b = CInt(1)", "(a + b) - b", "2147483647 Double"},
+    {"a = CLng(65536): b = CLng(65536)", "a * b - 1", "4294967295 Double"},
+    {"a = CLng(-2147483648): b = CInt(-1)", "a \\ b", "2147483648 Double"},
+    {"a = CLng(-2147483648): b = CInt(-1)", "a Mod b", "0 Long"},
+    {"a = CLng(-2147483648)", "-a + 1", "2147483649 Double"},
+    {"a = CInt(-32768)", "-a", "32768 Long"},
+    {"a = CInt(-5): b = CInt(3)", "-a Mod b", "2 Integer"},
+    {"a = CInt(7): b = CInt(0)", "(a + 1) Mod b", "error 11"},
+    {"a = CInt(7): b = CInt(0)", "(a + 1) \\ b", "error 11"},
+    {"a = CInt(7): b = 2.5", "(a + 1) * b", "20 Double"},
+    {"a = CInt(7): b = \"3\"", "(a + 1) - b", "5 Double"},
+    {"a = CInt(7): b = \"x\"", "(a + 1) - b", "error 13"},
+    {"a = Empty: b = CInt(2)", "(a + 1) * b", "2 Integer"},
+    {"a = True: b = 1", "(a + b) * 2", "0 Integer"},
+    {"a = CByte(200): b = CInt(1)", "(a + b) * 2", "402 Integer"},
+    {"a = CLng(5): b = CInt(5)", "(a + 1) > b", "True Boolean"},
+    {"a = CLng(5): b = CInt(5)", "(a > b) + 1", "1 Integer"},
+    {"a = Null: b = 1", "IsNull((a + 1) * b)", "True Boolean"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Whole, OperatorTrees, ::testing::ValuesIn(kWholeCases));
+
+const WholeCase kDoubleCases[] = {
+    {"a = 2.5: b = CInt(2)", "(a + b) * b", "9 Double"},
+    {"a = 2.5: b = CLng(4)", "a / b - 1", "-0.375 Double"},
+    {"a = CInt(3): b = CInt(2)", "a / b + 1", "2.5 Double"},
+    {"a = 3: b = 2.5", "-(a * b)", "-7.5 Double"},
+    {"a = 1.5: b = 0", "(a + 1) / b", "error 11"},
+    {"a = 1E+308: b = 10", "a * b + 1", "error 6"},
+    {"a = CLng(2147483647): b = 0.5", "(a + a) * b", "2147483647 Double"},
+    {"a = 2.5: b = CInt(2)", "(a * b) Mod 3", "2 Long"},
+    {"a = 2.5: b = CInt(2)", "(a + 0.5) \\ b", "1 Long"},
+    {"a = 2.5: b = CInt(3)", "a * 2 < b", "False Boolean"},
+    {"a = 0.1: b = 0.2", "a + b = 0.3", "False Boolean"},
+    {"a = 7.5: b = 2.5", "(a > b) * 1.5", "-1.5 Double"},
+    {"a = 2.5: b = True", "a * 2 + b", "4 Double"},
+    {"a = 2.5: b = Empty", "a * 2 + b", "5 Double"},
+    {"a = CSng(1.5): b = 2.5", "a * b", "3.75 Double"},
+    {"a = 0.5: b = \"2\"", "a * 2 + b", "3 Double"},
+    {"a = 0.5: b = \"x\"", "a * 2 + b", "error 13"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Double, OperatorTrees, ::testing::ValuesIn(kDoubleCases));
+
+// Calls bind arguments straight into the callee's slots: operator expressions by value,
+// variables and array elements by reference; recursion keeps its depth limit.
+struct CallCase {
+  const char* code;
+  const char* printed;
+};
+
+class ArgumentBinding : public ::testing::TestWithParam<CallCase> {};
+
+TEST_P(ArgumentBinding, FollowsTheLanguage) {
+  const CallCase& c = GetParam();
+  EXPECT_EQ(testing::run(c.code), c.printed) << c.code;
+}
+
+const CallCase kCallCases[] = {
+    {"Sub Bump(a, b, c): a = a + b: c = c * 2: End Sub\nx = 1: y = 5: Bump x, y + 1, y\nOut.Print x, y\n", "7 10\n"},
+    {"Sub Bump(a, b, c): a = a + b: c = c * 2: End Sub\nDim arr(1): arr(1) = 4: Bump arr(1), 2 * 3, arr(0)\n"
+     "Out.Print arr(1), arr(0), TypeName(arr(0))\n",
+     "10 0 Integer\n"},
+    {"Function Sq(ByVal n): n = n * n: Sq = n: End Function\nk = 3\nOut.Print Sq(k + 0), Sq(k), k\n", "9 9 3\n"},
+    {"Function T(n): n = n + 1: T = n: End Function\nk = 3\nOut.Print T(k - 0), k, T(k), k, T((k)), k\n",
+     "4 3 4 4 5 4\n"},
+    {"Function Fib(n)\nIf n < 2 Then\nFib = n\nElse\nFib = Fib(n - 1) + Fib(n - 2)\nEnd If\nEnd Function\n"
+     "Out.Print Fib(15), Fib(2.5), TypeName(Fib(2.5)), TypeName(Fib(CInt(10)))\n",
+     "610 2 Double Integer\n"},
+    {"Function F(n): F = TypeName(n): End Function\nOut.Print F(32767 + 1), F(1 + 1), F(2147483647 + 1)\n",
+     "Long Integer Double\n"},
+    {"Dim calls\nFunction F(n): calls = calls + 1: F = n: End Function\nOn Error Resume Next\nz = 0\nr = \"kept\"\n"
+     "r = F(1 \\ z)\nOut.Print Err.Number, r, calls\n",
+     "11 kept \n"},
+    {"Function D(n)\nIf n = 0 Then D = 0 Else D = D(n - 1) + 1\nEnd Function\nOut.Print D(1000)\n"
+     "On Error Resume Next\nr = D(100000)\nOut.Print Err.Number\n",
+     "1000\n28\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Calls, ArgumentBinding, ::testing::ValuesIn(kCallCases));
+
+// The step limit counts calls: a recursion that stays within the depth limit still
+// stops when the host's budget runs out, whatever On Error Resume Next says.
+TEST(ArgumentBinding, StepLimitCountsCalls) {
+  Engine engine;
+  engine.setStepLimit(5000);
+  EXPECT_THROW(engine.addCode("On Error Resume Next\nFunction F(n)\nIf n < 1 Then F = 0 Else F = F(n - 1) + F(n - 1)\n"
+                              "End Function\nx = F(20)\n"),
+               ScriptError);
+}
+
 // s = s & ... appends in place when s holds text; every case must read as the
 // general operator would.
 TEST(AppendInPlace, MatchesTheConcatenationOperator) {
