@@ -9,13 +9,14 @@
 # from two identical installations: `cp -a` copies the payload over one, the built setup
 # (silent mode, only a Server payload) over the other. The installation's log records the
 # normal messages (EventLogLevel 1), as a server in use does. Neither side flushes to the
-# disk (each run starts after a `sync`). Prints each round and the ratio of the best
-# times. Not a test: nothing here is run by ctest.
+# disk (each run starts after a `sync`). Prints each round, and the ratios of the best and
+# of the median times: on a shared machine single rounds vary by 2x, so take several rounds
+# (ROUNDS, default 5). Not a test: nothing here is run by ctest.
 set -euo pipefail
 
 build=$(realpath "${1:-build}")
 work=${2:-$(mktemp -d /var/tmp/qd-deploy-bench.XXXXXX)}
-rounds=${ROUNDS:-3}
+rounds=${ROUNDS:-5}
 setup_program="$build/bin/setup"
 [[ -x $setup_program ]] || { echo "no $setup_program: build the setup target first" >&2; exit 2; }
 mkdir -p "$work"
@@ -80,8 +81,8 @@ install_at() {
 }
 
 now() { date +%s.%N; }
-best_cp=999999
-best_setup=999999
+cp_times=()
+setup_times=()
 for round in $(seq "$rounds"); do
   install_at "$work/cp-target"
   sync
@@ -99,11 +100,18 @@ for round in $(seq "$rounds"); do
   rm -f "$work/setup.log"
 
   printf 'round %d: cp -a %.2f s, setup %.2f s\n' "$round" "$cp_time" "$setup_time"
-  best_cp=$(echo "if ($cp_time < $best_cp) $cp_time else $best_cp" | bc)
-  best_setup=$(echo "if ($setup_time < $best_setup) $setup_time else $best_setup" | bc)
+  cp_times+=("$cp_time")
+  setup_times+=("$setup_time")
 done
 
 backups=$(find "$prefix/drive_c/Server" -name '*.bak' | wc -l)
 printf 'backups made by the last setup run: %d\n' "$backups"
-printf 'best: cp -a %.2f s, setup %.2f s\n' "$best_cp" "$best_setup"
-printf 'ratio to cp -a: %.2fx (target at most 1.30x)\n' "$(echo "scale=4; $best_setup / $best_cp" | bc)"
+# best and median of a list of times
+best() { printf '%s\n' "$@" | sort -g | head -1; }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+best_cp=$(best "${cp_times[@]}") best_setup=$(best "${setup_times[@]}")
+median_cp=$(median "${cp_times[@]}") median_setup=$(median "${setup_times[@]}")
+printf 'best: cp -a %.2f s, setup %.2f s; median: cp -a %.2f s, setup %.2f s\n' "$best_cp" "$best_setup" \
+  "$median_cp" "$median_setup"
+printf 'ratio to cp -a: best %.2fx, median %.2fx (target at most 1.30x)\n' \
+  "$(echo "scale=4; $best_setup / $best_cp" | bc)" "$(echo "scale=4; $median_setup / $median_cp" | bc)"
