@@ -22,7 +22,10 @@ foreach(program setup regsvr32)
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/qdserver)
   endif()
 endforeach()
-set_target_properties(qdsql qdvbs PROPERTIES INSTALL_RPATH "${qd_install_rpath}")
+# Built with that path too: a build path that the install rewrites would be padded with
+# empty entries, which the loader reads as the current folder (a library planted there
+# would be loaded) and searches on every start.
+set_target_properties(qdsql qdvbs PROPERTIES INSTALL_RPATH "${qd_install_rpath}" BUILD_WITH_INSTALL_RPATH ON)
 
 install(TARGETS qdsql10 qddbtools404 LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/qdsql10/com/server/qdsql10.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qdsql10)

@@ -31,6 +31,13 @@ for file in bin/qdsql bin/qdvbs libexec/qdserver/regsvr32 lib/libqdsql10.so lib/
   share/doc/qdserver/examples/helpdesk/queries/open-by-priority.json; do
   [ -e "$usr/$file" ] || { echo "not installed: /usr/$file"; exit 1; }
 done
+# An empty entry in a program's library search path is the current folder: a library
+# planted where the program is started would be loaded.
+for program in "$usr/bin/qdsql" "$usr/bin/qdvbs" "$build/bin/qdsql" "$build/bin/qdvbs"; do
+  runpath=$(readelf -d "$program" | sed -n 's/.*(R[UN]*PATH).*\[\(.*\)\]/\1/p')
+  [ -z "$runpath" ] && continue
+  case ":$runpath:" in *::*) echo "$program searches the current folder for libraries: [$runpath]"; exit 1 ;; esac
+done
 version=$(PKG_CONFIG_PATH="$usr/lib/pkgconfig" pkg-config --modversion qdsql10)
 [ "$("$usr/bin/qdsql" --version)" = "qdsql $version" ] || { echo "qdsql --version is not qdsql $version"; exit 1; }
 
