@@ -272,6 +272,7 @@ void Interpreter::assignStatement(const Stmt& s, Frame& f) {
       }
     }
   } else if (t.kind == ExprKind::Call && t.args.size() == 1 && t.a->kind == ExprKind::Name) {
+    if (s.value->numeric && storeElement(s, f)) return;
     Variant v = letValue(*s.value, f);
     Variant* var = variableValue(*t.a, f);
     if (var && var->IsArray()) {

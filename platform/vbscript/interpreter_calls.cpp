@@ -129,6 +129,15 @@ DispId Interpreter::memberId(const Expr& member, Object* obj) {
 }
 
 Variant Interpreter::callMember(const Expr& member, const std::vector<ExprPtr>* args, Frame& f, InvokeKind kind) {
+  // obj.Name(...) on an object variable: the object is read in place and held by a
+  // reference for the call (which may assign the variable), not copied as a Variant.
+  if (member.a && member.a->kind == ExprKind::Name) {
+    const Variant* v = variableValue(*member.a, f);
+    if (v && v->IsObject() && v->AsObject()) {
+      Ref<Object> hold(v->AsObject());
+      return invokeObject(hold.get(), memberId(member, hold.get()), kind, args, f);
+    }
+  }
   Variant holder;
   Object* obj = objectOf(member, f, holder);
   return invokeObject(obj, memberId(member, obj), kind, args, f);
@@ -138,11 +147,23 @@ Variant Interpreter::invokeObject(Object* obj, DispId id, InvokeKind kind, const
                                   const Variant* extra) {
   size_t count = args ? args->size() : 0;
   size_t n = count + (extra ? 1 : 0);
+  if (n == 0) {
+    // obj.Count: no arguments to hold or to write back.
+    onStep();
+    Variant result;
+    obj->Invoke(id, kind, {}, result);
+    return result;
+  }
   Variant** slots;
   size_t base = top_;
   Variant* vals = pushFrame(n, slots);
   FrameGuard guard{*this, base, n};
-  for (size_t i = 0; i < count; ++i) vals[i] = eval(*(*args)[i], f);
+  for (size_t i = 0; i < count; ++i) {
+    // The callee may write into its arguments: each gets a copy, literals without eval.
+    const Expr& a = *(*args)[i];
+    if (a.kind == ExprKind::Literal) vals[i] = a.value;
+    else vals[i] = eval(a, f);
+  }
   if (extra) vals[count] = *extra;
   onStep();
   Variant result;

@@ -1,4 +1,5 @@
 // The numeric path of expressions: numbers read and combined in registers.
+#include "platform/automation/safe_array.h"
 #include "platform/vbscript/interpreter.h"
 #include "platform/vbscript/interpreter_inline.h"
 
@@ -26,16 +27,6 @@ FastNum Interpreter::numberOf(const Expr& e, Frame& f) {
     case ExprKind::Call: return elementNumber(e, f);
     default: return generalNumber(e, f);
   }
-}
-
-// a(i) on the numeric path: an element of a one-dimensional array variable.
-FastNum Interpreter::elementNumber(const Expr& e, Frame& f) {
-  const Variant* var = variableValue(*e.a, f);
-  if (!var || !var->IsArray()) return {};
-  FastNum i = numberOf(*e.args[0], f);
-  if (i.type != VarType::Integer && i.type != VarType::Long) return {};
-  const Variant* element = var->AsArray()->Find(i.i);
-  return element ? fastFrom(*element) : FastNum{};
 }
 
 // A literal or a local or module variable, read without a call: the operands of most
@@ -112,6 +103,58 @@ namespace {
   return {};
 }
 
+// a(i) on the numeric path: the element of a one-dimensional array variable at a whole
+// number, read in place; null when the path does not apply (another shape or type, an
+// index out of range), and the general path then decides.
+[[gnu::always_inline]] inline const Variant* Interpreter::elementOf(const Expr& e, Frame& f) {
+  const Expr& name = *e.a;
+  const Variant* var = name.ref.kind == RefKind::Local ? f.slots[name.ref.index] : variableValue(name, f);
+  if (!var || !var->IsArray()) return nullptr;
+  // The index: a literal or a variable inline, anything else through wholeOperand.
+  const Expr& index = *e.args[0];
+  Whole i;
+  if (index.kind == ExprKind::Literal) {
+    i = wholeFrom(index.value);
+  } else if (index.kind == ExprKind::Name && index.ref.kind == RefKind::Local) {
+    i = wholeFrom(*f.slots[index.ref.index]);
+  } else if (index.kind == ExprKind::Name && index.ref.kind == RefKind::Global) {
+    const Global& g = *index.ref.global;
+    if (!g.proc && (g.declared || !module_.optionExplicit)) i = wholeFrom(g.value);
+  } else {
+    i = wholeIndex(index, f);
+  }
+  if (!isWhole(i)) return nullptr;
+  return var->AsArray()->Find(i.v);
+}
+
+Whole Interpreter::wholeIndex(const Expr& e, Frame& f) { return wholeOperand(e, f); }
+
+FastNum Interpreter::elementNumber(const Expr& e, Frame& f) {
+  const Variant* element = elementOf(e, f);
+  return element ? fastFrom(*element) : FastNum{};
+}
+
+// a(i) = number: the number computed in registers goes straight into the element of an
+// unshared one-dimensional array. The index must be a literal, a name or a numeric tree
+// (reading it calls nothing); false, with nothing changed, when the path does not apply.
+bool Interpreter::storeElement(const Stmt& s, Frame& f) {
+  const Expr& t = *s.target;
+  const Expr& index = *t.args[0];
+  if (index.kind != ExprKind::Literal && index.kind != ExprKind::Name && !index.numeric) return false;
+  FastNum n = evalNumber(*s.value, f);
+  if (!n.ok()) return false;
+  Variant* var = variableValue(*t.a, f);
+  if (!var || !var->IsArray()) return false;
+  Whole i = wholeOperand(index, f);
+  if (!isWhole(i)) return false;
+  SafeArray* array = var->AsArray();
+  if (array->RefCount() != 1) return false;  // shared: the general path copies it first
+  Variant* element = array->Find(i.v);
+  if (!element) return false;
+  *element = toVariant(n);
+  return true;
+}
+
 // A node the compiler marked whole: the general operators' results for Integer and Long
 // operands (Integer op Integer stays Integer while it fits), Empty for anything else and
 // for what the general path must decide (division by zero, a result beyond Long).
@@ -159,6 +202,11 @@ namespace {
 
 }  // namespace
 
+Real Interpreter::elementReal(const Expr& e, Frame& f) {
+  const Variant* element = elementOf(e, f);
+  return element ? realFrom(*element) : Real{};
+}
+
 // An operand on the Double path: literals and variables inline, whole-number subtrees
 // through the whole-number path, other operator nodes recursively.
 [[gnu::always_inline]] inline Real Interpreter::realOperand(const Expr& e, Frame& f) {
@@ -184,6 +232,7 @@ namespace {
         Real r = evalReal(e, f);
         return r.type == VarType::Boolean ? Real{} : r;
       }
+    case ExprKind::Call: return elementReal(e, f);
     default: break;
   }
   FastNum n = numberOf(e, f);

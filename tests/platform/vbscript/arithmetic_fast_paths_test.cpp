@@ -149,6 +149,99 @@ const CallCase kCallCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Calls, ArgumentBinding, ::testing::ValuesIn(kCallCases));
 
+// a(i) = number stores the number straight into the element; the general assignment must
+// decide everything else: shared arrays (copied first), other shapes, subscripts out of
+// range or not whole, values that are not numbers, errors under On Error Resume Next.
+class ElementStore : public ::testing::TestWithParam<CallCase> {};
+
+TEST_P(ElementStore, MatchesTheGeneralAssignment) {
+  const CallCase& c = GetParam();
+  EXPECT_EQ(testing::run(c.code), c.printed) << c.code;
+}
+
+const CallCase kElementStores[] = {
+    {"Dim a(3)\na(0) = 1 + 1: a(1) = 32767 + 1: a(2) = 1.5 * 2: a(3) = 2 < 3\n"
+     "Out.Print TypeName(a(0)), TypeName(a(1)), TypeName(a(2)), a(3)\n",
+     "Integer Long Double True\n"},
+    {"Dim a(1)\na(0) = 5: b = a: a(0) = 6 * 1: b(1) = 2 + 2\nOut.Print a(0), b(0), a(1), b(1)\n", "6 5  4\n"},
+    {"Dim a(1)\na(0) = \"text\": i = 0: a(i) = 2 * 3\nOut.Print a(0), TypeName(a(0))\n", "6 Integer\n"},
+    {"Dim a(2)\ni = 1.5: a(i) = 3 * 3: j = \"1\": a(j) = 4 + 4: k = Empty: a(k) = 1 - 2\nOut.Print a(0), a(1), a(2)\n",
+     "-1 8 9\n"},
+    {"Dim a(1)\nv = \"5\": a(0) = v + 1: w = Empty: a(1) = w * 2\nOut.Print a(0), TypeName(a(0)), TypeName(a(1))\n",
+     "6 Double Integer\n"},
+    {"Dim a(1)\na(0) = 7: z = 0\nOn Error Resume Next\na(0) = 1 \\ z: Out.Print Err.Number, a(0): Err.Clear\n"
+     "a(2) = 1 + 1: Out.Print Err.Number: Err.Clear\na(-1) = 2 * 2: Out.Print Err.Number: Err.Clear\n"
+     "a(Null) = 1 + 1: Out.Print Err.Number: Err.Clear\na(1E+10) = 1 + 1: Out.Print Err.Number: Err.Clear\n"
+     "x = 5: x(0) = 1 + 1: Out.Print Err.Number, x\n",
+     "11 7\n9\n9\n94\n6\n13 5\n"},
+    {"Dim m(1, 1)\nm(1, 0) = 2 * 2\nOn Error Resume Next\nm(1) = 1 + 1: Out.Print m(1, 0), Err.Number\n", "4 9\n"},
+    {"Dim a(2)\nFor Each e In a\na(1) = 2 * 2\nNext\nOut.Print a(1)\n", "4\n"},
+    {"Dim a(1), n\nFunction F(): n = n + 1: F = 1: End Function\na(F()) = 3 + 4: Out.Print a(1), n\n", "7 1\n"},
+    {"Sub S()\nDim a(2), i\nFor i = 0 To 2: a(i) = i * i: Next\nOut.Print a(0) + a(1) + a(2)\nEnd Sub\nS\n", "5\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Arrays, ElementStore, ::testing::ValuesIn(kElementStores));
+
+// A host object for member calls: Count, and Bump(v), which adds one to its argument (a
+// variable passed to it takes the new value back) and counts the calls.
+class Host : public Object {
+ public:
+  const ClassInfo* Class() const override {
+    static const ClassInfo info = ClassBuilder<Host>("Host")
+                                      .Get("Count", [](Host& h) { return Variant(h.count); })
+                                      .Method("Bump",
+                                              [](Host& h, Args a) {
+                                                ++h.count;
+                                                a[0] = OpAdd(a[0], Variant(int16_t(1)));
+                                                return a[0];
+                                              },
+                                              {1, 1})
+                                      .Build();
+    return &info;
+  }
+  int32_t count = 0;
+};
+
+std::string runWithHost(std::string_view code) {
+  Engine engine;
+  Ref<testing::Printer> out(new testing::Printer);
+  engine.addObject("Out", out);
+  engine.addObject("Host", Ref<Object>(new Host));
+  engine.addCode(code);
+  return out->text;
+}
+
+// obj.Member on an object variable reads the object in place and holds a reference for
+// the call: a call that releases the variable keeps its object alive until it returns.
+// Arguments are copies written back only into variables; errors stay those of the call.
+class MemberCall : public ::testing::TestWithParam<CallCase> {};
+
+TEST_P(MemberCall, FollowsTheLanguage) {
+  const CallCase& c = GetParam();
+  EXPECT_EQ(runWithHost(c.code), c.printed) << c.code;
+}
+
+const CallCase kMemberCalls[] = {
+    {"Class C\nFunction M(): Set o = Nothing: M = 5: End Function\nSub Class_Terminate(): Out.Print \"gone\": End Sub\n"
+     "End Class\nSet o = New C\nx = o.M()\nOut.Print x, TypeName(o)\n",
+     "gone\n5 Nothing\n"},
+    {"Set h = Host\nx = 1: y = h.Bump(x): z = h.Bump(5): w = h.Bump(x + 0)\nOut.Print x, y, z, w, h.Count, "
+     "Host.Count\n",
+     "2 2 6 3 3 3\n"},
+    {"Sub S()\nDim h, n, i\nSet h = Host\nFor i = 1 To 3\nIf h.Bump(n) > 0 Then n = n + h.Count\nNext\n"
+     "Out.Print n, h.Count\nEnd Sub\nS\n",
+     "9 3\n"},
+    {"On Error Resume Next\nSet d = Nothing\nx = d.Count: Out.Print Err.Number: Err.Clear\n"
+     "d = 5\nx = d.Count: Out.Print Err.Number: Err.Clear\nx = e.Count: Out.Print Err.Number\n",
+     "424\n424\n424\n"},
+    {"Option Explicit\nDim x\nOn Error Resume Next\nx = zz.Count\nOut.Print Err.Number\n", "500\n"},
+    {"Set h = Host\nOn Error Resume Next\nx = h.Nope(1)\nOut.Print Err.Number: Err.Clear\n"
+     "x = h.Count(0)\nOut.Print Err.Number: Err.Clear\nx = h.Bump()\nOut.Print Err.Number\n",
+     "438\n450\n449\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Objects, MemberCall, ::testing::ValuesIn(kMemberCalls));
+
 // The step limit counts calls: a recursion that stays within the depth limit still
 // stops when the host's budget runs out, whatever On Error Resume Next says.
 TEST(ArgumentBinding, StepLimitCountsCalls) {
