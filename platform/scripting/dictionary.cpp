@@ -143,31 +143,37 @@ Ref<Enumerator> Dictionary::NewEnum() {
   return MakeRef<VectorEnumerator>(std::move(keys));
 }
 
+// Every late-bound call asks for the table: it is built out of line, so that the call
+// that finds it already built stays a few instructions.
 const ClassInfo* Dictionary::Class() const {
-  static const ClassInfo info = ClassBuilder<Dictionary>("Dictionary")
-                                    .Method("Add", &Dictionary::Add)
-                                    .Method("Exists", &Dictionary::Exists)
-                                    .Method("Items", &Dictionary::Items)
-                                    .Method("Keys", &Dictionary::Keys)
-                                    .Method("Remove", &Dictionary::Remove)
-                                    .Method("RemoveAll", &Dictionary::RemoveAll)
-                                    .Get("Count", &Dictionary::Count)
-                                    .Property("CompareMode", &Dictionary::GetCompareMode, &Dictionary::SetCompareMode)
-                                    .Put("Key", &Dictionary::RenameKey, {1, 1})
-                                    .Method("HashVal",
-                                            [](Dictionary& d, Args a) {
-                                              std::string n = d.Normalize(a[0]);
-                                              uint32_t h = 0;
-                                              for (unsigned char c : n) h = h * 31 + c;
-                                              return Variant(static_cast<int32_t>(h % 1201));
-                                            },
-                                            {1, 1})
-                                    .Get("Item", &Dictionary::Item)
-                                    .WithLet(&Dictionary::SetItem)
-                                    .WithSet(&Dictionary::SetItem)
-                                    .Default()
-                                    .Build();
+  static const ClassInfo info = BuildClass();
   return &info;
+}
+
+ClassInfo Dictionary::BuildClass() {
+  return ClassBuilder<Dictionary>("Dictionary")
+      .Method("Add", &Dictionary::Add)
+      .Method("Exists", &Dictionary::Exists)
+      .Method("Items", &Dictionary::Items)
+      .Method("Keys", &Dictionary::Keys)
+      .Method("Remove", &Dictionary::Remove)
+      .Method("RemoveAll", &Dictionary::RemoveAll)
+      .Get("Count", &Dictionary::Count)
+      .Property("CompareMode", &Dictionary::GetCompareMode, &Dictionary::SetCompareMode)
+      .Put("Key", &Dictionary::RenameKey, {1, 1})
+      .Method("HashVal",
+              [](Dictionary& d, Args a) {
+                std::string n = d.Normalize(a[0]);
+                uint32_t h = 0;
+                for (unsigned char c : n) h = h * 31 + c;
+                return Variant(static_cast<int32_t>(h % 1201));
+              },
+              {1, 1})
+      .Get("Item", &Dictionary::Item)
+      .WithLet(&Dictionary::SetItem)
+      .WithSet(&Dictionary::SetItem)
+      .Default()
+      .Build();
 }
 
 }  // namespace qd::scripting

@@ -53,6 +53,7 @@ class Dictionary : public Object {
   // Keys reduced to what makes them equal: numbers by value, texts by their (folded) text,
   // objects by identity.
   std::string Normalize(const Variant& key) const;
+  static ClassInfo BuildClass();
   List::iterator Lookup(const Variant& key);
   List::const_iterator Lookup(const Variant& key) const;
 
