@@ -230,14 +230,18 @@ void Interpreter::execAssign(const Stmt& s, Frame& f) {
   const Expr& t = *s.target;
   // A number computed in registers goes straight to the variable. This function stays
   // small so that loops of such statements pay little for entering it.
-  if (s.value->numeric && t.kind == ExprKind::Name) {
-    FastNum n = evalNumber(*s.value, f);
-    if (n.ok()) {
-      Variant* var = t.ref.kind == RefKind::Local ? f.slots[t.ref.index] : declaredVariable(t);
-      if (var) {
-        *var = toVariant(n);
-        return;
+  if (s.value->numeric) {
+    if (t.kind == ExprKind::Name) {
+      FastNum n = evalNumber(*s.value, f);
+      if (n.ok()) {
+        Variant* var = t.ref.kind == RefKind::Local ? f.slots[t.ref.index] : declaredVariable(t);
+        if (var) {
+          *var = toVariant(n);
+          return;
+        }
       }
+    } else if (t.kind == ExprKind::Call && storeElement(s, f)) {
+      return;
     }
   }
   // Other targets (a property of Me, an undeclared name under Option Explicit) compute
@@ -272,7 +276,6 @@ void Interpreter::assignStatement(const Stmt& s, Frame& f) {
       }
     }
   } else if (t.kind == ExprKind::Call && t.args.size() == 1 && t.a->kind == ExprKind::Name) {
-    if (s.value->numeric && storeElement(s, f)) return;
     Variant v = letValue(*s.value, f);
     Variant* var = variableValue(*t.a, f);
     if (var && var->IsArray()) {

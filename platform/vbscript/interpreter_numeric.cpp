@@ -139,6 +139,7 @@ FastNum Interpreter::elementNumber(const Expr& e, Frame& f) {
 // (reading it calls nothing); false, with nothing changed, when the path does not apply.
 bool Interpreter::storeElement(const Stmt& s, Frame& f) {
   const Expr& t = *s.target;
+  if (t.args.size() != 1 || t.a->kind != ExprKind::Name) return false;
   const Expr& index = *t.args[0];
   if (index.kind != ExprKind::Literal && index.kind != ExprKind::Name && !index.numeric) return false;
   FastNum n = evalNumber(*s.value, f);
