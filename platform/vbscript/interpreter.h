@@ -165,7 +165,6 @@ class Interpreter {
   FastNum elementNumber(const Expr& e, Frame& f);
   const Variant* elementOf(const Expr& e, Frame& f);
   Whole wholeIndex(const Expr& e, Frame& f);
-  Real elementReal(const Expr& e, Frame& f);
   bool storeElement(const Stmt& s, Frame& f);
   Variant* variableValue(const Expr& e, Frame& f);
   bool evalCondition(const Expr& e, Frame& f);

@@ -203,11 +203,6 @@ namespace {
 
 }  // namespace
 
-Real Interpreter::elementReal(const Expr& e, Frame& f) {
-  const Variant* element = elementOf(e, f);
-  return element ? realFrom(*element) : Real{};
-}
-
 // An operand on the Double path: literals and variables inline, whole-number subtrees
 // through the whole-number path, other operator nodes recursively.
 [[gnu::always_inline]] inline Real Interpreter::realOperand(const Expr& e, Frame& f) {
@@ -233,7 +228,6 @@ Real Interpreter::elementReal(const Expr& e, Frame& f) {
         Real r = evalReal(e, f);
         return r.type == VarType::Boolean ? Real{} : r;
       }
-    case ExprKind::Call: return elementReal(e, f);
     default: break;
   }
   FastNum n = numberOf(e, f);
