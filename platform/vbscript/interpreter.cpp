@@ -465,17 +465,18 @@ Flow Interpreter::execFor(const Stmt& s, Frame& f) {
     int64_t last = smallInt(limit), by = smallInt(step);
     int64_t low = type == VarType::Integer ? INT16_MIN : INT32_MIN;
     int64_t high = type == VarType::Integer ? INT16_MAX : INT32_MAX;
+    const Block& body = s.blocks[0];
+    int64_t x = smallInt(*var);
     while (true) {
-      int64_t x = smallInt(*var);
       if (descending ? x < last : x > last) return Flow::Normal;
       onStep();
-      Flow flow = execBlock(s.blocks[0], f);
+      Flow flow = execBlock(body, f);
       if (flow == Flow::ExitFor) return Flow::Normal;
       if (flow != Flow::Normal) return flow;
       if (var->Type() != type) break;
-      int64_t next = smallInt(*var) + by;
-      if (next < low || next > high) break;
-      *var = type == VarType::Integer ? Variant(static_cast<int16_t>(next)) : Variant(static_cast<int32_t>(next));
+      x = smallInt(*var) + by;  // the body may have assigned the variable
+      if (x < low || x > high) break;
+      *var = type == VarType::Integer ? Variant(static_cast<int16_t>(x)) : Variant(static_cast<int32_t>(x));
     }
     *var = OpAdd(*var, step);
   }

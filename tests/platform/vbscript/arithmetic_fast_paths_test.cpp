@@ -307,6 +307,8 @@ const LoopCase kLoops[] = {
     {"For i = 3 To 1: s = s & i: Next", " Integer 3"},
     {"For i = 32765 To 32767: s = s & i & \",\": Next", "32765,32766,32767, Long 32768"},
     {"For i = 2147483646 To 2147483647: s = s & i & \",\": Next", "2147483646,2147483647, Double 2147483648"},
+    {"For i = 1 To 10\ns = s & i\nIf i = 3 Then i = 7\nNext", "1238910 Integer 11"},
+    {"For i = 10 To 1 Step -2\ns = s & i\nIf i = 8 Then i = 3\nNext", "1081 Integer -1"},
     {"For i = 1 To 10\ns = s & i\nIf i = 3 Then i = 8.5\nNext", "1239.5 Double 10.5"},
     {"For i = 1 To 10\ns = s & i\nIf i = 3 Then i = \"7\"\nNext", "1238910 Double 11"},
     {"For i = 1 To 100\ns = s & i\nIf i = 4 Then Exit For\nNext", "1234 Integer 4"},
