@@ -80,6 +80,13 @@ struct Place {
 struct Expr;
 using ExprPtr = std::unique_ptr<Expr>;
 
+// The evaluator of a whole-number operator node, chosen by the interpreter for the node's
+// operator and the kinds of its operands when the node first runs.
+struct Whole;
+struct Frame;
+class Interpreter;
+using WholeFn = Whole (*)(Interpreter&, const Expr&, Frame&);
+
 struct Expr {
   ExprKind kind;
   Op op = Op::Add;
@@ -98,8 +105,12 @@ struct Expr {
   ExprPtr b;                  // Binary right
   std::vector<ExprPtr> args;  // Call arguments
   Place ref;                  // Name: resolved place
-  // Member call sites remember the last (object type, member id) pair.
-  const void* cacheType = nullptr;
+  union {
+    // Member call sites remember the last (object type, member id) pair.
+    const void* cacheType = nullptr;
+    // A whole Unary or Binary node: its evaluator, once it has run.
+    WholeFn wholeFn;
+  };
   int cacheId = 0;
 
   Expr(ExprKind k, int line, int col) : kind(k), line(line), col(col) {}

@@ -131,6 +131,7 @@ class Interpreter {
 
  private:
   friend class ScriptObject;
+  friend struct WholeNodes;
 
   Flow execBlock(const Block& block, Frame& f);
   Flow execStmt(const Stmt& s, Frame& f);
@@ -156,7 +157,13 @@ class Interpreter {
   Variant evalBinary(const Expr& e, Frame& f);
   FastNum evalNumber(const Expr& e, Frame& f);
   FastNum generalNumber(const Expr& e, Frame& f);
-  Whole evalWhole(const Expr& e, Frame& f);
+  Whole evalWhole(const Expr& e, Frame& f) {
+    WholeFn fn = e.wholeFn;
+    if (!fn) [[unlikely]]
+      fn = const_cast<Expr&>(e).wholeFn = wholeEvaluator(e);
+    return fn(*this, e, f);
+  }
+  static WholeFn wholeEvaluator(const Expr& e);
   Whole wholeOperand(const Expr& e, Frame& f);
   Real evalReal(const Expr& e, Frame& f);
   Real realOperand(const Expr& e, Frame& f);

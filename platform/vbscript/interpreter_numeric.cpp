@@ -159,28 +159,136 @@ bool Interpreter::storeElement(const Stmt& s, Frame& f) {
 // A node the compiler marked whole: the general operators' results for Integer and Long
 // operands (Integer op Integer stays Integer while it fits), Empty for anything else and
 // for what the general path must decide (division by zero, a result beyond Long).
-Whole Interpreter::evalWhole(const Expr& e, Frame& f) {
-  Whole a = wholeOperand(*e.a, f);
-  if (!isWhole(a)) return {};
-  if (e.kind == ExprKind::Unary) return wholeResult(-int64_t(a.v), a.type == VarType::Integer);
-  Whole b = wholeOperand(*e.b, f);
-  if (!isWhole(b)) return {};
-  int64_t x = a.v, y = b.v;
-  bool bothInteger = a.type == VarType::Integer && b.type == VarType::Integer;
-  switch (e.op) {
-    case Op::Add: return wholeResult(x + y, bothInteger);
-    case Op::Sub: return wholeResult(x - y, bothInteger);
-    case Op::Mul: return wholeResult(x * y, bothInteger);
-    case Op::Mod: return y == 0 ? Whole{} : wholeResult(x % y, bothInteger);
-    case Op::IntDiv: return y == 0 ? Whole{} : wholeResult(x / y, bothInteger);
-    case Op::Eq: return wholeBool(x == y);
-    case Op::Ne: return wholeBool(x != y);
-    case Op::Lt: return wholeBool(x < y);
-    case Op::Gt: return wholeBool(x > y);
-    case Op::Le: return wholeBool(x <= y);
-    case Op::Ge: return wholeBool(x >= y);
-    default: return {};
+// Each node gets an evaluator made for its operator and the kinds of its two operands,
+// so that running it tests nothing the tree already tells.
+enum class WholeSource : uint8_t { Literal, Local, Global, Node, Other };
+
+struct WholeNodes {
+  template <WholeSource S>
+  [[gnu::always_inline]] static Whole operand(Interpreter& in, const Expr& e, Frame& f) {
+    if constexpr (S == WholeSource::Literal) {
+      return wholeFrom(e.value);
+    } else if constexpr (S == WholeSource::Local) {
+      return wholeFrom(*f.slots[e.ref.index]);
+    } else if constexpr (S == WholeSource::Global) {
+      const Global& g = *e.ref.global;
+      if (!g.proc && (g.declared || !in.module_.optionExplicit)) return wholeFrom(g.value);
+      return {};
+    } else if constexpr (S == WholeSource::Node) {
+      return in.evalWhole(e, f);
+    } else {
+      return in.wholeOperand(e, f);
+    }
   }
+
+  template <Op O>
+  [[gnu::always_inline]] static Whole combine(Whole a, Whole b) {
+    int64_t x = a.v, y = b.v;
+    bool bothInteger = a.type == VarType::Integer && b.type == VarType::Integer;
+    if constexpr (O == Op::Add) return wholeResult(x + y, bothInteger);
+    if constexpr (O == Op::Sub) return wholeResult(x - y, bothInteger);
+    if constexpr (O == Op::Mul) return wholeResult(x * y, bothInteger);
+    if constexpr (O == Op::Mod) return y == 0 ? Whole{} : wholeResult(x % y, bothInteger);
+    if constexpr (O == Op::IntDiv) return y == 0 ? Whole{} : wholeResult(x / y, bothInteger);
+    if constexpr (O == Op::Eq) return wholeBool(x == y);
+    if constexpr (O == Op::Ne) return wholeBool(x != y);
+    if constexpr (O == Op::Lt) return wholeBool(x < y);
+    if constexpr (O == Op::Gt) return wholeBool(x > y);
+    if constexpr (O == Op::Le) return wholeBool(x <= y);
+    if constexpr (O == Op::Ge) return wholeBool(x >= y);
+  }
+
+  template <WholeSource A, WholeSource B, Op O>
+  static Whole binary(Interpreter& in, const Expr& e, Frame& f) {
+    Whole a = operand<A>(in, *e.a, f);
+    if (!isWhole(a)) return {};
+    Whole b = operand<B>(in, *e.b, f);
+    if (!isWhole(b)) return {};
+    return combine<O>(a, b);
+  }
+
+  template <WholeSource A>
+  static Whole negate(Interpreter& in, const Expr& e, Frame& f) {
+    Whole a = operand<A>(in, *e.a, f);
+    if (!isWhole(a)) return {};
+    return wholeResult(-int64_t(a.v), a.type == VarType::Integer);
+  }
+
+  // Other operators (^, the logical ones): the general path decides.
+  static Whole notApplicable(Interpreter&, const Expr&, Frame&) { return {}; }
+
+  static WholeSource sourceOf(const Expr& e) {
+    switch (e.kind) {
+      case ExprKind::Literal: return WholeSource::Literal;
+      case ExprKind::Name:
+        if (e.ref.kind == RefKind::Local) return WholeSource::Local;
+        if (e.ref.kind == RefKind::Global) return WholeSource::Global;
+        return WholeSource::Other;
+      case ExprKind::Unary:
+      case ExprKind::Binary: return e.whole ? WholeSource::Node : WholeSource::Other;
+      default: return WholeSource::Other;
+    }
+  }
+
+  template <WholeSource A, WholeSource B>
+  static WholeFn forOperator(Op op) {
+    switch (op) {
+      case Op::Add: return &binary<A, B, Op::Add>;
+      case Op::Sub: return &binary<A, B, Op::Sub>;
+      case Op::Mul: return &binary<A, B, Op::Mul>;
+      case Op::Mod: return &binary<A, B, Op::Mod>;
+      case Op::IntDiv: return &binary<A, B, Op::IntDiv>;
+      case Op::Eq: return &binary<A, B, Op::Eq>;
+      case Op::Ne: return &binary<A, B, Op::Ne>;
+      case Op::Lt: return &binary<A, B, Op::Lt>;
+      case Op::Gt: return &binary<A, B, Op::Gt>;
+      case Op::Le: return &binary<A, B, Op::Le>;
+      case Op::Ge: return &binary<A, B, Op::Ge>;
+      default: return &notApplicable;
+    }
+  }
+
+  template <WholeSource A>
+  static WholeFn forRight(WholeSource b, Op op) {
+    switch (b) {
+      case WholeSource::Literal: return forOperator<A, WholeSource::Literal>(op);
+      case WholeSource::Local: return forOperator<A, WholeSource::Local>(op);
+      case WholeSource::Global: return forOperator<A, WholeSource::Global>(op);
+      case WholeSource::Node: return forOperator<A, WholeSource::Node>(op);
+      default: return forOperator<A, WholeSource::Other>(op);
+    }
+  }
+
+  template <WholeSource A>
+  static WholeFn forUnary(Op op) {
+    return op == Op::Neg ? &negate<A> : &notApplicable;
+  }
+
+  static WholeFn choose(const Expr& e) {
+    WholeSource a = sourceOf(*e.a);
+    if (e.kind == ExprKind::Unary) {
+      switch (a) {
+        case WholeSource::Literal: return forUnary<WholeSource::Literal>(e.op);
+        case WholeSource::Local: return forUnary<WholeSource::Local>(e.op);
+        case WholeSource::Global: return forUnary<WholeSource::Global>(e.op);
+        case WholeSource::Node: return forUnary<WholeSource::Node>(e.op);
+        default: return forUnary<WholeSource::Other>(e.op);
+      }
+    }
+    WholeSource b = sourceOf(*e.b);
+    switch (a) {
+      case WholeSource::Literal: return forRight<WholeSource::Literal>(b, e.op);
+      case WholeSource::Local: return forRight<WholeSource::Local>(b, e.op);
+      case WholeSource::Global: return forRight<WholeSource::Global>(b, e.op);
+      case WholeSource::Node: return forRight<WholeSource::Node>(b, e.op);
+      default: return forRight<WholeSource::Other>(b, e.op);
+    }
+  }
+};
+
+WholeFn Interpreter::wholeEvaluator(const Expr& e) {
+  if (!e.whole || (e.kind != ExprKind::Unary && e.kind != ExprKind::Binary)) return &WholeNodes::notApplicable;
+  return WholeNodes::choose(e);
 }
 
 namespace {
