@@ -428,6 +428,67 @@ Out.Print "done"
   EXPECT_EQ(out->text, "done\n");
 }
 
+// Whole-number operator nodes run an evaluator chosen for the kinds of their operands
+// (literal, local, module variable, class field, array element, nested operator). Every
+// pair of kinds, under each operator, with values of several subtypes in the variables,
+// must give what the general operators give.
+TEST(NumericPath, EveryPairOfOperandKindsAgrees) {
+  const char* left[] = {"7", "l1", "g1", "f1", "a1(0)", "(l1 - 0)"};
+  const char* right[] = {"3", "l2", "g2", "f2", "a2(0)", "(0 + g2)"};
+  const char* ops[] = {"+", "-", "*", "\\", "Mod", "=", "<"};
+  std::string body;
+  for (const char* op : ops) {
+    for (const char* a : left) {
+      for (const char* b : right) {
+        std::string apply = std::string("General.Apply(\"") + op + "\", " + a + ", " + b + ")";
+        body += std::string("    x = Empty: x = ") + a + " " + op + " " + b + ": f = Show(x): x = Empty: x = " + apply +
+                ": Check \"" + a + " " + op + " " + b + "\", f, Show(x)\n";
+      }
+    }
+  }
+  std::string code = R"vbs(
+Dim g1, g2, a1(0), a2(0)
+Function Show(v)
+  If Err.Number <> 0 Then
+    Show = "error " & Err.Number
+  ElseIf IsNull(v) Then
+    Show = "Null"
+  Else
+    Show = TypeName(v) & " " & CStr(v)
+  End If
+  Err.Clear
+End Function
+Sub Check(what, fast, general)
+  If fast <> general Then Out.Print what, fast, general
+End Sub
+Class Kinds
+  Dim f1, f2
+  Sub Run(v1, v2)
+    Dim l1, l2
+    l1 = v1: g1 = v1: f1 = v1: a1(0) = v1
+    l2 = v2: g2 = v2: f2 = v2: a2(0) = v2
+    On Error Resume Next
+)vbs" + body + R"vbs(  End Sub
+End Class
+Set k = New Kinds
+k.Run CInt(7), CInt(3)
+k.Run CLng(100000), CInt(-2)
+k.Run CInt(-32768), CInt(-1)
+k.Run CLng(2147483647), CInt(1)
+k.Run CInt(5), CInt(0)
+k.Run 2.5, CInt(3)
+k.Run "4", Empty
+k.Run Null, True
+Out.Print "done"
+)vbs";
+  Engine engine;
+  Ref<testing::Printer> out(new testing::Printer);
+  engine.addObject("Out", out);
+  engine.addObject("General", Ref<Object>(new GeneralOperators));
+  engine.addCode(code);
+  EXPECT_EQ(out->text, "done\n");
+}
+
 // Array elements read on the numeric path keep the general rules at the edges: a
 // subscript out of range raises 9, a fractional subscript rounds, and an element that
 // is not a number falls back to the general operators.
