@@ -80,12 +80,17 @@ struct Place {
 struct Expr;
 using ExprPtr = std::unique_ptr<Expr>;
 
-// The evaluator of a whole-number operator node, chosen by the interpreter for the node's
-// operator and the kinds of its operands when the node first runs.
+// The evaluators of an operator node of a numeric tree (in whole numbers, in Doubles),
+// chosen by the interpreter for the node's operator and the kinds of its operands when
+// the node first runs.
 struct Whole;
+struct Real;
 struct Frame;
 class Interpreter;
-using WholeFn = Whole (*)(Interpreter&, const Expr&, Frame&);
+struct NumberFns {
+  Whole (*whole)(Interpreter&, const Expr&, Frame&);
+  Real (*real)(Interpreter&, const Expr&, Frame&);
+};
 
 struct Expr {
   ExprKind kind;
@@ -108,8 +113,8 @@ struct Expr {
   union {
     // Member call sites remember the last (object type, member id) pair.
     const void* cacheType = nullptr;
-    // A whole Unary or Binary node: its evaluator, once it has run.
-    WholeFn wholeFn;
+    // A numeric Unary or Binary node: its evaluators, once it has run.
+    const NumberFns* numberFns;
   };
   int cacheId = 0;
 

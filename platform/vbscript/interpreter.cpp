@@ -198,7 +198,7 @@ Flow Interpreter::execBlock(const Block& block, Frame& f) {
 
 // The value of the right side of an assignment (Let): the numeric path when it applies,
 // an object's default value otherwise.
-Variant Interpreter::letValue(const Expr& e, Frame& f) {
+[[gnu::always_inline]] inline Variant Interpreter::letValue(const Expr& e, Frame& f) {
   if (e.numeric) {
     FastNum n = evalNumber(e, f);
     if (n.ok()) return toVariant(n);

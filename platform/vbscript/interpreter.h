@@ -131,7 +131,7 @@ class Interpreter {
 
  private:
   friend class ScriptObject;
-  friend struct WholeNodes;
+  friend struct NumberNodes;
 
   Flow execBlock(const Block& block, Frame& f);
   Flow execStmt(const Stmt& s, Frame& f);
@@ -157,15 +157,16 @@ class Interpreter {
   Variant evalBinary(const Expr& e, Frame& f);
   FastNum evalNumber(const Expr& e, Frame& f);
   FastNum generalNumber(const Expr& e, Frame& f);
-  Whole evalWhole(const Expr& e, Frame& f) {
-    WholeFn fn = e.wholeFn;
-    if (!fn) [[unlikely]]
-      fn = const_cast<Expr&>(e).wholeFn = wholeEvaluator(e);
-    return fn(*this, e, f);
+  const NumberFns& numberFns(const Expr& e) {
+    const NumberFns* fns = e.numberFns;
+    if (!fns) [[unlikely]]
+      fns = const_cast<Expr&>(e).numberFns = chooseNumberFns(e);
+    return *fns;
   }
-  static WholeFn wholeEvaluator(const Expr& e);
+  static const NumberFns* chooseNumberFns(const Expr& e);
+  Whole evalWhole(const Expr& e, Frame& f) { return numberFns(e).whole(*this, e, f); }
+  Real evalReal(const Expr& e, Frame& f) { return numberFns(e).real(*this, e, f); }
   Whole wholeOperand(const Expr& e, Frame& f);
-  Real evalReal(const Expr& e, Frame& f);
   Real realOperand(const Expr& e, Frame& f);
   FastNum numberOf(const Expr& e, Frame& f);
   FastNum leafNumber(const Expr& e, Frame& f);

@@ -20,15 +20,6 @@ bool isVariableRef(const Expr& e) {
 
 // --- calls ----------------------------------------------------------------------------
 
-// The call of a procedure of the module is the common case: it goes straight to the
-// call, without the frame of the general function.
-Variant Interpreter::evalCall(const Expr& e, Frame& f, bool statement) {
-  const Expr& t = *e.a;
-  if (t.kind == ExprKind::Name && t.ref.kind == RefKind::Global && t.ref.global->proc)
-    return callScript(*t.ref.global->proc, nullptr, e.args, f);
-  return evalCallGeneral(e, f, statement);
-}
-
 Variant Interpreter::evalCallGeneral(const Expr& e, Frame& f, bool statement) {
   const Expr& t = *e.a;
   if (t.kind == ExprKind::Name) {

@@ -140,6 +140,15 @@ static inline Variant toVariant(FastNum n) {
   return generalNumber(e, f);
 }
 
+// The call of a procedure of the module is the common case: it goes straight to the
+// call, without the frame of the general function.
+inline Variant Interpreter::evalCall(const Expr& e, Frame& f, bool statement) {
+  const Expr& t = *e.a;
+  if (t.kind == ExprKind::Name && t.ref.kind == RefKind::Global && t.ref.global->proc)
+    return callScript(*t.ref.global->proc, nullptr, e.args, f);
+  return evalCallGeneral(e, f, statement);
+}
+
 // A variable or literal operand is read in place instead of copied.
 inline const Variant& Interpreter::operand(const Expr& e, Frame& f, Variant& tmp) {
   if (e.kind == ExprKind::Literal) return e.value;

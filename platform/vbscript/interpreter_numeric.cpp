@@ -156,141 +156,6 @@ bool Interpreter::storeElement(const Stmt& s, Frame& f) {
   return true;
 }
 
-// A node the compiler marked whole: the general operators' results for Integer and Long
-// operands (Integer op Integer stays Integer while it fits), Empty for anything else and
-// for what the general path must decide (division by zero, a result beyond Long).
-// Each node gets an evaluator made for its operator and the kinds of its two operands,
-// so that running it tests nothing the tree already tells.
-enum class WholeSource : uint8_t { Literal, Local, Global, Node, Other };
-
-struct WholeNodes {
-  template <WholeSource S>
-  [[gnu::always_inline]] static Whole operand(Interpreter& in, const Expr& e, Frame& f) {
-    if constexpr (S == WholeSource::Literal) {
-      return wholeFrom(e.value);
-    } else if constexpr (S == WholeSource::Local) {
-      return wholeFrom(*f.slots[e.ref.index]);
-    } else if constexpr (S == WholeSource::Global) {
-      const Global& g = *e.ref.global;
-      if (!g.proc && (g.declared || !in.module_.optionExplicit)) return wholeFrom(g.value);
-      return {};
-    } else if constexpr (S == WholeSource::Node) {
-      return in.evalWhole(e, f);
-    } else {
-      return in.wholeOperand(e, f);
-    }
-  }
-
-  template <Op O>
-  [[gnu::always_inline]] static Whole combine(Whole a, Whole b) {
-    int64_t x = a.v, y = b.v;
-    bool bothInteger = a.type == VarType::Integer && b.type == VarType::Integer;
-    if constexpr (O == Op::Add) return wholeResult(x + y, bothInteger);
-    if constexpr (O == Op::Sub) return wholeResult(x - y, bothInteger);
-    if constexpr (O == Op::Mul) return wholeResult(x * y, bothInteger);
-    if constexpr (O == Op::Mod) return y == 0 ? Whole{} : wholeResult(x % y, bothInteger);
-    if constexpr (O == Op::IntDiv) return y == 0 ? Whole{} : wholeResult(x / y, bothInteger);
-    if constexpr (O == Op::Eq) return wholeBool(x == y);
-    if constexpr (O == Op::Ne) return wholeBool(x != y);
-    if constexpr (O == Op::Lt) return wholeBool(x < y);
-    if constexpr (O == Op::Gt) return wholeBool(x > y);
-    if constexpr (O == Op::Le) return wholeBool(x <= y);
-    if constexpr (O == Op::Ge) return wholeBool(x >= y);
-  }
-
-  template <WholeSource A, WholeSource B, Op O>
-  static Whole binary(Interpreter& in, const Expr& e, Frame& f) {
-    Whole a = operand<A>(in, *e.a, f);
-    if (!isWhole(a)) return {};
-    Whole b = operand<B>(in, *e.b, f);
-    if (!isWhole(b)) return {};
-    return combine<O>(a, b);
-  }
-
-  template <WholeSource A>
-  static Whole negate(Interpreter& in, const Expr& e, Frame& f) {
-    Whole a = operand<A>(in, *e.a, f);
-    if (!isWhole(a)) return {};
-    return wholeResult(-int64_t(a.v), a.type == VarType::Integer);
-  }
-
-  // Other operators (^, the logical ones): the general path decides.
-  static Whole notApplicable(Interpreter&, const Expr&, Frame&) { return {}; }
-
-  static WholeSource sourceOf(const Expr& e) {
-    switch (e.kind) {
-      case ExprKind::Literal: return WholeSource::Literal;
-      case ExprKind::Name:
-        if (e.ref.kind == RefKind::Local) return WholeSource::Local;
-        if (e.ref.kind == RefKind::Global) return WholeSource::Global;
-        return WholeSource::Other;
-      case ExprKind::Unary:
-      case ExprKind::Binary: return e.whole ? WholeSource::Node : WholeSource::Other;
-      default: return WholeSource::Other;
-    }
-  }
-
-  template <WholeSource A, WholeSource B>
-  static WholeFn forOperator(Op op) {
-    switch (op) {
-      case Op::Add: return &binary<A, B, Op::Add>;
-      case Op::Sub: return &binary<A, B, Op::Sub>;
-      case Op::Mul: return &binary<A, B, Op::Mul>;
-      case Op::Mod: return &binary<A, B, Op::Mod>;
-      case Op::IntDiv: return &binary<A, B, Op::IntDiv>;
-      case Op::Eq: return &binary<A, B, Op::Eq>;
-      case Op::Ne: return &binary<A, B, Op::Ne>;
-      case Op::Lt: return &binary<A, B, Op::Lt>;
-      case Op::Gt: return &binary<A, B, Op::Gt>;
-      case Op::Le: return &binary<A, B, Op::Le>;
-      case Op::Ge: return &binary<A, B, Op::Ge>;
-      default: return &notApplicable;
-    }
-  }
-
-  template <WholeSource A>
-  static WholeFn forRight(WholeSource b, Op op) {
-    switch (b) {
-      case WholeSource::Literal: return forOperator<A, WholeSource::Literal>(op);
-      case WholeSource::Local: return forOperator<A, WholeSource::Local>(op);
-      case WholeSource::Global: return forOperator<A, WholeSource::Global>(op);
-      case WholeSource::Node: return forOperator<A, WholeSource::Node>(op);
-      default: return forOperator<A, WholeSource::Other>(op);
-    }
-  }
-
-  template <WholeSource A>
-  static WholeFn forUnary(Op op) {
-    return op == Op::Neg ? &negate<A> : &notApplicable;
-  }
-
-  static WholeFn choose(const Expr& e) {
-    WholeSource a = sourceOf(*e.a);
-    if (e.kind == ExprKind::Unary) {
-      switch (a) {
-        case WholeSource::Literal: return forUnary<WholeSource::Literal>(e.op);
-        case WholeSource::Local: return forUnary<WholeSource::Local>(e.op);
-        case WholeSource::Global: return forUnary<WholeSource::Global>(e.op);
-        case WholeSource::Node: return forUnary<WholeSource::Node>(e.op);
-        default: return forUnary<WholeSource::Other>(e.op);
-      }
-    }
-    WholeSource b = sourceOf(*e.b);
-    switch (a) {
-      case WholeSource::Literal: return forRight<WholeSource::Literal>(b, e.op);
-      case WholeSource::Local: return forRight<WholeSource::Local>(b, e.op);
-      case WholeSource::Global: return forRight<WholeSource::Global>(b, e.op);
-      case WholeSource::Node: return forRight<WholeSource::Node>(b, e.op);
-      default: return forRight<WholeSource::Other>(b, e.op);
-    }
-  }
-};
-
-WholeFn Interpreter::wholeEvaluator(const Expr& e) {
-  if (!e.whole || (e.kind != ExprKind::Unary && e.kind != ExprKind::Binary)) return &WholeNodes::notApplicable;
-  return WholeNodes::choose(e);
-}
-
 namespace {
 
 [[gnu::always_inline]] inline Real realFrom(const Variant& v) {
@@ -344,30 +209,209 @@ namespace {
   return {};
 }
 
-// A node with a Double among its operands (or a `/`): the general operators' Double
-// results and comparisons. Two whole operands of another operator keep their whole-number
-// typing, which the general path decides; so do Mod and \, which round Doubles.
-Real Interpreter::evalReal(const Expr& e, Frame& f) {
-  Real a = realOperand(*e.a, f);
-  if (a.type == VarType::Empty) return {};
-  if (e.kind == ExprKind::Unary) return a.type == VarType::Double ? realResult(-a.v) : Real{};
-  Real b = realOperand(*e.b, f);
-  if (b.type == VarType::Empty) return {};
-  if (a.type != VarType::Double && b.type != VarType::Double && e.op != Op::Div) return {};
-  double x = a.v, y = b.v;
-  switch (e.op) {
-    case Op::Add: return realResult(x + y);
-    case Op::Sub: return realResult(x - y);
-    case Op::Mul: return realResult(x * y);
-    case Op::Div: return y == 0 ? Real{} : realResult(x / y);
-    case Op::Eq: return realBool(x == y);
-    case Op::Ne: return realBool(x != y);
-    case Op::Lt: return realBool(x < y);
-    case Op::Gt: return realBool(x > y);
-    case Op::Le: return realBool(x <= y);
-    case Op::Ge: return realBool(x >= y);
-    default: return {};
+// Each operator node of a numeric tree gets two evaluators made for its operator and the
+// kinds of its two operands, so that running them tests nothing the tree already tells:
+//  - whole: a node the compiler marked whole gives the general operators' results for
+//    Integer and Long operands (Integer op Integer stays Integer while it fits), Empty for
+//    anything else and for what the general path must decide (division by zero, a result
+//    beyond Long);
+//  - real: a node with a Double among its operands (or a `/`) gives the general
+//    operators' Double results and comparisons. Two whole operands of another operator
+//    keep their whole-number typing, which the general path decides; so do Mod and \,
+//    which round Doubles.
+enum class NumberSource : uint8_t { Literal, Local, Global, Node, Other };
+
+struct NumberNodes {
+  template <NumberSource S>
+  [[gnu::always_inline]] static Whole whole(Interpreter& in, const Expr& e, Frame& f) {
+    if constexpr (S == NumberSource::Literal) {
+      return wholeFrom(e.value);
+    } else if constexpr (S == NumberSource::Local) {
+      return wholeFrom(*f.slots[e.ref.index]);
+    } else if constexpr (S == NumberSource::Global) {
+      const Global& g = *e.ref.global;
+      if (!g.proc && (g.declared || !in.module_.optionExplicit)) return wholeFrom(g.value);
+      return {};
+    } else if constexpr (S == NumberSource::Node) {
+      return in.evalWhole(e, f);
+    } else {
+      return in.wholeOperand(e, f);
+    }
   }
-}
+
+  template <NumberSource S>
+  [[gnu::always_inline]] static Real real(Interpreter& in, const Expr& e, Frame& f) {
+    if constexpr (S == NumberSource::Literal) {
+      return realFrom(e.value);
+    } else if constexpr (S == NumberSource::Local) {
+      return realFrom(*f.slots[e.ref.index]);
+    } else if constexpr (S == NumberSource::Global) {
+      const Global& g = *e.ref.global;
+      if (!g.proc && (g.declared || !in.module_.optionExplicit)) return realFrom(g.value);
+      return {};
+    } else {
+      return in.realOperand(e, f);
+    }
+  }
+
+  template <Op O>
+  [[gnu::always_inline]] static Whole combineWhole(Whole a, Whole b) {
+    int64_t x = a.v, y = b.v;
+    bool bothInteger = a.type == VarType::Integer && b.type == VarType::Integer;
+    if constexpr (O == Op::Add) return wholeResult(x + y, bothInteger);
+    if constexpr (O == Op::Sub) return wholeResult(x - y, bothInteger);
+    if constexpr (O == Op::Mul) return wholeResult(x * y, bothInteger);
+    if constexpr (O == Op::Mod) return y == 0 ? Whole{} : wholeResult(x % y, bothInteger);
+    if constexpr (O == Op::IntDiv) return y == 0 ? Whole{} : wholeResult(x / y, bothInteger);
+    if constexpr (O == Op::Eq) return wholeBool(x == y);
+    if constexpr (O == Op::Ne) return wholeBool(x != y);
+    if constexpr (O == Op::Lt) return wholeBool(x < y);
+    if constexpr (O == Op::Gt) return wholeBool(x > y);
+    if constexpr (O == Op::Le) return wholeBool(x <= y);
+    if constexpr (O == Op::Ge) return wholeBool(x >= y);
+    return {};  // Div and the others: not whole-number operators
+  }
+
+  template <Op O>
+  [[gnu::always_inline]] static Real combineReal(double x, double y) {
+    if constexpr (O == Op::Add) return realResult(x + y);
+    if constexpr (O == Op::Sub) return realResult(x - y);
+    if constexpr (O == Op::Mul) return realResult(x * y);
+    if constexpr (O == Op::Div) return y == 0 ? Real{} : realResult(x / y);
+    if constexpr (O == Op::Eq) return realBool(x == y);
+    if constexpr (O == Op::Ne) return realBool(x != y);
+    if constexpr (O == Op::Lt) return realBool(x < y);
+    if constexpr (O == Op::Gt) return realBool(x > y);
+    if constexpr (O == Op::Le) return realBool(x <= y);
+    if constexpr (O == Op::Ge) return realBool(x >= y);
+    return {};  // Mod, \ and the others: the general path
+  }
+
+  template <NumberSource A, NumberSource B, Op O>
+  static Whole wholeBinary(Interpreter& in, const Expr& e, Frame& f) {
+    Whole a = whole<A>(in, *e.a, f);
+    if (!isWhole(a)) return {};
+    Whole b = whole<B>(in, *e.b, f);
+    if (!isWhole(b)) return {};
+    return combineWhole<O>(a, b);
+  }
+
+  template <NumberSource A, NumberSource B, Op O>
+  static Real realBinary(Interpreter& in, const Expr& e, Frame& f) {
+    Real a = real<A>(in, *e.a, f);
+    if (a.type == VarType::Empty) return {};
+    Real b = real<B>(in, *e.b, f);
+    if (b.type == VarType::Empty) return {};
+    if (O != Op::Div && a.type != VarType::Double && b.type != VarType::Double) return {};
+    return combineReal<O>(a.v, b.v);
+  }
+
+  template <NumberSource A>
+  static Whole wholeNegate(Interpreter& in, const Expr& e, Frame& f) {
+    Whole a = whole<A>(in, *e.a, f);
+    if (!isWhole(a)) return {};
+    return wholeResult(-int64_t(a.v), a.type == VarType::Integer);
+  }
+
+  template <NumberSource A>
+  static Real realNegate(Interpreter& in, const Expr& e, Frame& f) {
+    Real a = real<A>(in, *e.a, f);
+    return a.type == VarType::Double ? realResult(-a.v) : Real{};
+  }
+
+  // Other operators (^, the logical ones), and trees that are not numeric: the general
+  // path decides.
+  static Whole noWhole(Interpreter&, const Expr&, Frame&) { return {}; }
+  static Real noReal(Interpreter&, const Expr&, Frame&) { return {}; }
+  static constexpr NumberFns kNone{&noWhole, &noReal};
+
+  // The whole-number evaluator only where the compiler marked the node whole.
+  template <NumberSource A, NumberSource B, Op O>
+  static constexpr NumberFns kBinary{&wholeBinary<A, B, O>, &realBinary<A, B, O>};
+  template <NumberSource A, NumberSource B, Op O>
+  static constexpr NumberFns kRealBinary{&noWhole, &realBinary<A, B, O>};
+  template <NumberSource A>
+  static constexpr NumberFns kNegate{&wholeNegate<A>, &realNegate<A>};
+  template <NumberSource A>
+  static constexpr NumberFns kRealNegate{&noWhole, &realNegate<A>};
+
+  static NumberSource sourceOf(const Expr& e) {
+    switch (e.kind) {
+      case ExprKind::Literal: return NumberSource::Literal;
+      case ExprKind::Name:
+        if (e.ref.kind == RefKind::Local) return NumberSource::Local;
+        if (e.ref.kind == RefKind::Global) return NumberSource::Global;
+        return NumberSource::Other;
+      case ExprKind::Unary:
+      case ExprKind::Binary: return e.whole ? NumberSource::Node : NumberSource::Other;
+      default: return NumberSource::Other;
+    }
+  }
+
+  template <NumberSource A, NumberSource B, Op O>
+  static const NumberFns* binaryFns(bool whole) {
+    return whole ? &kBinary<A, B, O> : &kRealBinary<A, B, O>;
+  }
+
+  template <NumberSource A, NumberSource B>
+  static const NumberFns* forOperator(Op op, bool whole) {
+    switch (op) {
+      case Op::Add: return binaryFns<A, B, Op::Add>(whole);
+      case Op::Sub: return binaryFns<A, B, Op::Sub>(whole);
+      case Op::Mul: return binaryFns<A, B, Op::Mul>(whole);
+      case Op::Div: return &kRealBinary<A, B, Op::Div>;
+      case Op::Mod: return binaryFns<A, B, Op::Mod>(whole);
+      case Op::IntDiv: return binaryFns<A, B, Op::IntDiv>(whole);
+      case Op::Eq: return binaryFns<A, B, Op::Eq>(whole);
+      case Op::Ne: return binaryFns<A, B, Op::Ne>(whole);
+      case Op::Lt: return binaryFns<A, B, Op::Lt>(whole);
+      case Op::Gt: return binaryFns<A, B, Op::Gt>(whole);
+      case Op::Le: return binaryFns<A, B, Op::Le>(whole);
+      case Op::Ge: return binaryFns<A, B, Op::Ge>(whole);
+      default: return &kNone;
+    }
+  }
+
+  template <NumberSource A>
+  static const NumberFns* forRight(NumberSource b, Op op, bool whole) {
+    switch (b) {
+      case NumberSource::Literal: return forOperator<A, NumberSource::Literal>(op, whole);
+      case NumberSource::Local: return forOperator<A, NumberSource::Local>(op, whole);
+      case NumberSource::Global: return forOperator<A, NumberSource::Global>(op, whole);
+      case NumberSource::Node: return forOperator<A, NumberSource::Node>(op, whole);
+      default: return forOperator<A, NumberSource::Other>(op, whole);
+    }
+  }
+
+  template <NumberSource A>
+  static const NumberFns* forUnary(Op op, bool whole) {
+    if (op != Op::Neg) return &kNone;
+    return whole ? &kNegate<A> : &kRealNegate<A>;
+  }
+
+  static const NumberFns* choose(const Expr& e) {
+    if (!e.numeric || (e.kind != ExprKind::Unary && e.kind != ExprKind::Binary)) return &kNone;
+    NumberSource a = sourceOf(*e.a);
+    if (e.kind == ExprKind::Unary) {
+      switch (a) {
+        case NumberSource::Literal: return forUnary<NumberSource::Literal>(e.op, e.whole);
+        case NumberSource::Local: return forUnary<NumberSource::Local>(e.op, e.whole);
+        case NumberSource::Global: return forUnary<NumberSource::Global>(e.op, e.whole);
+        case NumberSource::Node: return forUnary<NumberSource::Node>(e.op, e.whole);
+        default: return forUnary<NumberSource::Other>(e.op, e.whole);
+      }
+    }
+    NumberSource b = sourceOf(*e.b);
+    switch (a) {
+      case NumberSource::Literal: return forRight<NumberSource::Literal>(b, e.op, e.whole);
+      case NumberSource::Local: return forRight<NumberSource::Local>(b, e.op, e.whole);
+      case NumberSource::Global: return forRight<NumberSource::Global>(b, e.op, e.whole);
+      case NumberSource::Node: return forRight<NumberSource::Node>(b, e.op, e.whole);
+      default: return forRight<NumberSource::Other>(b, e.op, e.whole);
+    }
+  }
+};
+
+const NumberFns* Interpreter::chooseNumberFns(const Expr& e) { return NumberNodes::choose(e); }
 
 }  // namespace qd::vbs

@@ -428,14 +428,14 @@ Out.Print "done"
   EXPECT_EQ(out->text, "done\n");
 }
 
-// Whole-number operator nodes run an evaluator chosen for the kinds of their operands
+// Operator nodes of numeric trees run evaluators chosen for the kinds of their operands
 // (literal, local, module variable, class field, array element, nested operator). Every
 // pair of kinds, under each operator, with values of several subtypes in the variables,
 // must give what the general operators give.
 TEST(NumericPath, EveryPairOfOperandKindsAgrees) {
   const char* left[] = {"7", "l1", "g1", "f1", "a1(0)", "(l1 - 0)"};
-  const char* right[] = {"3", "l2", "g2", "f2", "a2(0)", "(0 + g2)"};
-  const char* ops[] = {"+", "-", "*", "\\", "Mod", "=", "<"};
+  const char* right[] = {"3", "l2", "g2", "f2", "a2(0)", "(0 + g2)", "(g2 * 1.5)"};
+  const char* ops[] = {"+", "-", "*", "/", "\\", "Mod", "=", "<"};
   std::string body;
   for (const char* op : ops) {
     for (const char* a : left) {
@@ -477,6 +477,8 @@ k.Run CInt(-32768), CInt(-1)
 k.Run CLng(2147483647), CInt(1)
 k.Run CInt(5), CInt(0)
 k.Run 2.5, CInt(3)
+k.Run CInt(9), 0.25
+k.Run 1E+308, 1E+308
 k.Run "4", Empty
 k.Run Null, True
 Out.Print "done"
