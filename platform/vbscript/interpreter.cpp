@@ -170,31 +170,7 @@ Ref<Object> Interpreter::newInstance(const ClassDecl& cls) {
 
 // --- statements -----------------------------------------------------------------------
 
-Flow Interpreter::execBlock(const Block& block, Frame& f) {
-  for (const auto& sp : block) {
-    const Stmt& s = *sp;
-    f.stmt = &s;
-    Flow flow;
-    try {
-      if (s.kind == StmtKind::Assign) {
-        execAssign(s, f);
-        continue;
-      }
-      flow = s.kind == StmtKind::If ? execIf(s, f) : execStmt(s, f);
-    } catch (const AutomationError&) {
-      if (handleError(s, f)) continue;
-      throw;
-    } catch (const std::bad_alloc&) {
-      if (handleError(s, f)) continue;
-      throw;
-    } catch (...) {
-      recordPosition(s);
-      throw;
-    }
-    if (flow != Flow::Normal) return flow;
-  }
-  return Flow::Normal;
-}
+Flow Interpreter::execBlock(const Block& block, Frame& f) { return runBlock(block, f); }
 
 // The value of the right side of an assignment (Let): the numeric path when it applies,
 // an object's default value otherwise.
@@ -316,9 +292,9 @@ Flow Interpreter::execIf(const Stmt& s, Frame& f) {
     const Expr& c = *s.conds[i];
     // If n < 2: a comparison of whole numbers is decided here; it cannot fail.
     Whole w = c.whole ? evalWhole(c, f) : Whole{};
-    if (w.type != VarType::Empty ? w.v != 0 : testCondition(c, f, true)) return execBlock(s.blocks[i], f);
+    if (w.type != VarType::Empty ? w.v != 0 : testCondition(c, f, true)) return runBlock(s.blocks[i], f);
   }
-  if (s.blocks.size() > s.conds.size()) return execBlock(s.blocks.back(), f);
+  if (s.blocks.size() > s.conds.size()) return runBlock(s.blocks.back(), f);
   return Flow::Normal;
 }
 
@@ -470,7 +446,7 @@ Flow Interpreter::execFor(const Stmt& s, Frame& f) {
     while (true) {
       if (descending ? x < last : x > last) return Flow::Normal;
       onStep();
-      Flow flow = execBlock(body, f);
+      Flow flow = runBlock(body, f);
       if (flow == Flow::ExitFor) return Flow::Normal;
       if (flow != Flow::Normal) return flow;
       if (var->Type() != type) break;
@@ -490,7 +466,7 @@ Flow Interpreter::execFor(const Stmt& s, Frame& f) {
     }
     if (descending ? c == CompareResult::Less : c == CompareResult::Greater) break;
     onStep();
-    Flow flow = execBlock(s.blocks[0], f);
+    Flow flow = runBlock(s.blocks[0], f);
     if (flow == Flow::ExitFor) break;
     if (flow != Flow::Normal) return flow;
     // The variable lives where it did (frame slots, module entries and fields never
@@ -533,7 +509,7 @@ Flow Interpreter::execForEach(const Stmt& s, Frame& f) {
     onStep();
     *writableVariable(*s.target, f) = std::move(item);
     item = Variant();
-    Flow flow = execBlock(s.blocks[0], f);
+    Flow flow = runBlock(s.blocks[0], f);
     if (flow == Flow::ExitFor) break;
     if (flow != Flow::Normal) return flow;
   }
@@ -547,7 +523,7 @@ Flow Interpreter::execDo(const Stmt& s, Frame& f) {
     // A failed test before the body resumes in the body, one after it past the loop.
     if (s.doKind == DoKind::WhileBefore && !testCondition(*s.value, f, true)) break;
     if (s.doKind == DoKind::UntilBefore && testCondition(*s.value, f, false)) break;
-    Flow flow = execBlock(s.blocks[0], f);
+    Flow flow = runBlock(s.blocks[0], f);
     if (flow == Flow::ExitDo && !isWhileWend) break;
     if (flow != Flow::Normal) return flow;
     if (s.doKind == DoKind::WhileAfter && !testCondition(*s.value, f, false)) break;

@@ -134,6 +134,7 @@ class Interpreter {
   friend struct NumberNodes;
 
   Flow execBlock(const Block& block, Frame& f);
+  Flow runBlock(const Block& block, Frame& f);
   Flow execStmt(const Stmt& s, Frame& f);
   void execAssign(const Stmt& s, Frame& f);
   [[gnu::noinline]] void assignStatement(const Stmt& s, Frame& f);

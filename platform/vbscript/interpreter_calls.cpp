@@ -246,7 +246,7 @@ Variant Interpreter::callScript(const ProcDecl& proc, ScriptObject* me, const st
     ~DepthGuard() { --d; }
   } dg{depth_};
   CurrentFrame current(*this, f);
-  execBlock(proc.body, f);
+  runBlock(proc.body, f);
   // A procedure that handled its own errors leaves Err clear when it returns.
   if (f.resumeNext) ClearCurrentError();
   if (elementRefs) {

@@ -149,6 +149,35 @@ inline Variant Interpreter::evalCall(const Expr& e, Frame& f, bool statement) {
   return evalCallGeneral(e, f, statement);
 }
 
+// The statements of a block in order. Under On Error Resume Next an error goes to Err
+// and the next statement runs. Inline in the loops and calls that run a body again and
+// again; execBlock is the same for everyone else.
+[[gnu::always_inline]] inline Flow Interpreter::runBlock(const Block& block, Frame& f) {
+  for (const auto& sp : block) {
+    const Stmt& s = *sp;
+    f.stmt = &s;
+    Flow flow;
+    try {
+      if (s.kind == StmtKind::Assign) {
+        execAssign(s, f);
+        continue;
+      }
+      flow = s.kind == StmtKind::If ? execIf(s, f) : execStmt(s, f);
+    } catch (const AutomationError&) {
+      if (handleError(s, f)) continue;
+      throw;
+    } catch (const std::bad_alloc&) {
+      if (handleError(s, f)) continue;
+      throw;
+    } catch (...) {
+      recordPosition(s);
+      throw;
+    }
+    if (flow != Flow::Normal) return flow;
+  }
+  return Flow::Normal;
+}
+
 // A variable or literal operand is read in place instead of copied.
 inline const Variant& Interpreter::operand(const Expr& e, Frame& f, Variant& tmp) {
   if (e.kind == ExprKind::Literal) return e.value;
