@@ -215,9 +215,15 @@ Variant Interpreter::callScript(const ProcDecl& proc, ScriptObject* me, const st
       *slots[i] = v.ok() ? toVariant(v) : eval(a, caller);
       continue;
     }
+    if (a.kind == ExprKind::Literal) {
+      *slots[i] = a.value;
+      continue;
+    }
     if (!proc.params[i].byVal) {
       if (isVariableRef(a)) {
-        if (Variant* v = lvalue(a, caller)) {
+        // A local or a declared module variable: the slot refers to it.
+        Variant* v = a.ref.kind == RefKind::Local ? caller.slots[a.ref.index] : lvalue(a, caller);
+        if (v) {
           slots[i] = v;
           continue;
         }
