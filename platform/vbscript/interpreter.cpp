@@ -179,7 +179,7 @@ Flow Interpreter::execBlock(const Block& block, Frame& f) { return runBlock(bloc
     FastNum n = evalNumber(e, f);
     if (n.ok()) return toVariant(n);
   } else if (e.kind == ExprKind::Name) {
-    const Variant* v = variableValue(e, f);
+    const Variant* v = e.ref.kind == RefKind::Local ? f.slots[e.ref.index] : variableValue(e, f);
     if (v && !v->IsObject()) return *v;
   }
   // Fib(n - 1) + Fib(n - 2): the operator directly, without the general dispatch.
