@@ -264,8 +264,7 @@ struct NumberNodes {
     // Mod and \ divide in 32 bits, which is quicker than 64; -1 is done apart, as
     // INT32_MIN / -1 overflows.
     if constexpr (O == Op::Mod) return b.v == 0 ? Whole{} : wholeResult(b.v == -1 ? 0 : a.v % b.v, bothInteger);
-    if constexpr (O == Op::IntDiv)
-      return b.v == 0 ? Whole{} : wholeResult(b.v == -1 ? -x : a.v / b.v, bothInteger);
+    if constexpr (O == Op::IntDiv) return b.v == 0 ? Whole{} : wholeResult(b.v == -1 ? -x : a.v / b.v, bothInteger);
     if constexpr (O == Op::Eq) return wholeBool(x == y);
     if constexpr (O == Op::Ne) return wholeBool(x != y);
     if constexpr (O == Op::Lt) return wholeBool(x < y);
