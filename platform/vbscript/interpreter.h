@@ -158,6 +158,11 @@ class Interpreter {
   Variant evalBinary(const Expr& e, Frame& f);
   FastNum evalNumber(const Expr& e, Frame& f);
   FastNum generalNumber(const Expr& e, Frame& f);
+  // A module variable's value as operators read it in place, or null when the name must
+  // go through the general reader (a procedure, or undeclared under Option Explicit).
+  const Variant* readableGlobal(const Global& g) const {
+    return !g.proc && (g.declared || !module_.optionExplicit) ? &g.value : nullptr;
+  }
   const NumberFns& numberFns(const Expr& e) {
     const NumberFns* fns = e.numberFns;
     if (!fns) [[unlikely]]

@@ -184,8 +184,7 @@ inline const Variant& Interpreter::operand(const Expr& e, Frame& f, Variant& tmp
   if (e.kind == ExprKind::Name) {
     if (e.ref.kind == RefKind::Local) return *f.slots[e.ref.index];
     if (e.ref.kind == RefKind::Global) {
-      const Global& g = *e.ref.global;
-      if (!g.proc && (g.declared || !module_.optionExplicit)) return g.value;
+      if (const Variant* v = readableGlobal(*e.ref.global)) return *v;
     }
   }
   tmp = e.kind == ExprKind::Call ? evalCall(e, f, false) : eval(e, f);

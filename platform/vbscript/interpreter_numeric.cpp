@@ -18,9 +18,8 @@ FastNum Interpreter::numberOf(const Expr& e, Frame& f) {
         case RefKind::Local: return fastFrom(*f.slots[e.ref.index]);
         case RefKind::Field: return fastFrom(f.me->fields()[e.ref.index]);
         case RefKind::Global: {
-          const Global& g = *e.ref.global;
-          if (g.proc || (!g.declared && module_.optionExplicit)) return {};
-          return fastFrom(g.value);
+          const Variant* v = readableGlobal(*e.ref.global);
+          return v ? fastFrom(*v) : FastNum{};
         }
         default: return {};
       }
@@ -36,8 +35,7 @@ FastNum Interpreter::numberOf(const Expr& e, Frame& f) {
   if (e.kind == ExprKind::Name) {
     if (e.ref.kind == RefKind::Local) return fastFrom(*f.slots[e.ref.index]);
     if (e.ref.kind == RefKind::Global) {
-      const Global& g = *e.ref.global;
-      if (!g.proc && (g.declared || !module_.optionExplicit)) return fastFrom(g.value);
+      if (const Variant* v = readableGlobal(*e.ref.global)) return fastFrom(*v);
     }
   }
   return numberOf(e, f);
@@ -89,9 +87,8 @@ namespace {
     case ExprKind::Name:
       if (e.ref.kind == RefKind::Local) return wholeFrom(*f.slots[e.ref.index]);
       if (e.ref.kind == RefKind::Global) {
-        const Global& g = *e.ref.global;
-        if (!g.proc && (g.declared || !module_.optionExplicit)) return wholeFrom(g.value);
-        return {};
+        const Variant* v = readableGlobal(*e.ref.global);
+        return v ? wholeFrom(*v) : Whole{};
       }
       break;
     case ExprKind::Unary:
@@ -118,8 +115,7 @@ namespace {
   } else if (index.kind == ExprKind::Name && index.ref.kind == RefKind::Local) {
     i = wholeFrom(*f.slots[index.ref.index]);
   } else if (index.kind == ExprKind::Name && index.ref.kind == RefKind::Global) {
-    const Global& g = *index.ref.global;
-    if (!g.proc && (g.declared || !module_.optionExplicit)) i = wholeFrom(g.value);
+    if (const Variant* v = readableGlobal(*index.ref.global)) i = wholeFrom(*v);
   } else {
     i = wholeIndex(index, f);
   }
@@ -184,9 +180,8 @@ namespace {
     case ExprKind::Name:
       if (e.ref.kind == RefKind::Local) return realFrom(*f.slots[e.ref.index]);
       if (e.ref.kind == RefKind::Global) {
-        const Global& g = *e.ref.global;
-        if (!g.proc && (g.declared || !module_.optionExplicit)) return realFrom(g.value);
-        return {};
+        const Variant* v = readableGlobal(*e.ref.global);
+        return v ? realFrom(*v) : Real{};
       }
       break;
     case ExprKind::Unary:
@@ -229,9 +224,8 @@ struct NumberNodes {
     } else if constexpr (S == NumberSource::Local) {
       return wholeFrom(*f.slots[e.ref.index]);
     } else if constexpr (S == NumberSource::Global) {
-      const Global& g = *e.ref.global;
-      if (!g.proc && (g.declared || !in.module_.optionExplicit)) return wholeFrom(g.value);
-      return {};
+      const Variant* v = in.readableGlobal(*e.ref.global);
+      return v ? wholeFrom(*v) : Whole{};
     } else if constexpr (S == NumberSource::Node) {
       return in.evalWhole(e, f);
     } else {
@@ -246,9 +240,8 @@ struct NumberNodes {
     } else if constexpr (S == NumberSource::Local) {
       return realFrom(*f.slots[e.ref.index]);
     } else if constexpr (S == NumberSource::Global) {
-      const Global& g = *e.ref.global;
-      if (!g.proc && (g.declared || !in.module_.optionExplicit)) return realFrom(g.value);
-      return {};
+      const Variant* v = in.readableGlobal(*e.ref.global);
+      return v ? realFrom(*v) : Real{};
     } else {
       return in.realOperand(e, f);
     }
