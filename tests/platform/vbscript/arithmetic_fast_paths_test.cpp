@@ -357,16 +357,14 @@ class GeneralOperators : public Object {
   }
 };
 
-// The interpreter's short paths (the numeric path over variables, literals and array
-// elements, and the number cases of operators on other operands, here results of calls)
-// against the general operators. Every pair of values of different subtypes goes through
-// every operator; a line is printed only when a short path and the general operator
-// disagree on the value, the subtype or the error.
-TEST(NumericPath, AgreesWithTheGeneralOperators) {
-  const char* code = R"vbs(
-Function Id(v)
-  Id = v
-End Function
+// Runs code that compares short paths with `General`, the general operators, and prints
+// what disagrees; Show(v) gives a result as "subtype value", "Null" or "error N".
+std::string runAgainstGeneralOperators(const std::string& code) {
+  Engine engine;
+  Ref<testing::Printer> out(new testing::Printer);
+  engine.addObject("Out", out);
+  engine.addObject("General", Ref<Object>(new GeneralOperators));
+  engine.addCode(R"vbs(
 Function Show(v)
   If Err.Number <> 0 Then
     Show = "error " & Err.Number
@@ -376,6 +374,20 @@ Function Show(v)
     Show = TypeName(v) & " " & CStr(v)
   End If
   Err.Clear
+End Function
+)vbs" + code);
+  return out->text;
+}
+
+// The interpreter's short paths (the numeric path over variables, literals and array
+// elements, and the number cases of operators on other operands, here results of calls)
+// against the general operators. Every pair of values of different subtypes goes through
+// every operator; a line is printed only when a short path and the general operator
+// disagree on the value, the subtype or the error.
+TEST(NumericPath, AgreesWithTheGeneralOperators) {
+  const char* code = R"vbs(
+Function Id(v)
+  Id = v
 End Function
 Sub Check(op, i, j, fast, general)
   If fast <> general Then Out.Print op, i, j, fast, general
@@ -420,12 +432,7 @@ For i = 0 To UBound(vals)
 Next
 Out.Print "done"
 )vbs";
-  Engine engine;
-  Ref<testing::Printer> out(new testing::Printer);
-  engine.addObject("Out", out);
-  engine.addObject("General", Ref<Object>(new GeneralOperators));
-  engine.addCode(code);
-  EXPECT_EQ(out->text, "done\n");
+  EXPECT_EQ(runAgainstGeneralOperators(code), "done\n");
 }
 
 // Operator nodes of numeric trees run evaluators chosen for the kinds of their operands
@@ -448,16 +455,6 @@ TEST(NumericPath, EveryPairOfOperandKindsAgrees) {
   }
   std::string code = R"vbs(
 Dim g1, g2, a1(0), a2(0)
-Function Show(v)
-  If Err.Number <> 0 Then
-    Show = "error " & Err.Number
-  ElseIf IsNull(v) Then
-    Show = "Null"
-  Else
-    Show = TypeName(v) & " " & CStr(v)
-  End If
-  Err.Clear
-End Function
 Sub Check(what, fast, general)
   If fast <> general Then Out.Print what, fast, general
 End Sub
@@ -483,12 +480,7 @@ k.Run "4", Empty
 k.Run Null, True
 Out.Print "done"
 )vbs";
-  Engine engine;
-  Ref<testing::Printer> out(new testing::Printer);
-  engine.addObject("Out", out);
-  engine.addObject("General", Ref<Object>(new GeneralOperators));
-  engine.addCode(code);
-  EXPECT_EQ(out->text, "done\n");
+  EXPECT_EQ(runAgainstGeneralOperators(code), "done\n");
 }
 
 // Array elements read on the numeric path keep the general rules at the edges: a
