@@ -172,68 +172,8 @@ Ref<Object> Interpreter::newInstance(const ClassDecl& cls) {
 
 Flow Interpreter::execBlock(const Block& block, Frame& f) { return runBlock(block, f); }
 
-// The value of the right side of an assignment (Let): the numeric path when it applies,
-// an object's default value otherwise.
-[[gnu::always_inline]] inline Variant Interpreter::letValue(const Expr& e, Frame& f) {
-  if (e.numeric) {
-    FastNum n = evalNumber(e, f);
-    if (n.ok()) return toVariant(n);
-  } else if (e.kind == ExprKind::Name) {
-    const Variant* v = e.ref.kind == RefKind::Local ? f.slots[e.ref.index] : variableValue(e, f);
-    if (v && !v->IsObject()) return *v;
-  }
-  // Fib(n - 1) + Fib(n - 2): the operator directly, without the general dispatch.
-  Variant v = e.kind == ExprKind::Binary ? evalBinary(e, f) : eval(e, f);
-  if (v.IsObject()) v = v.ValueOf();
-  return v;
-}
-
-namespace {
-
-// The value of a declared module variable, or null when the name is something else.
-Variant* declaredVariable(const Expr& name) {
-  if (name.ref.kind != RefKind::Global) return nullptr;
-  Global& g = *name.ref.global;
-  return g.declared && !g.proc && !g.cls ? &g.value : nullptr;
-}
-
-}  // namespace
-
-// The most common statement: a variable or an array element takes a value. The common
-// shapes skip the general assignment's dispatch but keep its order of evaluation
-// (value, then variable, then subscripts).
-void Interpreter::execAssign(const Stmt& s, Frame& f) {
-  const Expr& t = *s.target;
-  // A number computed in registers goes straight to the variable. This function stays
-  // small so that loops of such statements pay little for entering it.
-  if (s.value->numeric) {
-    if (t.kind == ExprKind::Name) {
-      FastNum n = evalNumber(*s.value, f);
-      if (n.ok()) {
-        Variant* var = t.ref.kind == RefKind::Local ? f.slots[t.ref.index] : declaredVariable(t);
-        if (var) {
-          *var = toVariant(n);
-          return;
-        }
-      }
-    } else if (t.kind == ExprKind::Call && storeElement(s, f)) {
-      return;
-    }
-  }
-  // Other targets (a property of Me, an undeclared name under Option Explicit) compute
-  // the number again: the tree calls nothing, so the value is the same.
-  if (t.kind == ExprKind::Name && s.appendParts.empty()) {
-    // A local or a declared module variable (Fib = Fib(n - 1) + Fib(n - 2),
-    // s = Mix(s, i, 7)): the value, then the store. Both places never move.
-    Variant* var = t.ref.kind == RefKind::Local ? f.slots[t.ref.index] : declaredVariable(t);
-    if (var) {
-      Variant v = letValue(*s.value, f);
-      *var = std::move(v);
-      return;
-    }
-  }
-  assignStatement(s, f);
-}
+// The most common statement, run in place by the statement loops (runAssign).
+void Interpreter::execAssign(const Stmt& s, Frame& f) { runAssign(s, f); }
 
 // The other assignments; the numeric path has been tried (or does not apply).
 void Interpreter::assignStatement(const Stmt& s, Frame& f) {

@@ -137,6 +137,7 @@ class Interpreter {
   Flow runBlock(const Block& block, Frame& f);
   Flow execStmt(const Stmt& s, Frame& f);
   void execAssign(const Stmt& s, Frame& f);
+  void runAssign(const Stmt& s, Frame& f);
   [[gnu::noinline]] void assignStatement(const Stmt& s, Frame& f);
   Flow execIf(const Stmt& s, Frame& f);
   Variant letValue(const Expr& e, Frame& f);
