@@ -172,9 +172,6 @@ Ref<Object> Interpreter::newInstance(const ClassDecl& cls) {
 
 Flow Interpreter::execBlock(const Block& block, Frame& f) { return runBlock(block, f); }
 
-// The most common statement, run in place by the statement loops (runAssign).
-void Interpreter::execAssign(const Stmt& s, Frame& f) { runAssign(s, f); }
-
 // The other assignments; the numeric path has been tried (or does not apply).
 void Interpreter::assignStatement(const Stmt& s, Frame& f) {
   const Expr& t = *s.target;
@@ -240,7 +237,7 @@ Flow Interpreter::execIf(const Stmt& s, Frame& f) {
 
 Flow Interpreter::execStmt(const Stmt& s, Frame& f) {
   switch (s.kind) {
-    case StmtKind::Assign: execAssign(s, f); return Flow::Normal;
+    case StmtKind::Assign: runAssign(s, f); return Flow::Normal;
     case StmtKind::Set: assign(*s.target, eval(*s.value, f), f, true); return Flow::Normal;
     case StmtKind::Call: {
       const Expr& e = *s.target;

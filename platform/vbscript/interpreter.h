@@ -136,7 +136,6 @@ class Interpreter {
   Flow execBlock(const Block& block, Frame& f);
   Flow runBlock(const Block& block, Frame& f);
   Flow execStmt(const Stmt& s, Frame& f);
-  void execAssign(const Stmt& s, Frame& f);
   void runAssign(const Stmt& s, Frame& f);
   [[gnu::noinline]] void assignStatement(const Stmt& s, Frame& f);
   Flow execIf(const Stmt& s, Frame& f);
