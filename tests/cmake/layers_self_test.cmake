@@ -1,8 +1,19 @@
 # Self-test of the library layer checks (cmake/QdLayers.cmake and
 # cmake/CheckLibraryIncludes.cmake) on a project written here: qd_a uses qd_b,
 # qd_b uses qd_c.
-#   cmake -DSOURCE_DIR=<repository> -DWORK_DIR=<scratch folder> -P layers_self_test.cmake
+#   cmake -DSOURCE_DIR=<repository> -DWORK_DIR=<scratch folder>
+#         [-DGENERATOR=<generator> -DMAKE_PROGRAM=<its build program>] -P layers_self_test.cmake
+# Without GENERATOR the fixture uses Ninja, which the project's dependencies
+# include, never CMake's default (Unix Makefiles would need make).
 cmake_minimum_required(VERSION 3.25)
+
+if(NOT GENERATOR)
+  set(GENERATOR Ninja)
+endif()
+set(generator_args -G ${GENERATOR})
+if(MAKE_PROGRAM)
+  list(APPEND generator_args -DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM})
+endif()
 
 set(tree ${WORK_DIR}/tree)
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -46,11 +57,11 @@ function(expect_in name text)
 endfunction()
 
 # A link cycle stops the configuration and is named.
-run("cycle" FALSE ${CMAKE_COMMAND} -S ${tree} -B ${WORK_DIR}/cycle -DCYCLE=ON)
+run("cycle" FALSE ${CMAKE_COMMAND} ${generator_args} -S ${tree} -B ${WORK_DIR}/cycle -DCYCLE=ON)
 expect_in("cycle" "link in a cycle: qd_a -> qd_b -> qd_c -> qd_a")
 
 # Without it the project configures and its includes pass.
-run("stack" TRUE ${CMAKE_COMMAND} -S ${tree} -B ${WORK_DIR}/stack)
+run("stack" TRUE ${CMAKE_COMMAND} ${generator_args} -S ${tree} -B ${WORK_DIR}/stack)
 set(check ${CMAKE_COMMAND} -DSOURCE_DIR=${tree} -DLAYERS=${WORK_DIR}/stack/library_layers.cmake
           -P ${SOURCE_DIR}/cmake/CheckLibraryIncludes.cmake)
 run("includes" TRUE ${check})
