@@ -187,8 +187,9 @@ bool Variant::ToBool() const {
     case VarType::Currency: return u_.i64 != 0;
     case VarType::String: {
       std::string_view s = Trim(AsString());
-      if (EqualsAsciiNoCase(s, "True")) return true;
-      if (EqualsAsciiNoCase(s, "False")) return false;
+      // "#TRUE#" and "#FALSE#" are how a Boolean is written in some text formats.
+      if (EqualsAsciiNoCase(s, "True") || EqualsAsciiNoCase(s, "#TRUE#")) return true;
+      if (EqualsAsciiNoCase(s, "False") || EqualsAsciiNoCase(s, "#FALSE#")) return false;
       double d;
       if (TryParseNumber(s, d)) return d != 0;
       RaiseError(err::TypeMismatch);

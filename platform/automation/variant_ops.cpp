@@ -285,6 +285,13 @@ CompareResult CompareNumbers(const Variant& a, const Variant& b) {
   if ((x.IsIntegral() || x.kind == Kind::Currency) && (y.IsIntegral() || y.kind == Kind::Currency)) {
     return Order(x.AsCurrency(), y.AsCurrency());
   }
+  // A Single against a Double compares at the Single's precision: CSng(0.1) = 0.1.
+  if ((x.kind == Kind::Single && y.kind == Kind::Double) || (x.kind == Kind::Double && y.kind == Kind::Single)) {
+    double dx = x.AsDouble(), dy = y.AsDouble();
+    constexpr double kMax = std::numeric_limits<float>::max();
+    if (std::fabs(dx) <= kMax && std::fabs(dy) <= kMax)
+      return Order(double(static_cast<float>(dx)), double(static_cast<float>(dy)));
+  }
   return Order(x.AsDouble(), y.AsDouble());
 }
 

@@ -346,6 +346,9 @@ const ClassInfo* RegExp::Class() const {
                                               if (replacement.IsObject() && !replacement.IsNothing()) {
                                                 return Variant(r.Replace(text, *replacement.AsObject()));
                                               }
+                                              // A Boolean replacement is its number: True inserts "-1".
+                                              if (replacement.IsBoolean())
+                                                return Variant(r.Replace(text, replacement.AsBool() ? "-1" : "0"));
                                               return Variant(r.Replace(text, replacement.ToString()));
                                             },
                                             {2, 2})

@@ -43,7 +43,7 @@ class ErrObject : public Object {
                 "Source", [](ErrObject&) { return Variant(CurrentError().source); },
                 [](ErrObject&, const Variant& v) { CurrentError().source = v.ToString(); })
             .Method("Clear", [](ErrObject&) { ClearCurrentError(); })
-            .Method("Raise", [](ErrObject&, Args a) { raise(a); }, {1, 5})
+            .Method("Raise", [](ErrObject&, Args a) { raise(a); }, {0, 5})
             .Property(
                 "Number", [](ErrObject&) { return Variant(CurrentError().number); },
                 [](ErrObject&, const Variant& v) {
@@ -56,12 +56,24 @@ class ErrObject : public Object {
     return info;
   }
 
+  // The number Err.Raise n raises: 1 to 65535 and failure codes (negative) are kept, the
+  // script engine's own codes (&H800Axxxx) are their error number, &H8007000E (out of
+  // memory) is 7; 0 and other positive numbers are an invalid argument (5).
+  static int32_t raisedNumber(int32_t n) {
+    if (n > 0 && n <= 0xFFFF) return n;
+    if (n >= 0) RaiseError(err::InvalidProcedureCall);
+    uint32_t code = static_cast<uint32_t>(n);
+    if ((code & 0xFFFF0000u) == 0x800A0000u && (code & 0xFFFFu) != 0) return static_cast<int32_t>(code & 0xFFFFu);
+    if (code == 0x8007000Eu) return err::OutOfMemory;
+    return n;
+  }
+
   // Arguments left out keep what Err already holds (a Description assigned before the
   // Raise, say); only empty ones take the defaults for the number.
   static void raise(Args a) {
+    if (!a.Has(0)) RaiseError(err::WrongArgumentCount);
     ErrorInfo info = CurrentError();
-    info.number = a[0].ToLong();
-    if (info.number == 0) RaiseError(err::InvalidProcedureCall);
+    info.number = raisedNumber(a[0].ToLong());
     if (a.Has(1)) info.source = a[1].ToString();
     else if (info.source.empty()) info.source = kVBScriptRuntimeSource;
     if (a.Has(2)) info.description = a[2].ToString();
@@ -107,6 +119,12 @@ Variant fnRGB(std::span<Variant> a, BuiltinContext&) {
   return Variant(c(0) + c(1) * 256 + c(2) * 65536);
 }
 
+// The small constants are Integers (VarType(vbSunday) is 2); colours, vbObjectError and
+// the larger MsgBox flags are Longs.
+template <int16_t N>
+Variant intConst(std::span<Variant>, BuiltinContext&) {
+  return Variant(N);
+}
 template <int32_t N>
 Variant longConst(std::span<Variant>, BuiltinContext&) {
   return Variant(N);
@@ -152,67 +170,82 @@ const Builtin kConstants[] = {
     {"vbNullChar", nullChar, 0, 0, true},
     {"vbFormFeed", textConst<kFormFeed>, 0, 0, true},
     {"vbVerticalTab", textConst<kVerticalTab>, 0, 0, true},
-    {"vbBinaryCompare", longConst<0>, 0, 0, true},
-    {"vbTextCompare", longConst<1>, 0, 0, true},
-    {"vbDatabaseCompare", longConst<2>, 0, 0, true},
-    {"vbUseSystemDayOfWeek", longConst<0>, 0, 0, true},
-    {"vbSunday", longConst<1>, 0, 0, true},
-    {"vbMonday", longConst<2>, 0, 0, true},
-    {"vbTuesday", longConst<3>, 0, 0, true},
-    {"vbWednesday", longConst<4>, 0, 0, true},
-    {"vbThursday", longConst<5>, 0, 0, true},
-    {"vbFriday", longConst<6>, 0, 0, true},
-    {"vbSaturday", longConst<7>, 0, 0, true},
-    {"vbUseSystem", longConst<0>, 0, 0, true},
-    {"vbFirstJan1", longConst<1>, 0, 0, true},
-    {"vbFirstFourDays", longConst<2>, 0, 0, true},
-    {"vbFirstFullWeek", longConst<3>, 0, 0, true},
-    {"vbGeneralDate", longConst<0>, 0, 0, true},
-    {"vbLongDate", longConst<1>, 0, 0, true},
-    {"vbShortDate", longConst<2>, 0, 0, true},
-    {"vbLongTime", longConst<3>, 0, 0, true},
-    {"vbShortTime", longConst<4>, 0, 0, true},
-    {"vbEmpty", longConst<0>, 0, 0, true},
-    {"vbNull", longConst<1>, 0, 0, true},
-    {"vbInteger", longConst<2>, 0, 0, true},
-    {"vbLong", longConst<3>, 0, 0, true},
-    {"vbSingle", longConst<4>, 0, 0, true},
-    {"vbDouble", longConst<5>, 0, 0, true},
-    {"vbCurrency", longConst<6>, 0, 0, true},
-    {"vbDate", longConst<7>, 0, 0, true},
-    {"vbString", longConst<8>, 0, 0, true},
-    {"vbObject", longConst<9>, 0, 0, true},
-    {"vbError", longConst<10>, 0, 0, true},
-    {"vbBoolean", longConst<11>, 0, 0, true},
-    {"vbVariant", longConst<12>, 0, 0, true},
-    {"vbDataObject", longConst<13>, 0, 0, true},
-    {"vbDecimal", longConst<14>, 0, 0, true},
-    {"vbByte", longConst<17>, 0, 0, true},
-    {"vbArray", longConst<8192>, 0, 0, true},
-    {"vbTrue", longConst<-1>, 0, 0, true},
-    {"vbFalse", longConst<0>, 0, 0, true},
-    {"vbUseDefault", longConst<-2>, 0, 0, true},
+    {"vbBinaryCompare", intConst<0>, 0, 0, true},
+    {"vbTextCompare", intConst<1>, 0, 0, true},
+    {"vbDatabaseCompare", intConst<2>, 0, 0, true},
+    {"vbUseSystemDayOfWeek", intConst<0>, 0, 0, true},
+    {"vbSunday", intConst<1>, 0, 0, true},
+    {"vbMonday", intConst<2>, 0, 0, true},
+    {"vbTuesday", intConst<3>, 0, 0, true},
+    {"vbWednesday", intConst<4>, 0, 0, true},
+    {"vbThursday", intConst<5>, 0, 0, true},
+    {"vbFriday", intConst<6>, 0, 0, true},
+    {"vbSaturday", intConst<7>, 0, 0, true},
+    {"vbUseSystem", intConst<0>, 0, 0, true},
+    {"vbFirstJan1", intConst<1>, 0, 0, true},
+    {"vbFirstFourDays", intConst<2>, 0, 0, true},
+    {"vbFirstFullWeek", intConst<3>, 0, 0, true},
+    {"vbGeneralDate", intConst<0>, 0, 0, true},
+    {"vbLongDate", intConst<1>, 0, 0, true},
+    {"vbShortDate", intConst<2>, 0, 0, true},
+    {"vbLongTime", intConst<3>, 0, 0, true},
+    {"vbShortTime", intConst<4>, 0, 0, true},
+    {"vbEmpty", intConst<0>, 0, 0, true},
+    {"vbNull", intConst<1>, 0, 0, true},
+    {"vbInteger", intConst<2>, 0, 0, true},
+    {"vbLong", intConst<3>, 0, 0, true},
+    {"vbSingle", intConst<4>, 0, 0, true},
+    {"vbDouble", intConst<5>, 0, 0, true},
+    {"vbCurrency", intConst<6>, 0, 0, true},
+    {"vbDate", intConst<7>, 0, 0, true},
+    {"vbString", intConst<8>, 0, 0, true},
+    {"vbObject", intConst<9>, 0, 0, true},
+    {"vbError", intConst<10>, 0, 0, true},
+    {"vbBoolean", intConst<11>, 0, 0, true},
+    {"vbVariant", intConst<12>, 0, 0, true},
+    {"vbDataObject", intConst<13>, 0, 0, true},
+    {"vbDecimal", intConst<14>, 0, 0, true},
+    {"vbByte", intConst<17>, 0, 0, true},
+    {"vbArray", intConst<8192>, 0, 0, true},
+    {"vbTrue", intConst<-1>, 0, 0, true},
+    {"vbFalse", intConst<0>, 0, 0, true},
+    {"vbUseDefault", intConst<-2>, 0, 0, true},
     {"vbObjectError", longConst<static_cast<int32_t>(0x80040000u)>, 0, 0, true},
-    {"vbOKOnly", longConst<0>, 0, 0, true},
-    {"vbOKCancel", longConst<1>, 0, 0, true},
-    {"vbAbortRetryIgnore", longConst<2>, 0, 0, true},
-    {"vbYesNoCancel", longConst<3>, 0, 0, true},
-    {"vbYesNo", longConst<4>, 0, 0, true},
-    {"vbRetryCancel", longConst<5>, 0, 0, true},
-    {"vbCritical", longConst<16>, 0, 0, true},
-    {"vbQuestion", longConst<32>, 0, 0, true},
-    {"vbExclamation", longConst<48>, 0, 0, true},
-    {"vbInformation", longConst<64>, 0, 0, true},
-    {"vbDefaultButton1", longConst<0>, 0, 0, true},
-    {"vbDefaultButton2", longConst<256>, 0, 0, true},
-    {"vbDefaultButton3", longConst<512>, 0, 0, true},
-    {"vbOK", longConst<1>, 0, 0, true},
-    {"vbCancel", longConst<2>, 0, 0, true},
-    {"vbAbort", longConst<3>, 0, 0, true},
-    {"vbRetry", longConst<4>, 0, 0, true},
-    {"vbIgnore", longConst<5>, 0, 0, true},
-    {"vbYes", longConst<6>, 0, 0, true},
-    {"vbNo", longConst<7>, 0, 0, true},
+    {"vbOKOnly", intConst<0>, 0, 0, true},
+    {"vbOKCancel", intConst<1>, 0, 0, true},
+    {"vbAbortRetryIgnore", intConst<2>, 0, 0, true},
+    {"vbYesNoCancel", intConst<3>, 0, 0, true},
+    {"vbYesNo", intConst<4>, 0, 0, true},
+    {"vbRetryCancel", intConst<5>, 0, 0, true},
+    {"vbCritical", intConst<16>, 0, 0, true},
+    {"vbQuestion", intConst<32>, 0, 0, true},
+    {"vbExclamation", intConst<48>, 0, 0, true},
+    {"vbInformation", intConst<64>, 0, 0, true},
+    {"vbDefaultButton1", intConst<0>, 0, 0, true},
+    {"vbDefaultButton2", intConst<256>, 0, 0, true},
+    {"vbDefaultButton3", intConst<512>, 0, 0, true},
+    {"vbDefaultButton4", intConst<768>, 0, 0, true},
+    {"vbApplicationModal", intConst<0>, 0, 0, true},
+    {"vbSystemModal", intConst<4096>, 0, 0, true},
+    {"vbMsgBoxHelpButton", intConst<16384>, 0, 0, true},
+    {"vbMsgBoxSetForeground", longConst<65536>, 0, 0, true},
+    {"vbMsgBoxRight", longConst<524288>, 0, 0, true},
+    {"vbMsgBoxRtlReading", longConst<1048576>, 0, 0, true},
+    {"vbBlack", longConst<0x000000>, 0, 0, true},
+    {"vbRed", longConst<0x0000FF>, 0, 0, true},
+    {"vbGreen", longConst<0x00FF00>, 0, 0, true},
+    {"vbYellow", longConst<0x00FFFF>, 0, 0, true},
+    {"vbBlue", longConst<0xFF0000>, 0, 0, true},
+    {"vbMagenta", longConst<0xFF00FF>, 0, 0, true},
+    {"vbCyan", longConst<0xFFFF00>, 0, 0, true},
+    {"vbWhite", longConst<0xFFFFFF>, 0, 0, true},
+    {"vbOK", intConst<1>, 0, 0, true},
+    {"vbCancel", intConst<2>, 0, 0, true},
+    {"vbAbort", intConst<3>, 0, 0, true},
+    {"vbRetry", intConst<4>, 0, 0, true},
+    {"vbIgnore", intConst<5>, 0, 0, true},
+    {"vbYes", intConst<6>, 0, 0, true},
+    {"vbNo", intConst<7>, 0, 0, true},
     {nullptr, nullptr, 0, 0, true},
 };
 

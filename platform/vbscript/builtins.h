@@ -16,9 +16,9 @@ class Interpreter;
 
 // What a built-in may ask of the engine running it.
 struct BuiltinContext {
-  std::function<double()> clock;  // "now" as an OLE date; the host may fix it
-  uint32_t rndSeed = 0x50000;     // Rnd's generator state (24 bits as in VBScript)
-  float lastRnd = 0;
+  std::function<double()> clock;          // "now" as an OLE date; the host may fix it
+  uint32_t rndSeed = 0x50000;             // Rnd's generator state (24 bits as in VBScript)
+  float lastRnd = 0x50000 / 16777216.0f;  // Rnd(0) before any Rnd: the seed's value
   Interpreter* interpreter = nullptr;
   size_t maxStringLength = 0;  // bytes a string may grow to; 0: no limit
 
@@ -30,6 +30,10 @@ struct BuiltinContext {
 
 using BuiltinFn = Variant (*)(std::span<Variant> args, BuiltinContext& ctx);
 
+// How a built-in may be called: a conversion only for its value (Call CByte(1) raises
+// 458), Randomize only as a statement.
+enum class BuiltinUse : uint8_t { Any, ValueOnly, StatementOnly };
+
 struct Builtin {
   const char* name;
   BuiltinFn fn;
@@ -39,6 +43,7 @@ struct Builtin {
   // Receives objects as they are; every other built-in gets an object argument's
   // default value (IsNull(rs("x")) reads the field's value).
   bool seesObjects = false;
+  BuiltinUse use = BuiltinUse::Any;
 };
 
 // The built-in of that name (any letter case), or null.

@@ -132,7 +132,7 @@ Variant fnTimeValue(std::span<Variant> a, BuiltinContext&) {
 
 Variant fnFormatDateTime(std::span<Variant> a, BuiltinContext&) {
   Variant v = val(a, 0);
-  if (v.IsNull()) return Variant::Null();
+  if (v.IsNull()) RaiseError(err::TypeMismatch);  // Null is no date to format
   double d = dateOf(v);
   int format = longArg(a, 1, 0);
   switch (format) {

@@ -55,7 +55,7 @@ std::string formatted(double x, int digits, bool leadingDigit, bool parens, bool
 
 Variant formatCommon(std::span<Variant> a, double factor, bool parensDefault, const char* prefix, const char* suffix) {
   Variant v = val(a, 0);
-  if (v.IsNull()) return Variant::Null();
+  if (v.IsNull()) RaiseError(err::TypeMismatch);  // Null is no number to format
   if (v.IsEmpty()) v = Variant(int16_t(0));
   double x = v.ToDouble() * factor;
   int32_t digits = longArg(a, 1, -1);

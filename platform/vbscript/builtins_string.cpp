@@ -137,10 +137,7 @@ size_t utf8Length(const char32_t* text, size_t n) {
 
 Variant fnReplace(std::span<Variant> a, BuiltinContext& ctx) {
   // Replace(expression, find, replacewith[, start[, count[, compare]]])
-  if (anyNull(a, 3)) {
-    if (a[0].IsNull()) return Variant::Null();
-    RaiseError(err::InvalidUseOfNull);
-  }
+  if (anyNull(a, 3)) RaiseError(err::InvalidUseOfNull);
   std::u32string s = decode(strArg(a, 0));
   std::u32string find = decode(strArg(a, 1));
   std::u32string with = decode(strArg(a, 2));
@@ -186,6 +183,8 @@ Variant fnSplit(std::span<Variant> a, BuiltinContext&) {
   std::string s = v.ToString();
   std::string delim = has(a, 1) ? strArg(a, 1) : " ";
   int32_t count = longArg(a, 2, -1);
+  // Split compares only as binary (0) or text (1).
+  if (longArg(a, 3, 0) == 2) RaiseError(err::InvalidProcedureCall);
   CompareMode mode = compareArg(a, 3);
   if (count < -1) RaiseError(err::InvalidProcedureCall);
   std::vector<Variant> parts;

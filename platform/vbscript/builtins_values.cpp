@@ -24,9 +24,20 @@ Variant fnCLng(std::span<Variant> a, BuiltinContext&) { return convert(a, VarTyp
 Variant fnCDbl(std::span<Variant> a, BuiltinContext&) { return convert(a, VarType::Double); }
 Variant fnCSng(std::span<Variant> a, BuiltinContext&) { return convert(a, VarType::Single); }
 Variant fnCBool(std::span<Variant> a, BuiltinContext&) { return convert(a, VarType::Boolean); }
-Variant fnCByte(std::span<Variant> a, BuiltinContext&) { return convert(a, VarType::Byte); }
+// True is all bits set: CByte(True) is 255.
+Variant fnCByte(std::span<Variant> a, BuiltinContext&) {
+  Variant v = val(a, 0);
+  if (v.IsBoolean()) return Variant(uint8_t(v.AsBool() ? 255 : 0));
+  return convert(a, VarType::Byte);
+}
 Variant fnCCur(std::span<Variant> a, BuiltinContext&) { return convert(a, VarType::Currency); }
-Variant fnCDate(std::span<Variant> a, BuiltinContext&) { return convert(a, VarType::Date); }
+// Text that is no date but a number is that day number: CDate("1") is 12/31/1899.
+Variant fnCDate(std::span<Variant> a, BuiltinContext&) {
+  Variant v = val(a, 0);
+  double day;
+  if (v.IsString() && !IsDate(v) && TryParseNumber(v.AsString(), day)) return Variant(day).ConvertTo(VarType::Date);
+  return convert(a, VarType::Date);
+}
 
 Variant radix(std::span<Variant> a, int bitsPerDigit) {
   Variant v = val(a, 0);
@@ -116,7 +127,7 @@ Variant fnAbs(std::span<Variant> a, BuiltinContext&) {
 
 Variant fnSgn(std::span<Variant> a, BuiltinContext&) {
   Variant v = numericValue(a);
-  if (v.IsNull()) return v;
+  if (v.IsNull()) RaiseError(err::InvalidUseOfNull);
   double d = v.ToDouble();
   return Variant(static_cast<int16_t>(d > 0 ? 1 : d < 0 ? -1 : 0));
 }
@@ -147,11 +158,11 @@ Variant fnInt(std::span<Variant> a, BuiltinContext&) { return truncated(a, true)
 Variant fnFix(std::span<Variant> a, BuiltinContext&) { return truncated(a, false); }
 
 Variant fnRound(std::span<Variant> a, BuiltinContext&) {
-  Variant v = numericValue(a);
+  Variant v = val(a, 0).IsBoolean() ? val(a, 0) : numericValue(a);
   if (v.IsNull()) return v;
   int32_t digits = longArg(a, 1, 0);
   if (digits < 0) RaiseError(err::InvalidProcedureCall);
-  if (v.Type() == VarType::Byte || v.Type() == VarType::Integer || v.Type() == VarType::Long) return v;
+  if (v.IsBoolean() || v.Type() == VarType::Byte || v.Type() == VarType::Integer || v.Type() == VarType::Long) return v;
   double d = v.ToDouble();
   double scale = std::pow(10.0, digits);
   // nearbyint rounds half to even in the default rounding mode (banker's rounding).
@@ -229,15 +240,15 @@ Variant fnRandomize(std::span<Variant> a, BuiltinContext& ctx) {
 }  // namespace
 
 const Builtin kConversionBuiltins[] = {
-    {"CStr", fnCStr, 1, 1, false},
-    {"CInt", fnCInt, 1, 1, false},
-    {"CLng", fnCLng, 1, 1, false},
-    {"CDbl", fnCDbl, 1, 1, false},
-    {"CSng", fnCSng, 1, 1, false},
-    {"CBool", fnCBool, 1, 1, false},
-    {"CByte", fnCByte, 1, 1, false},
-    {"CCur", fnCCur, 1, 1, false},
-    {"CDate", fnCDate, 1, 1, false},
+    {"CStr", fnCStr, 1, 1, false, false, BuiltinUse::ValueOnly},
+    {"CInt", fnCInt, 1, 1, false, false, BuiltinUse::ValueOnly},
+    {"CLng", fnCLng, 1, 1, false, false, BuiltinUse::ValueOnly},
+    {"CDbl", fnCDbl, 1, 1, false, false, BuiltinUse::ValueOnly},
+    {"CSng", fnCSng, 1, 1, false, false, BuiltinUse::ValueOnly},
+    {"CBool", fnCBool, 1, 1, false, false, BuiltinUse::ValueOnly},
+    {"CByte", fnCByte, 1, 1, false, false, BuiltinUse::ValueOnly},
+    {"CCur", fnCCur, 1, 1, false, false, BuiltinUse::ValueOnly},
+    {"CDate", fnCDate, 1, 1, false, false, BuiltinUse::ValueOnly},
     {"Hex", fnHex, 1, 1, false},
     {"Oct", fnOct, 1, 1, false},
     {"IsArray", fnIsArray, 1, 1, false, true},
@@ -261,7 +272,7 @@ const Builtin kMathBuiltins[] = {
     {"Exp", fnExp, 1, 1, false},     {"Log", fnLog, 1, 1, false},
     {"Sin", fnSin, 1, 1, false},     {"Cos", fnCos, 1, 1, false},
     {"Tan", fnTan, 1, 1, false},     {"Atn", fnAtn, 1, 1, false},
-    {"Rnd", fnRnd, 0, 1, false},     {"Randomize", fnRandomize, 0, 1, false},
+    {"Rnd", fnRnd, 0, 1, false},     {"Randomize", fnRandomize, 0, 1, false, false, BuiltinUse::StatementOnly},
     {nullptr, nullptr, 0, 0, false},
 };
 

@@ -86,7 +86,8 @@ void Engine::rethrow(std::string_view source) {
     info.description = std::string(ErrorTextOrUnknown(e.number));
     throw ScriptError(std::move(info), e.line, e.col, lineText(source, e.line), true);
   } catch (const AutomationError& e) {
-    throw ScriptError(e.info(), interpreter_->errorLine(), interpreter_->errorColumn(), {}, false);
+    throw ScriptError(e.info(), interpreter_->errorLine(), interpreter_->errorColumn(), {}, false,
+                      interpreter_->errorName(e.number()));
   } catch (const ScriptAborted&) {
     ErrorInfo info;
     info.number = err::ScriptTimeout;

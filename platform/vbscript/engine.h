@@ -24,21 +24,26 @@ class Interpreter;
 // "Microsoft VBScript runtime error", or the source a host object or Err.Raise gave.
 class ScriptError : public AutomationError {
  public:
-  ScriptError(ErrorInfo info, int line, int column, std::string text, bool compilation)
+  ScriptError(ErrorInfo info, int line, int column, std::string text, bool compilation, std::string name = {})
       : AutomationError(std::move(info)),
         line_(line),
         column_(column),
         text_(std::move(text)),
+        name_(std::move(name)),
         compilation_(compilation) {}
   int line() const noexcept { return line_; }      // 1-based; 0 when unknown
   int column() const noexcept { return column_; }  // 1-based; 0 when unknown
   const std::string& text() const noexcept { return text_; }
+  // The name a runtime error is about (a variable, member or procedure), or empty; the
+  // description never includes it.
+  const std::string& name() const noexcept { return name_; }
   bool isCompilationError() const noexcept { return compilation_; }
 
  private:
   int line_;
   int column_;
   std::string text_;
+  std::string name_;
   bool compilation_;
 };
 

@@ -77,10 +77,15 @@ Interpreter::Entry::Entry(Interpreter& in) : in(in), outer(in.entries_ == 0) {
 
 Interpreter::Entry::~Entry() { --in.entries_; }
 
+// Description is the standard text; the name goes beside it for the host's message.
 void Interpreter::raise(int number, const std::string& name) {
-  std::string text(ErrorTextOrUnknown(number));
-  if (!name.empty()) text += ": '" + name + "'";
-  RaiseError(number, std::string(kVBScriptRuntimeSource), std::move(text));
+  ErrorInfo info;
+  info.number = number;
+  info.source = kVBScriptRuntimeSource;
+  info.description = ErrorTextOrUnknown(number);
+  errorName_ = name;
+  errorNameNumber_ = number;
+  RaiseError(std::move(info));
 }
 
 void Interpreter::checkLimits() {
@@ -157,8 +162,6 @@ Variant Interpreter::callProcedure(const ProcDecl& proc, ScriptObject* me, std::
   } dg{depth_};
   CurrentFrame current(*this, f);
   execBlock(proc.body, f);
-  // A procedure that handled its own errors leaves Err clear when it returns.
-  if (f.resumeNext) ClearCurrentError();
   return std::move(*slots[proc.resultSlot]);
 }
 
@@ -224,6 +227,25 @@ bool Interpreter::testCondition(const Expr& e, Frame& f, bool resumeInto) {
   return resumeInto;
 }
 
+// The header of Select Case, For, For Each or With. Under On Error Resume Next an error
+// in it goes to Err and the result is false (the caller decides what runs then).
+template <class Header>
+bool Interpreter::evalHeader(Frame& f, Header&& header) {
+  if (!f.resumeNext) {
+    header();
+    return true;
+  }
+  try {
+    header();
+    return true;
+  } catch (const AutomationError&) {
+    SetCurrentError(currentErrorInfo());
+  } catch (const std::bad_alloc&) {
+    SetCurrentError(currentErrorInfo());
+  }
+  return false;
+}
+
 Flow Interpreter::execIf(const Stmt& s, Frame& f) {
   for (size_t i = 0; i < s.conds.size(); ++i) {
     const Expr& c = *s.conds[i];
@@ -252,11 +274,11 @@ Flow Interpreter::execStmt(const Stmt& s, Frame& f) {
     case StmtKind::Do: return execDo(s, f);
     case StmtKind::With: {
       Variant& slot = *f.slots[s.withSlot];
-      slot = eval(*s.target, f);
       struct Clear {
         Variant& v;
         ~Clear() { v.Clear(); }
       } clear{slot};
+      if (!evalHeader(f, [&] { slot = eval(*s.target, f); })) slot.Clear();
       return execBlock(s.blocks[0], f);
     }
     case StmtKind::Exit:
@@ -317,18 +339,12 @@ bool Interpreter::appendInPlace(const Stmt& s, Frame& f) {
   return true;
 }
 
-// Under On Error Resume Next an error in the tested expression resumes with the first
-// Case's statements, an error in a Case value with that Case's statements (the
-// statements that follow each in the source).
+// Under On Error Resume Next an error in the tested expression runs no Case, an error
+// in a Case value runs that Case's statements (the statements that follow it in the
+// source).
 Flow Interpreter::execSelect(const Stmt& s, Frame& f) {
   Variant subject;
-  try {
-    subject = eval(*s.target, f);
-  } catch (const AutomationError&) {
-    if (!f.resumeNext) throw;
-    SetCurrentError(currentErrorInfo());
-    return s.blocks.empty() ? Flow::Normal : execBlock(s.blocks[0], f);
-  }
+  if (!evalHeader(f, [&] { subject = eval(*s.target, f); })) return Flow::Normal;
   for (size_t i = 0; i < s.cases.size(); ++i) {
     const auto& values = s.cases[i];
     if (values.empty()) return execBlock(s.blocks[i], f);  // Case Else
@@ -354,21 +370,34 @@ namespace {
 bool isSmallInt(const Variant& v) { return v.Type() == VarType::Integer || v.Type() == VarType::Long; }
 int64_t smallInt(const Variant& v) { return v.Type() == VarType::Integer ? v.AsInteger() : v.AsLong(); }
 
+// A bound of For: an object gives its default value, a string the number it holds (as
+// a Double); the bounds are converted once, before the loop.
+Variant forBound(Variant v) {
+  if (v.IsObject()) v = v.ValueOf();
+  if (v.IsNull()) RaiseError(err::InvalidUseOfNull);
+  if (v.IsString()) v = Variant(v.ToDouble());
+  return v;
+}
+
 }  // namespace
 
 Flow Interpreter::execFor(const Stmt& s, Frame& f) {
-  Variant start = eval(*s.value, f);
-  Variant limit = eval(*s.limit, f);
-  Variant step = s.step ? eval(*s.step, f) : Variant(int16_t(1));
-  if (start.IsObject()) start = start.ValueOf();
-  if (limit.IsObject()) limit = limit.ValueOf();
-  if (step.IsObject()) step = step.ValueOf();
-  if (start.IsNull() || limit.IsNull() || step.IsNull()) raise(err::InvalidUseOfNull);
-  // The counter takes the widest type of the three (Integer for 1 To 10).
-  Variant counter = OpAdd(start, OpSub(OpMul(limit, Variant(int16_t(0))), OpMul(step, Variant(int16_t(0)))));
-  if (counter.IsString()) counter = Variant(counter.ToDouble());
+  Variant start, limit, step, counter;
+  Variant* var = nullptr;
+  bool headerRan = evalHeader(f, [&] {
+    start = forBound(eval(*s.value, f));
+    limit = forBound(eval(*s.limit, f));
+    step = s.step ? forBound(eval(*s.step, f)) : Variant(int16_t(1));
+    // The counter takes the widest type of the three (Integer for 1 To 10).
+    counter = OpAdd(start, OpSub(OpMul(limit, Variant(int16_t(0))), OpMul(step, Variant(int16_t(0)))));
+    var = writableVariable(*s.target, f);
+  });
+  if (!headerRan) {
+    // Under On Error Resume Next a failed header runs the body once.
+    Flow flow = runBlock(s.blocks[0], f);
+    return flow == Flow::ExitFor ? Flow::Normal : flow;
+  }
   bool descending = step.ToDouble() < 0;
-  Variant* var = writableVariable(*s.target, f);
   *var = counter;
   if (isSmallInt(counter) && isSmallInt(limit) && isSmallInt(step)) {
     // Whole-number bounds: the counter is kept in a register and stored after each step.
@@ -428,18 +457,25 @@ Flow Interpreter::execFor(const Stmt& s, Frame& f) {
 }
 
 Flow Interpreter::execForEach(const Stmt& s, Frame& f) {
-  Variant collection = eval(*s.value, f);
-  if (!collection.IsArray() && !collection.IsObject()) raise(err::ObjectNotCollection);
   Ref<Enumerator> en;
-  if (collection.IsObject() && collection.AsObject()) {
-    try {
-      en = collection.AsObject()->NewEnum();
-    } catch (const AutomationError& e) {
-      if (e.number() == err::NotSupported) raise(err::ObjectNotCollection);
-      throw;
+  bool headerRan = evalHeader(f, [&] {
+    Variant collection = eval(*s.value, f);
+    if (!collection.IsArray() && !collection.IsObject()) raise(err::ObjectNotCollection);
+    if (collection.IsObject() && collection.AsObject()) {
+      try {
+        en = collection.AsObject()->NewEnum();
+      } catch (const AutomationError& e) {
+        if (e.number() == err::NotSupported) raise(err::ObjectNotCollection);
+        throw;
+      }
+    } else {
+      en = EnumerateVariant(collection);
     }
-  } else {
-    en = EnumerateVariant(collection);
+  });
+  if (!headerRan) {
+    // Under On Error Resume Next a failed header runs the body once.
+    Flow flow = runBlock(s.blocks[0], f);
+    return flow == Flow::ExitFor ? Flow::Normal : flow;
   }
   Variant item;
   while (en->Next(item)) {

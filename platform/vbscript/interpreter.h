@@ -113,9 +113,14 @@ class Interpreter {
   // Where the last error that left a statement was raised (1-based), 0 when unknown.
   int errorLine() const { return errorLine_; }
   int errorColumn() const { return errorCol_; }
+  // The name the last error raised here was about (a host's message shows it), when
+  // the error stopping the script is that one.
+  std::string errorName(int32_t number) const { return number == errorNameNumber_ ? errorName_ : std::string(); }
   void clearErrorPosition() {
     errorLine_ = errorCol_ = 0;
     positioned_ = false;
+    errorName_.clear();
+    errorNameNumber_ = 0;
   }
 
   // Shared flag telling objects of script classes whether their code still exists.
@@ -155,6 +160,7 @@ class Interpreter {
   Variant evalName(const Expr& e, Frame& f);
   Variant evalCall(const Expr& e, Frame& f, bool statement);
   [[gnu::noinline]] Variant evalCallGeneral(const Expr& e, Frame& f, bool statement);
+  void checkBuiltinUse(const Builtin& b, bool statement);
   Variant evalBinary(const Expr& e, Frame& f);
   FastNum evalNumber(const Expr& e, Frame& f);
   FastNum generalNumber(const Expr& e, Frame& f);
@@ -183,6 +189,8 @@ class Interpreter {
   Variant* variableValue(const Expr& e, Frame& f);
   bool evalCondition(const Expr& e, Frame& f);
   bool testCondition(const Expr& e, Frame& f, bool resumeInto);
+  template <class Header>
+  bool evalHeader(Frame& f, Header&& header);
   Variant applyOperator(const Expr& e, const Variant& a, const Variant& b);
   Variant checkedString(Variant v);
   const Variant& operand(const Expr& e, Frame& f, Variant& tmp);
@@ -278,6 +286,8 @@ class Interpreter {
 
   int errorLine_ = 0;
   int errorCol_ = 0;
+  std::string errorName_;
+  int32_t errorNameNumber_ = 0;
   bool positioned_ = false;
   std::shared_ptr<bool> alive_;
 };

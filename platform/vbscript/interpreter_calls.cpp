@@ -24,7 +24,7 @@ Variant Interpreter::evalCallGeneral(const Expr& e, Frame& f, bool statement) {
   const Expr& t = *e.a;
   if (t.kind == ExprKind::Name) {
     switch (t.ref.kind) {
-      case RefKind::Builtin: return callBuiltin(*t.ref.builtin, e.args, f);
+      case RefKind::Builtin: checkBuiltinUse(*t.ref.builtin, statement); return callBuiltin(*t.ref.builtin, e.args, f);
       case RefKind::Global: {
         Global& g = *t.ref.global;
         if (g.proc) return callScript(*g.proc, nullptr, e.args, f);
@@ -76,6 +76,11 @@ Variant Interpreter::indexOrDefault(const Variant& v, const Expr& call, Frame& f
   }
   if (call.args.empty()) return v;
   raise(err::TypeMismatch, call.a->kind == ExprKind::Name ? call.a->name : std::string());
+}
+
+void Interpreter::checkBuiltinUse(const Builtin& b, bool statement) {
+  if (statement && b.use == BuiltinUse::ValueOnly) raise(err::UnsupportedVariableType, b.name);
+  if (!statement && b.use == BuiltinUse::StatementOnly) raise(err::TypeMismatch, b.name);
 }
 
 Variant Interpreter::callBuiltin(const Builtin& b, const std::vector<ExprPtr>& args, Frame& f) {
@@ -253,8 +258,6 @@ Variant Interpreter::callScript(const ProcDecl& proc, ScriptObject* me, const st
   } dg{depth_};
   CurrentFrame current(*this, f);
   runBlock(proc.body, f);
-  // A procedure that handled its own errors leaves Err clear when it returns.
-  if (f.resumeNext) ClearCurrentError();
   if (elementRefs) {
     for (auto& r : *elementRefs) {
       if (r.array->IsArray()) r.array->MutableArray().At(std::span<const int32_t>(r.subs)) = *slots[r.param];

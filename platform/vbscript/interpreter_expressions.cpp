@@ -26,10 +26,10 @@ Variant Interpreter::eval(const Expr& e, Frame& f) {
     case ExprKind::Missing: return Variant::Missing();
     case ExprKind::Me: return Variant(static_cast<Object*>(f.me));
     case ExprKind::New: {
+      // The language's own class, even when the script has a class of that name.
+      if (EqualsAsciiNoCase(e.name, "RegExp")) return Variant(Ref<Object>(new qd::RegExp));
       const Global& g = *e.ref.global;
       if (g.cls) return Variant(newInstance(*g.cls));
-      // The language's own class.
-      if (EqualsAsciiNoCase(e.name, "RegExp")) return Variant(Ref<Object>(new qd::RegExp));
       raise(err::ClassNotDefined, e.name);
     }
   }
@@ -52,6 +52,7 @@ Variant Interpreter::evalName(const Expr& e, Frame& f) {
     case RefKind::Method: return callClassMember(*f.me, e.ref.index, InvokeKind::GetOrMethod, nullptr, f, nullptr);
     case RefKind::Builtin: {
       static const std::vector<ExprPtr> none;
+      checkBuiltinUse(*e.ref.builtin, false);
       return callBuiltin(*e.ref.builtin, none, f);
     }
     default: raise(err::VariableUndefined, e.name);

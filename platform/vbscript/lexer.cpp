@@ -135,9 +135,7 @@ Token Lexer::next() {
       lexNumber(t);
       return emit(std::move(t));
     }
-    if (c == '&' && pos_ + 1 < src_.size() &&
-        (src_[pos_ + 1] == 'h' || src_[pos_ + 1] == 'H' || src_[pos_ + 1] == 'o' || src_[pos_ + 1] == 'O' ||
-         std::isdigit(static_cast<unsigned char>(src_[pos_ + 1])))) {
+    if (c == '&' && startsRadix()) {
       lexRadix(t);
       return emit(std::move(t));
     }
@@ -287,6 +285,17 @@ void Lexer::lexNumber(Token& t) {
   if (!std::isfinite(t.number)) throw SyntaxError(kInvalidNumber, t.line, t.col);
 }
 
+// &H1F, &O17 or &17; "&hi" is the operator & and the name hi.
+bool Lexer::startsRadix() const {
+  if (pos_ + 1 >= src_.size()) return false;
+  char c = src_[pos_ + 1];
+  if (std::isdigit(static_cast<unsigned char>(c))) return true;
+  char d = pos_ + 2 < src_.size() ? src_[pos_ + 2] : '\0';
+  if (c == 'h' || c == 'H') return std::isxdigit(static_cast<unsigned char>(d));
+  if (c == 'o' || c == 'O') return d >= '0' && d <= '7';
+  return false;
+}
+
 void Lexer::lexRadix(Token& t) {
   step();  // '&'
   int base = 8;
@@ -376,7 +385,16 @@ void Lexer::lexOperator(Token& t) {
     case '\\': k = Tok::Backslash; break;
     case '^': k = Tok::Caret; break;
     case '&': k = Tok::Amp; break;
-    case '=': k = Tok::Eq; break;
+    case '=':
+      // => and =< are spellings of >= and <=.
+      if (n == '>') {
+        k = Tok::Ge;
+        len = 2;
+      } else if (n == '<') {
+        k = Tok::Le;
+        len = 2;
+      } else k = Tok::Eq;
+      break;
     case '(': k = Tok::LParen; break;
     case ')': k = Tok::RParen; break;
     case ',': k = Tok::Comma; break;
@@ -393,6 +411,9 @@ void Lexer::lexOperator(Token& t) {
     case '>':
       if (n == '=') {
         k = Tok::Ge;
+        len = 2;
+      } else if (n == '<') {  // >< is a spelling of <>
+        k = Tok::Ne;
         len = 2;
       } else k = Tok::Gt;
       break;

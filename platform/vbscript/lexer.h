@@ -141,6 +141,7 @@ class Lexer {
   bool afterOperand() const;
   void lexName(Token& t);
   void lexNumber(Token& t);
+  bool startsRadix() const;
   void lexRadix(Token& t);
   void lexString(Token& t);
   void lexDate(Token& t);

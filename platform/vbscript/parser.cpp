@@ -107,7 +107,25 @@ class Parser {
   void skipNewlines() {
     while (is(Tok::Newline)) next();
   }
-  bool atEndOfStatement() const { return is(Tok::Newline) || is(Tok::End) || (singleLine_ > 0 && isKw(Kw::Else)); }
+  // "End If", "End Sub", ... also end the statement before them on the same line
+  // (If a Then b Else c End If, Sub F() x = 1 End Sub).
+  bool atEndOfStatement() {
+    return is(Tok::Newline) || is(Tok::End) || (singleLine_ > 0 && isKw(Kw::Else)) || atBlockEnd();
+  }
+  bool atBlockEnd() {
+    if (!isKw(Kw::End)) return false;
+    const Token& t = peek();
+    if (t.kind != Tok::Name) return false;
+    switch (t.kw) {
+      case Kw::If:
+      case Kw::Sub:
+      case Kw::Function:
+      case Kw::Property:
+      case Kw::Select:
+      case Kw::With: return true;
+      default: return false;
+    }
+  }
   void endOfStatement() {
     if (!atEndOfStatement()) fail(kExpectedEndOfStatement);
   }
@@ -142,7 +160,7 @@ class Parser {
       unit_->procs.push_back(procedure(isPublic, isDefault, nullptr));
       return;
     }
-    if (isKw(Kw::Property)) fail(kMustBeInClass);
+    if (isKw(Kw::Property) && propertyDeclaration()) fail(kMustBeInClass);
     if (isKw(Kw::Class)) {
       if (visibility) fail(kExpectedStatement);
       unit_->classes.push_back(classDecl());
@@ -206,7 +224,8 @@ class Parser {
     }
     if ((proc->kind == ProcKind::PropertyLet || proc->kind == ProcKind::PropertySet) && proc->params.empty())
       fail(kPropertyNeedsArg);
-    endOfStatement();
+    // The body may start on the line of the declaration: Sub F() x = 1 End Sub.
+    if (previous().kind != Tok::RParen) endOfStatement();
     ProcDecl* saved = proc_;
     proc_ = proc.get();
     int savedDo = doDepth_, savedFor = forDepth_;
@@ -303,6 +322,12 @@ class Parser {
   };
   static constexpr int kMaxNesting = 400;
 
+  // At "Property": a declaration when Get, Let or Set follows, otherwise a name.
+  bool propertyDeclaration() {
+    const Token& t = peek();
+    return t.kind == Tok::Name && (t.kw == Kw::Get || t.kw == Kw::Let || t.kw == Kw::Set);
+  }
+
   void statement(Block& out) {
     Nest nest(*this);
     forget();
@@ -338,11 +363,21 @@ class Parser {
         case Kw::Next: fail(kUnexpectedNext);
         case Kw::Sub:
         case Kw::Function:
+          // A procedure declared inside a block of module code (If ... End If) is a
+          // procedure of the module like any other.
+          if (!proc_ && singleLine_ == 0) {
+            unit_->procs.push_back(procedure(true, false, nullptr));
+            return;
+          }
+          fail(proc_ ? kSyntaxError : kExpectedStatement);
+        case Kw::Property:
+          if (propertyDeclaration()) fail(proc_ ? kSyntaxError : kExpectedStatement);
+          out.push_back(assignOrCall());
+          return;
         case Kw::Class:
         case Kw::Public:
         case Kw::Private:
-        case Kw::Option:
-        case Kw::Property: fail(proc_ ? kSyntaxError : kExpectedStatement);
+        case Kw::Option: fail(proc_ ? kSyntaxError : kExpectedStatement);
         case Kw::Me: out.push_back(assignOrCall()); return;
         default:
           if (t.kw != Kw::None && !isSoftKeyword(t.kw)) fail(kExpectedStatement);
@@ -454,8 +489,8 @@ class Parser {
     next();  // If
     s->conds.push_back(expr());
     expectKw(Kw::Then, kExpectedThen);
-    if (is(Tok::Newline) && !cur().colon) {
-      // Block form.
+    if (is(Tok::Newline)) {
+      // Block form (also "If c Then :").
       s->blocks.emplace_back();
       block(s->blocks.back(), [&] { return isKw(Kw::ElseIf) || isKw(Kw::Else) || isKw(Kw::End); });
       while (isKw(Kw::ElseIf)) {
@@ -688,7 +723,10 @@ class Parser {
       return s;
     }
     s->kind = StmtKind::Call;
-    if (atEndOfStatement()) {
+    // "f (a)(0)" passes (a)(0): two or more groups at the end are one argument.
+    bool oneArgument = atEndOfStatement() && target->kind == ExprKind::Call && lastParenGroups_ >= 2 &&
+                       lastParenTok_ != kNone && lastChainTarget_ == target.get();
+    if (atEndOfStatement() && !oneArgument) {
       if (target->kind == ExprKind::Call && target->argsInParens) {
         if (target->args.size() > 1) throw SyntaxError(kCannotUseParens, s->line, s->col);
         // "name (x)" passes x by value: the parentheses belong to the argument.
@@ -706,13 +744,15 @@ class Parser {
       }
       return s;
     }
-    // Arguments without parentheses. When the chain ended with "(...)", that group
-    // was the start of the first argument: parse again from its parenthesis.
+    // Arguments without parentheses. When the chain ended with "(...)" groups, they
+    // were the start of the first argument (f (a)(0), b): parse again from the first.
     auto call = std::make_unique<Expr>(ExprKind::Call, target->line, target->col);
     if (target->kind == ExprKind::Call && target->argsInParens && lastParenTok_ != kNone &&
         lastChainTarget_ == target.get()) {
       p_ = lastParenTok_;
-      call->a = std::move(target->a);
+      ExprPtr callee = std::move(target);
+      for (int i = 0; i < lastParenGroups_; ++i) callee = std::move(callee->a);
+      call->a = std::move(callee);
     } else {
       call->a = std::move(target);
     }
@@ -724,10 +764,12 @@ class Parser {
   // --- expressions --------------------------------------------------------------
   static constexpr size_t kNone = std::numeric_limits<size_t>::max();
 
-  // name / Me / .name followed by any number of .member and (arguments).
+  // name / Me / .name / (expression) followed by any number of .member and (arguments).
   ExprPtr chain() {
     ExprPtr e;
-    if (is(Tok::Dot)) {
+    if (is(Tok::LParen)) {
+      e = parenthesized();
+    } else if (is(Tok::Dot)) {
       e = nullptr;
     } else if (isKw(Kw::Me)) {
       e = node<Expr>(ExprKind::Me);
@@ -738,8 +780,11 @@ class Parser {
     return postfix(std::move(e));
   }
 
+  // Records where the run of "(...)" groups that ends the chain starts (lastParenTok_)
+  // and how many groups it has, for assignOrCall.
   ExprPtr postfix(ExprPtr e) {
-    lastParenTok_ = kNone;
+    size_t firstParen = kNone;
+    int groups = 0;
     while (true) {
       // "f .x" inside With passes .x to f: a dot after a blank starts a new operand.
       if (is(Tok::Dot) && !(e && cur().spaceBefore)) {
@@ -750,7 +795,8 @@ class Parser {
         next();
         m->a = std::move(e);
         e = std::move(m);
-        lastParenTok_ = kNone;
+        firstParen = kNone;
+        groups = 0;
         continue;
       }
       if (is(Tok::LParen) && e) {
@@ -762,13 +808,16 @@ class Parser {
         expect(Tok::RParen, kExpectedRParen);
         c->a = std::move(e);
         e = std::move(c);
-        lastParenTok_ = parenAt;
-        lastChainTarget_ = e.get();
+        if (firstParen == kNone) firstParen = parenAt;
+        ++groups;
         continue;
       }
       break;
     }
     if (!e) fail(kExpectedIdentifier);
+    lastParenTok_ = firstParen;
+    lastParenGroups_ = groups;
+    lastChainTarget_ = e.get();
     return e;
   }
 
@@ -788,7 +837,7 @@ class Parser {
   ExprPtr expr() { return binaryLevel(0); }
 
   // Binary operators from the loosest to the tightest; Not sits between And and
-  // the comparisons, unary minus between * and ^.
+  // the comparisons. Unary minus binds tighter than ^ (unary()).
   static int levelOf(const Token& t, Op& op) {
     if (t.kind == Tok::Name) {
       switch (t.kw) {
@@ -849,39 +898,39 @@ class Parser {
     }
   }
 
+  // ^ takes signed operands: -3 ^ 2 is (-3) ^ 2, 2 ^ -1 is 2 ^ (-1).
   ExprPtr unary() {
-    Nest nest(*this);
-    if (is(Tok::Minus)) {
-      auto u = node<Expr>(ExprKind::Unary);
-      u->op = Op::Neg;
-      next();
-      u->a = unary();
-      return u;
-    }
-    if (accept(Tok::Plus)) return unary();
-    return power();
-  }
-
-  ExprPtr power() {
-    ExprPtr left = primary();
+    ExprPtr left = signedPrimary();
     while (is(Tok::Caret)) {
       auto b = node<Expr>(ExprKind::Binary);
       b->op = Op::Pow;
       next();
       b->a = std::move(left);
-      if (is(Tok::Minus) || is(Tok::Plus)) {
-        bool neg = is(Tok::Minus);
-        auto u = node<Expr>(ExprKind::Unary);
-        u->op = Op::Neg;
-        next();
-        u->a = primary();
-        b->b = neg ? std::move(u) : std::move(u->a);
-      } else {
-        b->b = primary();
-      }
+      b->b = signedPrimary();
       left = std::move(b);
     }
     return left;
+  }
+
+  ExprPtr signedPrimary() {
+    Nest nest(*this);
+    if (is(Tok::Minus)) {
+      auto u = node<Expr>(ExprKind::Unary);
+      u->op = Op::Neg;
+      next();
+      u->a = signedPrimary();
+      return u;
+    }
+    if (accept(Tok::Plus)) return signedPrimary();
+    return primary();
+  }
+
+  ExprPtr parenthesized() {
+    auto e = node<Expr>(ExprKind::Paren);
+    next();
+    e->a = expr();
+    expect(Tok::RParen, kExpectedRParen);
+    return e;
   }
 
   ExprPtr literal(Variant v) {
@@ -897,7 +946,8 @@ class Parser {
     switch (t.kind) {
       case Tok::Integer: {
         int64_t v = t.integer;
-        if (!t.forceLong && v >= -32768 && v <= 32767) return literal(Variant(static_cast<int16_t>(v)));
+        // &H10& is an Integer like &H10: only the value decides.
+        if (v >= -32768 && v <= 32767) return literal(Variant(static_cast<int16_t>(v)));
         if (v >= -2147483648LL && v <= 2147483647LL) return literal(Variant(static_cast<int32_t>(v)));
         return literal(Variant(static_cast<double>(v)));
       }
@@ -913,10 +963,9 @@ class Parser {
         return literal(Variant::Date(d));
       }
       case Tok::LParen: {
-        auto e = node<Expr>(ExprKind::Paren);
-        next();
-        e->a = expr();
-        expect(Tok::RParen, kExpectedRParen);
+        ExprPtr e = parenthesized();
+        // (New C).p, ((a))(0), (f)(x): a member, index or call of the value.
+        if ((is(Tok::Dot) && !cur().spaceBefore) || is(Tok::LParen)) return postfix(std::move(e));
         return e;
       }
       case Tok::Dot: return chain();
@@ -956,6 +1005,7 @@ class Parser {
   int singleLine_ = 0;
   int nesting_ = 0;
   size_t lastParenTok_ = kNone;
+  int lastParenGroups_ = 0;
   const Expr* lastChainTarget_ = nullptr;
 };
 

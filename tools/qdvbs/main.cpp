@@ -184,8 +184,10 @@ int main(int argc, char** argv) {
     return quit.exitCode;
   } catch (const qd::vbs::ScriptError& e) {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s(%d, %d) %s: %s\n", fullName.c_str(), e.line(), e.column(), e.info().source.c_str(),
-                 e.info().description.c_str());
+    // The console host names what the error is about: "...: 'Foo'".
+    std::string name = e.name().empty() ? std::string() : ": '" + e.name() + "'";
+    std::fprintf(stderr, "%s(%d, %d) %s: %s%s\n", fullName.c_str(), e.line(), e.column(), e.info().source.c_str(),
+                 e.info().description.c_str(), name.c_str());
     return 1;
   }
   return 0;

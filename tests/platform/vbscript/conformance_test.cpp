@@ -106,8 +106,9 @@ INSTANTIATE_TEST_SUITE_P(ErrRaise, Conformance, ::testing::ValuesIn(kErrRaise), 
 
 // Under On Error Resume Next an error in a test resumes with the statement that
 // follows the test in the source: into the block for If, ElseIf, Do While/Until and
-// While, past the loop for Loop While/Until, into the first Case for the Select
-// expression and into the Case whose value failed.
+// While, past the loop for Loop While/Until, into the Case whose value failed. A failed
+// Select Case expression runs no Case; a failed For, For Each or With header runs the
+// body once.
 const Case kResumeInTests[] = {
     {"if_runs_then_block",
      "On Error Resume Next\nIf 1 / 0 > 0 Then\n WScript.Echo \"then\", Err.Number\nElse\n WScript.Echo \"else\"\nEnd "
@@ -130,10 +131,18 @@ const Case kResumeInTests[] = {
      "On Error Resume Next\nn = 0\nDo\n n = n + 1\nLoop While 1 / 0\nWScript.Echo n, Err.Number\n", "1 11\n"},
     {"loop_until_leaves_loop", "On Error Resume Next\nn = 0\nDo\n n = n + 1\nLoop Until 1 / 0\nWScript.Echo n\n",
      "1\n"},
-    {"select_expression_runs_first_case",
-     "On Error Resume Next\nSelect Case 1 / 0\n Case 5 : WScript.Echo \"first\"\n Case Else : WScript.Echo \"else\"\n"
-     "End Select\n",
-     "first\n"},
+    {"select_expression_runs_no_case",
+     "On Error Resume Next\nSelect Case 1 / 0\n Case True : WScript.Echo \"true\"\n Case Else : WScript.Echo \"else\"\n"
+     "End Select\nWScript.Echo \"after\", Err.Number\n",
+     "after 11\n"},
+    {"for_header_runs_body_once",
+     "On Error Resume Next\nn = 0\nFor i = 1 To 1 / 0\n n = n + 1\nNext\nWScript.Echo n, Err.Number\n", "1 11\n"},
+    {"for_each_header_runs_body_once",
+     "On Error Resume Next\nn = 0\nFor Each x In 1 / 0\n n = n + 1\nNext\nFor Each x In 5\n n = n + 1\nNext\n"
+     "WScript.Echo n, Err.Number\n",
+     "2 451\n"},
+    {"with_header_runs_body_once",
+     "On Error Resume Next\nn = 0\nWith 1 / 0\n n = n + 1\nEnd With\nWScript.Echo n, Err.Number\n", "1 11\n"},
     {"case_value_runs_its_case",
      "On Error Resume Next\nx = 3\nSelect Case x\n Case 1 : WScript.Echo \"one\"\n Case 1 / 0 : WScript.Echo "
      "\"failed case\"\n Case 3 : WScript.Echo \"three\"\nEnd Select\n",
@@ -162,7 +171,7 @@ const std::string kDefaultValueCode[] = {
     std::string(kField) +
         "Set k = Make(42)\nWScript.Echo IsObject(k), TypeName(k), IsObject(Make(1))\n"
         "Set o = k : o.v = 7 : WScript.Echo k.v, IsArray(Make(Array(1)))\n",
-    std::string(kField) + "Set n = Make(Null)\nWScript.Echo IsNull(Replace(n, \"a\", \"b\")), IsNull(Mid(n, 2))\n",
+    std::string(kField) + "Set n = Make(Null)\nWScript.Echo IsNull(Left(n, 1)), IsNull(Mid(n, 2))\n",
 };
 const Case kDefaultValues[] = {
     {"type_tests", kDefaultValueCode[0].c_str(), "True False True True True\n"},
@@ -188,6 +197,151 @@ const Case kFormatDateTime[] = {
      "11/22/2024|9:05:00 AM|00:07\n"},
 };
 INSTANTIATE_TEST_SUITE_P(FormatDateTime, Conformance, ::testing::ValuesIn(kFormatDateTime), CaseName);
+
+// For converts its start, end and step once, before the loop; a string becomes a number.
+const Case kForBounds[] = {
+    {"string_limit",
+     "Dim calls\nFunction L() : calls = calls + 1 : L = \"3\" : End Function\n"
+     "n = 0\nFor i = 1 To L() : n = n + 1 : Next\nWScript.Echo n, calls, i\n",
+     "3 1 4\n"},
+    {"string_start_counting_down", "n = 0\nFor i = 3 To \"1\" Step -1 : n = n + 1 : Next\nWScript.Echo n, i\n",
+     "3 0\n"},
+    {"string_step", "For i = 1 To \"5\" Step \"2\" : s = s & i : Next\nWScript.Echo s\n", "135\n"},
+    {"text_that_is_no_number",
+     "On Error Resume Next\nn = 0\nFor i = 1 To \"x\" : n = n + 1 : Next\nWScript.Echo n, Err.Number\n", "1 13\n"},
+};
+INSTANTIATE_TEST_SUITE_P(ForBounds, Conformance, ::testing::ValuesIn(kForBounds), CaseName);
+
+// Err keeps an error that a procedure took with On Error Resume Next after it returns;
+// On Error Resume Next clears Err.
+const Case kErrAcrossCalls[] = {
+    {"raised_in_procedure",
+     "Sub Inner() : On Error Resume Next : Err.Raise 5 : End Sub\nInner\nWScript.Echo Err.Number\n", "5\n"},
+    {"kept_until_on_error_resume_next",
+     "Function Quiet() : On Error Resume Next : Quiet = 1 / 0 : End Function\nQuiet\n"
+     "WScript.Echo Err.Number, Err.Description\nOn Error Resume Next\nWScript.Echo Err.Number\n",
+     "11 Division by zero\n0\n"},
+};
+INSTANTIATE_TEST_SUITE_P(ErrAcrossCalls, Conformance, ::testing::ValuesIn(kErrAcrossCalls), CaseName);
+
+// Named constants: values and subtypes (small ones are Integers), and &H..& literals,
+// whose subtype follows the value.
+const Case kConstants[] = {
+    {"msgbox_flags",
+     "WScript.Echo vbDefaultButton4, vbApplicationModal, vbSystemModal, vbMsgBoxHelpButton, vbMsgBoxSetForeground, "
+     "vbMsgBoxRight, vbMsgBoxRtlReading\n",
+     "768 0 4096 16384 65536 524288 1048576\n"},
+    {"colours", "WScript.Echo vbBlack, vbRed, vbGreen, vbYellow, vbBlue, vbMagenta, vbCyan, vbWhite\n",
+     "0 255 65280 65535 16711680 16711935 16776960 16777215\n"},
+    {"small_constants_are_integers",
+     "WScript.Echo VarType(vbSunday), VarType(vbOKCancel), VarType(vbTextCompare), VarType(vbString), "
+     "VarType(vbYes), VarType(vbTrue), VarType(vbObjectError)\n",
+     "2 2 2 2 2 2 3\n"},
+    {"long_suffix_literals",
+     "WScript.Echo VarType(&h10&), VarType(&hFFFFFFFF&), VarType(&h8000&), VarType(&h10000&), &hFFFFFFFF&, &h8000&\n",
+     "2 2 3 3 -1 32768\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Constants, Conformance, ::testing::ValuesIn(kConstants), CaseName);
+
+// A parenthesised expression can be followed by a member, an index or a call.
+constexpr char kClassC[] =
+    "Class C\n Public p\n Sub Class_Initialize : p = 7 : End Sub\n Sub M() : WScript.Echo \"M\" : End Sub\n"
+    "End Class\n";
+const std::string kParenthesisedCode[] = {
+    std::string(kClassC) + "x = (New C).p\nWScript.Echo x, (New C).p + 1\n",
+    std::string(kClassC) + "Call (New C).M()\n",
+};
+const Case kParenthesised[] = {
+    {"member_of_new_object", kParenthesisedCode[0].c_str(), "7 8\n"},
+    {"call_statement_on_new_object", kParenthesisedCode[1].c_str(), "M\n"},
+    {"index_of_parenthesised_array", "a = Array(4, 5)\nWScript.Echo ((a))(0), (a)(1)\n", "4 5\n"},
+    {"index_of_function_result", "Function F() : F = Array(10, 20) : End Function\nx = 1\nWScript.Echo (F)(x)\n",
+     "20\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Parenthesised, Conformance, ::testing::ValuesIn(kParenthesised), CaseName);
+
+// Statement forms the language accepts.
+const Case kStatementForms[] = {
+    {"single_line_if_with_end_if",
+     "If 1 = 1 Then WScript.Echo \"a\" Else WScript.Echo \"b\" End If\n"
+     "If 1 = 2 Then WScript.Echo \"a\" Else WScript.Echo \"b\" End If\n",
+     "a\nb\n"},
+    {"then_colon_is_a_block_if",
+     "If True Then :\n WScript.Echo \"block\"\nEnd If\nIf False Then : WScript.Echo \"no\" : End If\nWScript.Echo "
+     "\"done\"\n",
+     "block\ndone\n"},
+    {"sub_declared_inside_if", "If True Then\n Sub Inside() : WScript.Echo \"inside\" : End Sub\nEnd If\nInside\n",
+     "inside\n"},
+    {"one_line_sub", "Sub F() WScript.Echo \"one line\" End Sub\nF\n", "one line\n"},
+    {"end_sub_after_a_statement", "Function G()\n G = \"g\" End Function\nSub H()\n WScript.Echo G() End Sub\nH\n",
+     "g\n"},
+    {"ampersand_then_name_starting_with_h", "hi = \"there\"\nWScript.Echo \"x\" &hi\n", "xthere\n"},
+    {"comparison_spellings", "WScript.Echo 2 => 1, 1 =< 2, 1 >< 2, 2 => 3, 3 =< 2, 2 >< 2\n",
+     "True True True False False False\n"},
+    {"property_as_a_variable", "Property = 5\nWScript.Echo Property + 1\n", "6\n"},
+};
+INSTANTIATE_TEST_SUITE_P(StatementForms, Conformance, ::testing::ValuesIn(kStatementForms), CaseName);
+
+// Operators and conversions.
+const Case kOperatorsAndConversions[] = {
+    {"negation_binds_tighter_than_power", "WScript.Echo -3 ^ 2, 2 ^ -1, -2 ^ 3, 10 - 3 ^ 2\n", "9 0.5 -8 1\n"},
+    {"cbyte_of_booleans", "WScript.Echo CByte(True), CByte(False), TypeName(CByte(True))\n", "255 0 Byte\n"},
+    {"cdate_of_number_text", "WScript.Echo CDate(\"1\"), TypeName(CDate(\"2\"))\n", "12/31/1899 Date\n"},
+    {"boolean_text_with_hashes",
+     "WScript.Echo CBool(\"#TRUE#\"), CBool(\"#false#\")\nIf \"#TRUE#\" Then WScript.Echo \"yes\"\n",
+     "True False\nyes\n"},
+    {"single_equals_double_of_the_same_text", "WScript.Echo CSng(0.1) = 0.1, 0.1 = CSng(0.1), CSng(0.1) = 0.2\n",
+     "True True False\n"},
+    {"round_keeps_a_boolean", "WScript.Echo TypeName(Round(True)), Round(True), Round(False)\n",
+     "Boolean True False\n"},
+};
+INSTANTIATE_TEST_SUITE_P(OperatorsAndConversions, Conformance, ::testing::ValuesIn(kOperatorsAndConversions), CaseName);
+
+// Error numbers and texts: Description is the standard text alone.
+const Case kErrorTexts[] = {
+    {"description_without_the_name",
+     "Class C : End Class\nSet o = New C\nOn Error Resume Next\no.NoSuch\nWScript.Echo Err.Number, Err.Description\n",
+     "438 Object doesn't support this property or method\n"},
+    {"raise_without_arguments", "On Error Resume Next\nErr.Raise\nWScript.Echo Err.Number\n", "450\n"},
+    {"raise_of_codes",
+     "On Error Resume Next\nErr.Raise &h10000&\nWScript.Echo Err.Number\nErr.Clear\nErr.Raise &h8007000E&\n"
+     "WScript.Echo Err.Number, Err.Description\nErr.Clear\nErr.Raise &h800A000B&\nWScript.Echo Err.Number\n",
+     "5\n7 Out of memory\n11\n"},
+    {"conversion_called_as_statement",
+     "On Error Resume Next\nCall CByte(1)\nWScript.Echo Err.Number\nErr.Clear\nCStr 2\nWScript.Echo Err.Number\n",
+     "458\n458\n"},
+};
+INSTANTIATE_TEST_SUITE_P(ErrorTexts, Conformance, ::testing::ValuesIn(kErrorTexts), CaseName);
+
+// Null and argument checks of built-ins. E(code) gives the error number code raises.
+constexpr char kErrorOf[] =
+    "Function E(code) : On Error Resume Next : x = Eval(code) : E = Err.Number : End Function\n";
+const std::string kBuiltinChecksCode[] = {
+    std::string(kErrorOf) + "WScript.Echo E(\"Replace(Null, \"\"a\"\", \"\"b\"\")\"), E(\"Sgn(Null)\")\n",
+    std::string(kErrorOf) +
+        "WScript.Echo E(\"FormatNumber(Null)\"), E(\"FormatCurrency(Null)\"), E(\"FormatPercent(Null)\"), "
+        "E(\"FormatDateTime(Null)\")\n",
+    std::string(kErrorOf) +
+        "WScript.Echo E(\"Randomize()\") <> 0, E(\"Split(\"\"a,b\"\", \"\",\"\", -1, 2)\") <> 0, "
+        "E(\"Split(\"\"a,b\"\", \"\",\"\", -1, 1)\")\n",
+};
+const Case kBuiltinChecks[] = {
+    {"null_is_invalid_use", kBuiltinChecksCode[0].c_str(), "94 94\n"},
+    {"format_of_null_is_type_mismatch", kBuiltinChecksCode[1].c_str(), "13 13 13 13\n"},
+    {"randomize_function_and_split_compare", kBuiltinChecksCode[2].c_str(), "True True 0\n"},
+};
+INSTANTIATE_TEST_SUITE_P(BuiltinChecks, Conformance, ::testing::ValuesIn(kBuiltinChecks), CaseName);
+
+// Small ones: New RegExp, the first Rnd(0), a Boolean replacement.
+const Case kSmallOnes[] = {
+    {"new_regexp_is_the_builtin",
+     "Class RegExp : Public x : End Class\nSet r = New RegExp\nr.Pattern = \"a\"\nWScript.Echo r.Replace(\"cat\", "
+     "\"o\")\n",
+     "cot\n"},
+    {"first_rnd_zero", "WScript.Echo Rnd(0) * 16777216\n", "327680\n"},
+    {"boolean_replacement", "Set r = New RegExp\nr.Pattern = \"b\"\nWScript.Echo r.Replace(\"abc\", True)\n", "a-1c\n"},
+};
+INSTANTIATE_TEST_SUITE_P(SmallOnes, Conformance, ::testing::ValuesIn(kSmallOnes), CaseName);
 
 }  // namespace
 }  // namespace qd::vbs

@@ -27,5 +27,10 @@ run(syntax.vbs 1)
 expect("syntax.vbs stderr" "${err}"
        "${SCRIPT_DIR}/syntax.vbs(2, 11) Microsoft VBScript compilation error: Expected ')'\n")
 
+# Description is the standard text; the console host names the member after it.
+run(unsupported.vbs 1)
+expect("unsupported.vbs stderr" "${err}"
+       "${SCRIPT_DIR}/unsupported.vbs(3, 1) Microsoft VBScript runtime error: Object doesn't support this property or method: 'NoSuch'\n")
+
 run(quits.vbs 7)
 expect("quits.vbs stdout" "${out}" "before\n")

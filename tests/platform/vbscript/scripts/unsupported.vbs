@@ -1,0 +1,3 @@
+Class C : End Class
+Set o = New C
+o.NoSuch
