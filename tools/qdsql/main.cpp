@@ -44,6 +44,7 @@ constexpr const char* kUsage =
     "  --user NAME         the application user the macros see (instead of Application.User)\n"
     "  --now \"YYYY-MM-DD HH:MM:SS\"  the date and time the macros see (instead of the clock)\n"
     "  --strict            a warning while building the statement is an error (exit 1)\n"
+    "  --verbose           also print the library's notes (they go to the application log)\n"
     "Options of run:\n"
     "  --format table|csv|json   how the rows are written (table is the default)\n"
     "  --show-sql                print the statement before the rows\n"
@@ -58,6 +59,7 @@ struct Options {
   RowFormat format = RowFormat::Table;
   bool showSql = false;
   bool strict = false;
+  bool verbose = false;
   std::vector<std::pair<std::string, std::string>> parameters;
   std::optional<std::string> user;
   std::optional<std::string> now;
@@ -86,6 +88,8 @@ Options ParseOptions(const std::vector<std::string>& args, bool allowRun) {
     };
     if (name == "--strict" && !hasValue) {
       options.strict = true;
+    } else if (name == "--verbose" && !hasValue) {
+      options.verbose = true;
     } else if (name == "--show-sql" && !hasValue && allowRun) {
       options.showSql = true;
     } else if (name == "--format" && allowRun) {
@@ -143,8 +147,20 @@ std::string BuildStatement(QueryHost& host, QueryFile& query, const Options& opt
       if (knownId == id) knownValue = value, replaced = true;
     if (!replaced) query.parameters.emplace_back(id, value);
   }
-  std::vector<std::string> warnings;
-  std::string sql = host.BuildSQL(query, warnings);
+  std::vector<std::string> warnings, notes;
+  std::string sql = host.BuildSQL(query, warnings, notes);
+  // Options that change nothing: a parameter no tag uses, a user the macros cannot find.
+  for (const auto& [id, value] : options.parameters)
+    if (!host.UsedParameters().count(id))
+      warnings.push_back("--param " + id + "=" + value + ": no condition of " + query.path +
+                         " holds a parameter of field " + id + "; the value is not used");
+  if (options.user) {
+    std::string missing = host.FindUser(*options.user);
+    if (!missing.empty())
+      warnings.push_back("--user " + *options.user + ": " + missing + "; the current-user macros find no user");
+  }
+  if (options.verbose)
+    for (const std::string& note : notes) std::cerr << "qdsql: note: " << note << "\n";
   for (const std::string& warning : warnings) std::cerr << "qdsql: warning: " << warning << "\n";
   if (options.strict && !warnings.empty())
     throw InputError(std::to_string(warnings.size()) + (warnings.size() == 1 ? " warning" : " warnings") +
@@ -178,7 +194,7 @@ int Run(const std::vector<std::string>& args) {
     if (command == "sql") return kExitOk;
     if (options.showSql) std::cout << "\n";
     std::cout.flush();
-    Ref<ado::Recordset> rows = host.Run(sql);
+    Ref<ado::Recordset> rows = host.Run(sql, query.path);
     WriteRows(*rows, options.format, std::cout);
     return kExitOk;
   }
@@ -190,13 +206,15 @@ int Run(const std::vector<std::string>& args) {
     if (options.positional.size() == 2) {
       QueryFile query = QueryFile::Load(options.positional[1]);
       QueryHost host(project, options.positional[0], options.user);
-      std::vector<std::string> warnings;
+      std::vector<std::string> warnings, notes;
       try {
-        host.BuildSQL(query, warnings);
+        host.BuildSQL(query, warnings, notes);
       } catch (const std::exception& e) {
         warnings.push_back(e.what());
       }
       problems.insert(problems.end(), warnings.begin(), warnings.end());
+      std::vector<std::string> joins = CheckJoinPaths(*project, host.FieldSet(), query.path);
+      problems.insert(problems.end(), joins.begin(), joins.end());
     }
     for (const std::string& problem : problems) std::cout << problem << "\n";
     if (problems.empty()) {
@@ -244,7 +262,7 @@ int main(int argc, char** argv) {
     return kExitDatabaseError;
   } catch (const qd::AutomationError& e) {
     std::cout.flush();
-    std::cerr << "qdsql: " << e.info().source << ": " << e.info().description << "\n";
+    std::cerr << "qdsql: " << e.info().description << "\n";
     return kExitDatabaseError;
   } catch (const std::exception& e) {
     std::cout.flush();

@@ -235,4 +235,38 @@ std::vector<std::string> CheckProject(CQdProject& project, const std::string& pr
   return problems;
 }
 
+std::vector<std::string> CheckJoinPaths(CQdProject& project, const std::vector<int32_t>& fieldSet,
+                                        const std::string& queryFile) {
+  CQdFieldCollection& fields = *project.Fields();
+  auto joined = [&](const std::string& table) {
+    for (int32_t id : fieldSet)
+      if (const CQdField* f = fields.Find(id); f && EqualsNoCase(f->TableName, table)) return true;
+    return false;
+  };
+  std::vector<std::string> problems;
+  for (int32_t id : fieldSet) {
+    const CQdField* f = fields.Find(id);
+    if (!f || f->RelationShipType == brnRelationshipTypeMainTable || f->LinkDefinition.empty()) continue;
+    for (const LinkStep& step : LinkSteps(f->LinkDefinition)) {
+      // A join from "table.column" needs that table in the statement, which
+      // a field of it in the query brings.
+      if (step.table.empty() || joined(step.table)) continue;
+      std::string hint;
+      Variant ids = fields.Keys();
+      for (const Variant& other : ids.AsArray()->Elements()) {
+        const CQdField* candidate = fields.Find(other.ToLong());
+        if (candidate && EqualsNoCase(candidate->TableName, step.table) &&
+            EqualsNoCase(candidate->FieldName, step.left)) {
+          hint = "; add field " + std::to_string(candidate->ID) + " (" + candidate->Caption + ") to the query";
+          break;
+        }
+      }
+      problems.push_back(queryFile + ": field " + std::to_string(f->ID) + " (" + f->Caption + "): LinkDefinition \"" +
+                         f->LinkDefinition + "\" joins from " + step.table + "." + step.left + ", but no field of " +
+                         step.table + " is in the query, so the statement does not join that table" + hint);
+    }
+  }
+  return problems;
+}
+
 }  // namespace qd::qdsql
