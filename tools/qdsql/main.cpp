@@ -4,11 +4,12 @@
 //   qdsql run    PROJECT QUERY [--format ...] [options]  its rows
 //   qdsql check  PROJECT [QUERY]                         what in the project cannot work
 //   qdsql fields PROJECT                                 the field dictionary
-//   qdsql macros PROJECT                                 the macros
+//   qdsql macros PROJECT | --builtin                     the macros
 //
 // Exit status: 0 done, 1 bad input, 2 database error.
 #include <iostream>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/ado/field_value.h"
 #include "platform/automation/error.h"
 #include "platform/automation/ole_date.h"
+#include "tools/qdsql/builtin_macros.h"
 #include "tools/qdsql/input_error.h"
 #include "tools/qdsql/listings.h"
 #include "tools/qdsql/project_check.h"
@@ -36,7 +38,8 @@ constexpr const char* kUsage =
     "  qdsql run    PROJECT QUERY [OPTIONS]        run it on the executer data store\n"
     "  qdsql check  PROJECT [QUERY]                report what in the project (and query) cannot work\n"
     "  qdsql fields PROJECT                        list the project's fields\n"
-    "  qdsql macros PROJECT                        list the project's macros\n"
+    "  qdsql macros PROJECT                        list the project's macro table (writes nothing)\n"
+    "  qdsql macros --builtin                      list the functions of the built-in macro script\n"
     "  qdsql --help | --version\n"
     "\n"
     "Options of sql and run:\n"
@@ -131,7 +134,14 @@ Ref<CQdProject> OpenProject(const std::string& path) {
   try {
     project = CQdProject::Load(path);
   } catch (const AutomationError& e) {
+    // The loader's "Project file 'F', entry E: message" in the tool's "F: E: message".
+    static const std::regex loader(R"(^Project file '(.*?)'(, entry ([^:]*))?: )");
     const std::string& text = e.info().description;
+    std::smatch found;
+    if (std::regex_search(text, found, loader))
+      throw InputError(path + ": " + (found[2].matched ? found[3].str() + ": " : "") + found.suffix().str());
+    if (text.rfind("Project file '", 0) == 0 && text.ends_with("' cannot be opened"))
+      throw InputError(path + ": cannot open the file");
     throw InputError(text.find(path) == std::string::npos ? path + ": " + text : text);
   }
   RequireSoundFields(*project, path);
@@ -159,6 +169,8 @@ std::string BuildStatement(QueryHost& host, QueryFile& query, const Options& opt
     if (!missing.empty())
       warnings.push_back("--user " + *options.user + ": " + missing + "; the current-user macros find no user");
   }
+  std::vector<std::string> joins = CheckJoinPaths(*host.Project(), host.FieldSet(), query.path);
+  warnings.insert(warnings.end(), joins.begin(), joins.end());
   if (options.verbose)
     for (const std::string& note : notes) std::cerr << "qdsql: note: " << note << "\n";
   for (const std::string& warning : warnings) std::cerr << "qdsql: warning: " << warning << "\n";
@@ -230,11 +242,13 @@ int Run(const std::vector<std::string>& args) {
     return kExitOk;
   }
   if (command == "macros") {
+    if (args.size() == 2 && args[1] == "--builtin") {
+      ListBuiltinMacros(std::cout);
+      return kExitOk;
+    }
     Options options = ParseOptions(args, false);
     expectArguments(options, 1, 1);
-    Ref<CQdProject> project = OpenProject(options.positional[0]);
-    QueryHost host(project, options.positional[0], options.user);
-    ListMacros(host.Macros(), std::cout);
+    ListMacroTable(*OpenProject(options.positional[0]), std::cout);
     return kExitOk;
   }
   throw InputError("unknown command \"" + command + "\"\n" + kUsage);

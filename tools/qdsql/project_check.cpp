@@ -248,22 +248,26 @@ std::vector<std::string> CheckJoinPaths(CQdProject& project, const std::vector<i
     const CQdField* f = fields.Find(id);
     if (!f || f->RelationShipType == brnRelationshipTypeMainTable || f->LinkDefinition.empty()) continue;
     for (const LinkStep& step : LinkSteps(f->LinkDefinition)) {
-      // A join from "table.column" needs that table in the statement, which
-      // a field of it in the query brings.
+      // A join from "table.column" needs that table in the statement: a field
+      // of it in the query brings it, or the library joins the project's field
+      // of that very column first.
       if (step.table.empty() || joined(step.table)) continue;
       std::string hint;
       Variant ids = fields.Keys();
+      bool columnField = false;
       for (const Variant& other : ids.AsArray()->Elements()) {
         const CQdField* candidate = fields.Find(other.ToLong());
-        if (candidate && EqualsNoCase(candidate->TableName, step.table) &&
-            EqualsNoCase(candidate->FieldName, step.left)) {
-          hint = "; add field " + std::to_string(candidate->ID) + " (" + candidate->Caption + ") to the query";
-          break;
-        }
+        if (!candidate || !EqualsNoCase(candidate->TableName, step.table)) continue;
+        if (EqualsNoCase(candidate->FieldName, step.left)) columnField = true;
+        if (hint.empty())
+          hint = "; add a field of " + step.table + " to the query (field " + std::to_string(candidate->ID) + " (" +
+                 candidate->Caption + "))";
       }
+      if (columnField) continue;
       problems.push_back(queryFile + ": field " + std::to_string(f->ID) + " (" + f->Caption + "): LinkDefinition \"" +
                          f->LinkDefinition + "\" joins from " + step.table + "." + step.left + ", but no field of " +
-                         step.table + " is in the query, so the statement does not join that table" + hint);
+                         step.table + " is in the query and no field of the project is that column, so the "
+                         "statement does not join the table" + hint);
     }
   }
   return problems;

@@ -173,7 +173,7 @@ LibraryReport ReadLibraryReport(const std::string& logged) {
     report.row = std::stoi(found[3]);
     std::string kind = found[1];
     if (kind == "Condition never true")
-      report.text = "the condition is refused and matches no row (-1 = 0): " + std::string(Trim(found[2].str(), ": "));
+      report.text = "Condition never true (written -1 = 0, it matches no row): " + std::string(Trim(found[2].str(), ": "));
     else
       report.text = static_cast<char>(std::tolower(static_cast<unsigned char>(kind[0]))) + kind.substr(1) + " " +
                     found[2].str();

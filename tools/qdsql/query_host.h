@@ -35,6 +35,7 @@ class QueryHost {
   std::string BuildSQL(const QueryFile& query, std::vector<std::string>& warnings, std::vector<std::string>& notes);
   // The field IDs whose parameter tags the last statement's conditions hold.
   const std::set<std::string>& UsedParameters() const { return usedParameters_; }
+  const Ref<CQdProject>& Project() const { return project_; }
   // The field IDs of the last statement: SELECT, conditions, sorting.
   const std::vector<int32_t>& FieldSet() const { return fieldSet_; }
   // Whether the users store (DSType 16) has a user of that logon name, as the
