@@ -329,7 +329,6 @@ std::string CQdExpressionSolver::FormatConstant(const CQdExpression& e, CQdField
   return v;
 }
 
-
 // The configuration template a date or date-time value is put into, or "".
 static std::string ValueTemplateOf(const CQdField* field, int32_t providerType) {
   if (!field || providerType != 2) return {};

@@ -266,8 +266,10 @@ std::vector<std::string> CheckJoinPaths(CQdProject& project, const std::vector<i
       if (columnField) continue;
       problems.push_back(queryFile + ": field " + std::to_string(f->ID) + " (" + f->Caption + "): LinkDefinition \"" +
                          f->LinkDefinition + "\" joins from " + step.table + "." + step.left + ", but no field of " +
-                         step.table + " is in the query and no field of the project is that column, so the "
-                         "statement does not join the table" + hint);
+                         step.table +
+                         " is in the query and no field of the project is that column, so the "
+                         "statement does not join the table" +
+                         hint);
     }
   }
   return problems;

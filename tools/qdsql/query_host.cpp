@@ -88,7 +88,8 @@ bool LooksLikeMacro(const std::string& text) {
 
 // The fields a database message about a missing column or table is about:
 // " (field 2 (Title): tblDts.tNope)"; empty when it names none.
-std::string FieldsNamedIn(const std::string& message, CQdFieldCollection& fields, const std::vector<int32_t>& fieldSet) {
+std::string FieldsNamedIn(const std::string& message, CQdFieldCollection& fields,
+                          const std::vector<int32_t>& fieldSet) {
   static const std::regex missing(R"(no such (column|table): (\S+))", std::regex::icase);
   std::smatch found;
   if (!std::regex_search(message, found, missing)) return {};
@@ -164,7 +165,8 @@ struct LibraryReport {
 };
 
 LibraryReport ReadLibraryReport(const std::string& logged) {
-  static const std::regex solver(R"(^\w+\.\w+, (Condition never true|Choice text|Connector) ?(.*?), Row:(-?\d+)(, FieldID:-?\d+)?$)");
+  static const std::regex solver(
+      R"(^\w+\.\w+, (Condition never true|Choice text|Connector) ?(.*?), Row:(-?\d+)(, FieldID:-?\d+)?$)");
   static const std::regex macro(R"(\.Expand, Line#\d+, Function: ([^,]*), .*Description:(.*), Line:\d+, Number:)");
   LibraryReport report;
   std::smatch found;
@@ -173,10 +175,11 @@ LibraryReport ReadLibraryReport(const std::string& logged) {
     report.row = std::stoi(found[3]);
     std::string kind = found[1];
     if (kind == "Condition never true")
-      report.text = "Condition never true (written -1 = 0, it matches no row): " + std::string(Trim(found[2].str(), ": "));
+      report.text =
+          "Condition never true (written -1 = 0, it matches no row): " + std::string(Trim(found[2].str(), ": "));
     else
-      report.text = static_cast<char>(std::tolower(static_cast<unsigned char>(kind[0]))) + kind.substr(1) + " " +
-                    found[2].str();
+      report.text =
+          static_cast<char>(std::tolower(static_cast<unsigned char>(kind[0]))) + kind.substr(1) + " " + found[2].str();
   } else if (std::regex_search(logged, found, macro)) {
     report.changesRows = true;
     report.text = "the macro function " + found[1].str() + " failed: " + std::string(Trim(found[2].str(), " "));

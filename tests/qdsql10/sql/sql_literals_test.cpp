@@ -70,7 +70,8 @@ TEST(SqlLiteralsTest, DateAndNumberValues) {
     EXPECT_EQ(IsDateValueText(c.text, true), c.time) << c.text;
   }
   for (const char* number : {"12", "-1.5", "2e3", " 7 ", "'12'"}) EXPECT_TRUE(IsNumberValueText(number)) << number;
-  for (const char* text : {"12abc", "", "1 OR 1=1", "'x'", "0x10", "1,5"}) EXPECT_FALSE(IsNumberValueText(text)) << text;
+  for (const char* text : {"12abc", "", "1 OR 1=1", "'x'", "0x10", "1,5"})
+    EXPECT_FALSE(IsNumberValueText(text)) << text;
 }
 
 TEST(SqlLiteralsTest, LiteralLists) {

@@ -549,14 +549,14 @@ TEST_F(QdsqlTest, ValuesAndOptionsThatWouldGiveWrongRowsWarn) {
        {},
        {"row nRow=3", "[20260331]", "not a date"},
        "WHERE -1 = 0"},
-      {"not-a-date", condition(">=", "not a date", 3), {}, {"row nRow=3", "[not a date]", "not a date"}, "WHERE -1 = 0"},
+      {"not-a-date",
+       condition(">=", "not a date", 3),
+       {},
+       {"row nRow=3", "[not a date]", "not a date"},
+       "WHERE -1 = 0"},
       {"not-a-number", condition("<", "12abc", 1), {}, {"row nRow=3", "[12abc]", "not a number"}, "WHERE -1 = 0"},
       {"unused-param", condition("=", "1", 1), {"--param", "99=x"}, {"--param 99=x", "field 99", "not used"}, ""},
-      {"unknown-user",
-       condition("=", "<User>", 6),
-       {"--user", "nobody"},
-       {"--user nobody", "no user", "tblUser"},
-       ""},
+      {"unknown-user", condition("=", "<User>", 6), {"--user", "nobody"}, {"--user nobody", "no user", "tblUser"}, ""},
       {"middle-table",
        R"({"select": [1, 13]})",
        {},
@@ -573,7 +573,8 @@ TEST_F(QdsqlTest, ValuesAndOptionsThatWouldGiveWrongRowsWarn) {
     EXPECT_NE(r.out.find(*c.inSql ? c.inSql : "SELECT"), std::string::npos) << r.out;
     EXPECT_EQ(r.err.rfind("qdsql: warning: ", 0), 0u) << r.err;
     for (const std::string& part : c.inWarning) EXPECT_NE(r.err.find(part), std::string::npos) << r.err;
-    for (const char* internal : {"CQd", "Row:", "FieldID:"}) EXPECT_EQ(r.err.find(internal), std::string::npos) << r.err;
+    for (const char* internal : {"CQd", "Row:", "FieldID:"})
+      EXPECT_EQ(r.err.find(internal), std::string::npos) << r.err;
     args[0] = "run";
     args.push_back("--strict");
     Result strict = Qdsql(args);
@@ -608,8 +609,7 @@ TEST_F(QdsqlTest, JoinFromATableTheQueryDoesNotJoin) {
   std::string broken = Write("broken-join.json", R"({"select": [1, 13]})");
   Result check = Qdsql({"check", project, broken});
   EXPECT_EQ(check.status, 1) << check.out << check.err;
-  EXPECT_NE(check.out.find(broken + ": field 13 (Owner's department): LinkDefinition"), std::string::npos)
-      << check.out;
+  EXPECT_NE(check.out.find(broken + ": field 13 (Owner's department): LinkDefinition"), std::string::npos) << check.out;
   Result run = Qdsql({"run", project, broken});
   EXPECT_EQ(run.status, 2) << run.err;
   for (const std::string& part : {broken, std::string("no such column"), std::string("the join of field 13")})
