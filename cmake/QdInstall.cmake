@@ -43,6 +43,7 @@ set_target_properties(qdsql qdvbs PROPERTIES INSTALL_RPATH "${qd_install_rpath}"
 # link to it. The build's own file stays a plain file: registrations and tests
 # name it.
 foreach(library qdsql10 qddbtools404)
+  set_target_properties(${library} PROPERTIES NO_SONAME ON)
   target_link_options(${library} PRIVATE "LINKER:-soname,lib${library}.so.1")
   install(TARGETS ${library} LIBRARY DESTINATION ${qd_install_libdir})
   install(CODE "file(CREATE_LINK lib${library}.so
