@@ -108,8 +108,21 @@ bool ReadTime(std::string_view text, size_t& i) {
 
 }  // namespace
 
+// The text inside one layer of date delimiters as the formatting writes them
+// (#...#, '...', {d '...' }, {t '...' }, {ts '...' }); the text itself otherwise.
+static std::string_view WithoutDateDelimiters(std::string_view text) {
+  if (text.size() >= 2 && text.front() == '#' && text.back() == '#') return text.substr(1, text.size() - 2);
+  for (std::string_view head : {"{d ", "{t ", "{ts "})
+    if (text.substr(0, head.size()) == head && text.back() == '}') {
+      text = Trim(text.substr(head.size(), text.size() - head.size() - 1), kBlanks);
+      break;
+    }
+  if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'') return text.substr(1, text.size() - 2);
+  return text;
+}
+
 bool IsDateValueText(std::string_view text, bool timeAlone) {
-  text = Trim(text, kBlanks);
+  text = WithoutDateDelimiters(Trim(text, kBlanks));
   size_t i = 0;
   if (timeAlone && ReadTime(text, i) && i == text.size()) return true;
   i = 0;

@@ -63,7 +63,13 @@ TEST(SqlLiteralsTest, DateAndNumberValues) {
       {"31/01/2024", false, false},
       {"2026-03-01 25:00", false, false},
       {"13:00 PM", false, false},
-      {"'2026-03-01'", false, false},
+      {"'2026-03-01'", true, true},
+      {"#3/31/2026#", true, true},
+      {"{d '2026-03-01' }", true, true},
+      {"{ts '2026-03-01 10:30:00' }", true, true},
+      {"#not a date#", false, false},
+      {"{d 'x' }", false, false},
+      {"'2026-03-01' OR 1=1", false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsDateValueText(c.text, false), c.date) << c.text;
