@@ -217,7 +217,7 @@ int Run(const std::vector<std::string>& args) {
     std::vector<std::string> problems = CheckProject(*project, options.positional[0]);
     if (options.positional.size() == 2) {
       QueryFile query = QueryFile::Load(options.positional[1]);
-      QueryHost host(project, options.positional[0], options.user);
+      QueryHost host(project, options.positional[0], options.user, /*writeNothing=*/true);
       std::vector<std::string> warnings, notes;
       try {
         host.BuildSQL(query, warnings, notes);

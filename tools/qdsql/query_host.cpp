@@ -1,6 +1,7 @@
 #include "tools/qdsql/query_host.h"
 
 #include <cctype>
+#include <filesystem>
 #include <optional>
 #include <regex>
 #include <set>
@@ -8,6 +9,7 @@
 
 #include "base/text.h"
 #include "base/text_compare.h"
+#include "host/components/application.h"
 #include "host/utilities.h"
 #include "platform/ado/connection.h"
 #include "platform/automation/error.h"
@@ -191,8 +193,12 @@ LibraryReport ReadLibraryReport(const std::string& logged) {
 
 }  // namespace
 
-QueryHost::QueryHost(Ref<CQdProject> project, std::string projectFile, std::optional<std::string> user)
-    : project_(std::move(project)), projectFile_(std::move(projectFile)), user_(std::move(user)) {
+QueryHost::QueryHost(Ref<CQdProject> project, std::string projectFile, std::optional<std::string> user,
+                     bool writeNothing)
+    : project_(std::move(project)),
+      projectFile_(std::move(projectFile)),
+      user_(std::move(user)),
+      writeNothing_(writeNothing) {
   RequireDatabaseFiles(*project_);
 }
 
@@ -201,11 +207,23 @@ QueryHost::~QueryHost() {
   Variant keys = project_->DataStores()->Keys();
   for (const Variant& key : keys.AsArray()->Elements())
     if (CQdDataStore* store = project_->DataStores()->Find(key.ToLong())) store->CloseConnection();
+  macros_ = nullptr;
+  std::error_code ignored;
+  if (!scratchFolder_.empty()) std::filesystem::remove_all(scratchFolder_, ignored);
 }
 
 Ref<Object> QueryHost::Macros() {
   if (!macrosLoaded_) {
-    macros_ = LoadMacroCollection(project_, projectFile_, user_);
+    if (writeNothing_ && project_->DataStores()->Find(brnDef)) {
+      std::string configured;
+      try {
+        configured = CQdApplication::FromProject(project_)->MacroFolder;
+      } catch (const AutomationError&) {
+        // LoadMacroCollection reports a bad Application member.
+      }
+      scratchFolder_ = ScratchMacroFolder(*project_, configured);
+    }
+    macros_ = LoadMacroCollection(project_, projectFile_, user_, scratchFolder_);
     macrosLoaded_ = true;
   }
   return macros_;

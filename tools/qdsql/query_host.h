@@ -21,7 +21,10 @@ class QueryHost {
   // with `user` (when given) as the application user.
   // Raises DatabaseError when a SQLite store's database file is missing
   // (SQLite would silently create an empty one).
-  QueryHost(Ref<CQdProject> project, std::string projectFile, std::optional<std::string> user = std::nullopt);
+  // With `writeNothing` the macro scripts missing from the project's macro
+  // folder are written into a temporary folder, removed with the host.
+  QueryHost(Ref<CQdProject> project, std::string projectFile, std::optional<std::string> user = std::nullopt,
+            bool writeNothing = false);
   ~QueryHost();
 
   // The statement text of a query. Raises InputError for a field ID the
@@ -56,6 +59,8 @@ class QueryHost {
   std::optional<std::string> user_;
   Ref<Object> macros_;
   bool macrosLoaded_ = false;
+  bool writeNothing_ = false;
+  std::string scratchFolder_;
   std::set<std::string> usedParameters_;
   std::vector<int32_t> fieldSet_;
 };

@@ -719,6 +719,8 @@ TEST_F(QdsqlTest, CheckReportsEachKindOfMistake) {
   Result sound = Qdsql({"check", ProjectWithProvider(3), Query("nested-groups")});
   EXPECT_EQ(sound.status, 0) << sound.out << sound.err;
   EXPECT_EQ(sound.out, "no problems found\n");
+  // check writes nothing: the macro scripts it needs are not left in the project.
+  EXPECT_FALSE(fs::exists(root_ / "macros"));
 
   fs::copy_file(std::string(HELPDESK_BUILD_DIR) + "/users.db", root_ / "no-macros.db");
   struct Case {
