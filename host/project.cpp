@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/text_compare.h"
+#include "host/json_error.h"
 #include "host/utilities.h"
 #include "platform/ado/connection_string.h"
 #include "platform/automation/error.h"
@@ -177,7 +178,7 @@ Ref<CQdProject> CQdProject::LoadFromText(const std::string& strJson, const std::
   try {
     doc = json::parse(strJson);
   } catch (const json::parse_error& e) {
-    r.Fail("", std::string("not valid JSON (") + e.what() + ")");
+    r.Fail("", "not valid JSON: " + JsonSyntaxErrorText(e.what()));
   }
   if (!doc.is_object()) r.Fail("", "the top level must be an object");
   r.OnlyKnown(doc, {"Name", "ID", "Executer", "DataStores", "Fields", "FieldsTable", "Application"}, "top level");

@@ -57,6 +57,33 @@ bool SplitBetween(const std::string& text, std::string& low, std::string& high) 
   return false;
 }
 
+// Field data types of numbers (the codes of whole, decimal and currency
+// columns); other types not named by the formatting are written as given.
+bool IsNumberFieldType(int32_t type) {
+  switch (type) {
+    case 2:    // small integer
+    case 3:    // integer
+    case 4:    // single
+    case 5:    // double
+    case 6:    // currency
+    case 14:   // decimal
+    case 16:   // tiny integer
+    case 17:   // unsigned tiny integer
+    case 18:   // unsigned small integer
+    case 19:   // unsigned integer
+    case 20:   // big integer
+    case 21:   // unsigned big integer
+    case 131:  // numeric
+      return true;
+    default: return false;
+  }
+}
+
+// The SQL operator the condition will be written with.
+std::string SqlOperatorOf(const CQdExpression& e) {
+  return NormalizeOperator(e.ModifiedOperator.empty() ? e.Operator : e.ModifiedOperator);
+}
+
 }  // namespace
 
 CQdExpressionSolver::CQdExpressionSolver() : instance_(basClassIDGenerator::NextInstanceID()) {
@@ -99,6 +126,18 @@ void CQdExpressionSolver::Reject(const CQdExpression& e, const std::string& why)
   rejected_ = true;
   Trace(std::string(kClass) + ".Solve, Condition never true: " + why + ", Row:" + std::to_string(e.Row) +
             ", FieldID:" + std::to_string(e.FieldID),
+        QdLogNormal, QdEventWarning);
+}
+
+void CQdExpressionSolver::CheckChoiceText(const CQdExpression& e, CQdField& field, const std::string& text) {
+  if (field.FieldDataType != brnSingleChoice || e.ValueType() == kValueTypeChoiceID || IsBlank(text, " ")) return;
+  std::string op = SqlOperatorOf(e);
+  if (op != "=" && op != "<>" && op != "!=") return;
+  auto [known, added] = knownChoices_.try_emplace({field.FieldValueTable, text}, true);
+  if (added) known->second = ConvertSingleChoiceFieldValue(field, text) != kNoChoiceIDText;
+  if (known->second) return;
+  Trace(std::string(kClass) + ".Solve, Choice text [" + text + "] names no choice of the values table " +
+            field.FieldValueTable + ", Row:" + std::to_string(e.Row) + ", FieldID:" + std::to_string(e.FieldID),
         QdLogNormal, QdEventWarning);
 }
 
@@ -290,11 +329,6 @@ std::string CQdExpressionSolver::FormatConstant(const CQdExpression& e, CQdField
   return v;
 }
 
-// The SQL operator the condition will be written with.
-static std::string SqlOperatorOf(const CQdExpression& e) {
-  return NormalizeOperator(e.ModifiedOperator.empty() ? e.Operator : e.ModifiedOperator);
-}
-
 // The configuration template a date or date-time value is put into, or "".
 static std::string ValueTemplateOf(const CQdField* field, int32_t providerType) {
   if (!field || providerType != 2) return {};
@@ -334,10 +368,27 @@ std::string CQdExpressionSolver::SafeConstant(const CQdExpression& e, const CQdF
     Reject(e, "operator " + op + " takes no value");
     return {};
   }
+  // The placeholder a caller fills in later stays bare.
+  if (formatted == "%1") return formatted;
+  // A date or a number that is not one would be compared as a text, which
+  // selects rows the condition does not mean (on SQLite every number is below
+  // every text); a LIKE pattern is a text whatever the field.
+  if (field && op != "LIKE" && op != "NOT LIKE") {
+    int32_t type = field->FieldDataType;
+    bool dateField = type == brnDate || type == brnTime || type == brnDateTime;
+    if (dateField && !IsDateValueText(raw, type == brnTime)) {
+      Reject(e, "value [" + raw + "] is not a " + (type == brnTime ? "time" : "date") +
+                    " (yyyy-mm-dd, yyyy/m/d or m/d/yyyy, optionally followed by h:mm[:ss])");
+      return {};
+    }
+    if (IsNumberFieldType(type) && !IsNumberValueText(raw)) {
+      Reject(e, "value [" + raw + "] is not a number");
+      return {};
+    }
+  }
   std::string trimmed(Trim(formatted, " "));
   if (IsSingleLiteral(formatted) || IsSingleLiteral(trimmed)) return formatted;
-  // The placeholder a caller fills in later, and the yes/no keywords, stay bare.
-  if (formatted == "%1") return formatted;
+  // The yes/no keywords stay bare.
   if (field && field->FieldDataType == brnYesNo && (EqualsNoCase(trimmed, "True") || EqualsNoCase(trimmed, "False")))
     return trimmed;
   std::string valueTemplate = ValueTemplateOf(field, providerType_);
@@ -389,6 +440,7 @@ void CQdExpressionSolver::SolveValue(CQdExpression& e, bool byValue, const Varia
           v = SafeConstant(e, field, low, FormatConstant(e, field, low, byValue)) + " AND " +
               SafeConstant(e, field, high, FormatConstant(e, field, high, byValue));
         } else {
+          if (field && byValue && v != "%1") CheckChoiceText(e, *field, v);
           v = SafeConstant(e, field, v, FormatConstant(e, field, v, byValue));
         }
       }

@@ -15,6 +15,7 @@
 // own code and is used as it comes.
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "host/data_store.h"
@@ -66,6 +67,9 @@ class CQdExpressionSolver : public Object {
   CQdField* FieldOf(int32_t fieldID) const;
   CQdDataStore* ValuesStore(const CQdField& field) const;
   void Reject(const CQdExpression& e, const std::string& why);
+  // Compared by value, a choice text that names no choice matches no row
+  // (or every row, with <>): warns, looking each text up once.
+  void CheckChoiceText(const CQdExpression& e, CQdField& field, const std::string& text);
   // Writes the condition as "-1 = 0", which no row meets, and returns that text.
   static std::string NeverTrue(CQdExpression& e);
 
@@ -74,6 +78,8 @@ class CQdExpressionSolver : public Object {
   Ref<CQdDataStoreCollection> dataStores_;
   Ref<CQdMacroCollection> macros_;
   bool rejected_ = false;
+  // Values table and choice text -> whether the table has the choice.
+  std::map<std::pair<std::string, std::string>, bool> knownChoices_;
   int32_t instance_;
 };
 

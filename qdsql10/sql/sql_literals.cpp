@@ -50,6 +50,93 @@ bool IsNumericLiteral(std::string_view text) {
   return i == text.size();
 }
 
+namespace {
+
+// Reads 1 to `most` digits at `i`; -1 when there are none.
+int ReadNumber(std::string_view text, size_t& i, size_t least, size_t most) {
+  size_t start = i;
+  int value = 0;
+  while (i < text.size() && i - start < most && IsAsciiDigit(text[i])) value = value * 10 + (text[i++] - '0');
+  return i - start < least ? -1 : value;
+}
+
+bool ReadChar(std::string_view text, size_t& i, char c) {
+  if (i < text.size() && text[i] == c) return ++i, true;
+  return false;
+}
+
+// yyyy-mm-dd, yyyy/m/d or m/d/yyyy, a day the calendar has.
+bool ReadDate(std::string_view text, size_t& i) {
+  size_t start = i;
+  int year = ReadNumber(text, i, 1, 4), month = 0, day = 0;
+  if (year >= 0 && i - start == 4) {
+    if (i >= text.size() || (text[i] != '-' && text[i] != '/')) return false;
+    char separator = text[i++];
+    month = ReadNumber(text, i, 1, 2);
+    if (!ReadChar(text, i, separator)) return false;
+    day = ReadNumber(text, i, 1, 2);
+  } else {
+    month = year;
+    if (i - start > 2 || !ReadChar(text, i, '/')) return false;
+    day = ReadNumber(text, i, 1, 2);
+    if (!ReadChar(text, i, '/')) return false;
+    year = ReadNumber(text, i, 4, 4);
+  }
+  if (year < 100 || month < 1 || month > 12 || day < 1) return false;
+  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= kDays[month - 1] && (month != 2 || day <= 28 || leap);
+}
+
+// h:mm or h:mm:ss, optionally followed by AM or PM (then the hour is 1 to 12).
+bool ReadTime(std::string_view text, size_t& i) {
+  int hour = ReadNumber(text, i, 1, 2);
+  if (hour < 0 || !ReadChar(text, i, ':')) return false;
+  int minute = ReadNumber(text, i, 2, 2), second = 0;
+  if (minute < 0 || minute > 59) return false;
+  if (ReadChar(text, i, ':')) second = ReadNumber(text, i, 2, 2);
+  if (second < 0 || second > 59) return false;
+  size_t at = i;
+  ReadChar(text, at, ' ');
+  if (at + 2 <= text.size() && (text[at] == 'A' || text[at] == 'a' || text[at] == 'P' || text[at] == 'p') &&
+      (text[at + 1] == 'M' || text[at + 1] == 'm')) {
+    i = at + 2;
+    return hour >= 1 && hour <= 12;
+  }
+  return hour <= 23;
+}
+
+}  // namespace
+
+// The text inside one layer of date delimiters as the formatting writes them
+// (#...#, '...', {d '...' }, {t '...' }, {ts '...' }); the text itself otherwise.
+static std::string_view WithoutDateDelimiters(std::string_view text) {
+  if (text.size() >= 2 && text.front() == '#' && text.back() == '#') return text.substr(1, text.size() - 2);
+  for (std::string_view head : {"{d ", "{t ", "{ts "})
+    if (text.substr(0, head.size()) == head && text.back() == '}') {
+      text = Trim(text.substr(head.size(), text.size() - head.size() - 1), kBlanks);
+      break;
+    }
+  if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'') return text.substr(1, text.size() - 2);
+  return text;
+}
+
+bool IsDateValueText(std::string_view text, bool timeAlone) {
+  text = WithoutDateDelimiters(Trim(text, kBlanks));
+  size_t i = 0;
+  if (timeAlone && ReadTime(text, i) && i == text.size()) return true;
+  i = 0;
+  if (!ReadDate(text, i)) return false;
+  if (i == text.size()) return true;
+  return ReadChar(text, i, ' ') && ReadTime(text, i) && i == text.size();
+}
+
+bool IsNumberValueText(std::string_view text) {
+  text = Trim(text, kBlanks);
+  if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'') text = text.substr(1, text.size() - 2);
+  return IsNumericLiteral(text);
+}
+
 bool IsQuotedTextLiteral(std::string_view text) {
   if (!text.empty() && (text[0] == 'N' || text[0] == 'n')) text.remove_prefix(1);
   size_t length = QuotedLength(text);

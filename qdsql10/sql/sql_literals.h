@@ -12,6 +12,15 @@ namespace qd::basSqlLiterals {
 
 // Digits with an optional sign, decimal part and exponent ("-5555", "1.5e3").
 bool IsNumericLiteral(std::string_view text);
+// A value a date, time or date-and-time field accepts: a date (yyyy-mm-dd,
+// yyyy/m/d as the date macros write it, or m/d/yyyy), optionally followed by a
+// blank and a time (h:mm or h:mm:ss, optionally AM or PM); when `timeAlone`, a
+// time by itself too. The day must exist in the calendar. A value already in
+// the delimiters the formatting writes (#...#, '...', {d '...' }) is read inside them.
+bool IsDateValueText(std::string_view text, bool timeAlone);
+// A value a number field accepts: a numeric literal (see above), bare or in
+// single quotes.
+bool IsNumberValueText(std::string_view text);
 // One quoted text: '...' with every inner quote doubled, optionally N'...'.
 bool IsQuotedTextLiteral(std::string_view text);
 // A date or time constant as the formatting writes it: #...# (no # inside),

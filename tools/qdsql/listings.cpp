@@ -3,9 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "host/utilities.h"
+#include "platform/ado/connection.h"
+#include "platform/automation/error.h"
 #include "platform/automation/safe_array.h"
-#include "qdsql10/macros/macro_collection.h"
+#include "tools/qdsql/input_error.h"
 #include "tools/qdsql/row_writer.h"
+#include "tools/qdsql/sqlite_attach.h"
 
 namespace qd::qdsql {
 
@@ -25,16 +29,20 @@ void ListFields(CQdProject& project, std::ostream& out) {
   WriteTable({"ID", "Caption", "Column", "Store", "Type", "Choice values", "Join"}, cells, out);
 }
 
-void ListMacros(const Ref<Object>& macros, std::ostream& out) {
+void ListMacroTable(CQdProject& project, std::ostream& out) {
   std::vector<std::vector<std::string>> cells;
-  if (auto* collection = dynamic_cast<CQdMacroCollection*>(macros.get())) {
-    Variant items = collection->Items();
-    if (items.IsArray())
-      for (const Variant& item : items.AsArray()->Elements()) {
-        auto* macro = dynamic_cast<CQdMacro*>(item.AsObject());
-        if (!macro) continue;
-        cells.push_back({macro->Name(), macro->FunctionName(), std::to_string(macro->MacroType())});
-      }
+  if (CQdDataStore* def = project.DataStores()->Find(brnDef)) {
+    RequireDatabaseFile(*def);
+    try {
+      Ref<ado::Recordset> rows = def->GetConnection(brnDSEnsureOpenConnection)->Execute("SELECT * FROM [tblMacros]");
+      int name = rows->FindField("tName"), function = rows->FindField("tFunctionName"), type = rows->FindField("nType");
+      auto cell = [&](int column) { return column < 0 ? std::string() : ToText(rows->Value(column)); };
+      for (; !rows->Eof(); rows->MoveNext()) cells.push_back({cell(name), cell(function), cell(type)});
+      CloseRecordset(rows);
+    } catch (const AutomationError& e) {
+      throw DatabaseError("data store " + std::to_string(def->DSType) + " (" + def->DatabaseName +
+                          "): macros: " + e.info().description);
+    }
   }
   WriteTable({"Name", "Function", "Type"}, cells, out);
 }

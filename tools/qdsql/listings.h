@@ -8,7 +8,9 @@
 namespace qd::qdsql {
 
 void ListFields(CQdProject& project, std::ostream& out);
-// The macros of a macro collection (nothing listed for null).
-void ListMacros(const Ref<Object>& macros, std::ostream& out);
+// The project's macro table (tblMacros of the definition store) as stored,
+// writing nothing: no macro folder, no scripts, no column added. Raises
+// DatabaseError when the table cannot be read.
+void ListMacroTable(CQdProject& project, std::ostream& out);
 
 }  // namespace qd::qdsql

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -27,8 +28,26 @@ std::string UsableMacroFolder(const CQdProject& project, const std::string& macr
   return folder;
 }
 
+std::string ScratchMacroFolder(const CQdProject& project, const std::string& macroFolder) {
+  namespace fs = std::filesystem;
+  std::string folder = macroFolder.empty() ? (fs::path(project.Folder()) / "macros").string()
+                                           : os::ToHostPath(macroFolder, project.Folder());
+  std::error_code error;
+  bool complete = true;
+  for (const char* file : {"Macro76.bas", "CustomMacro.bas"})
+    complete = complete && fs::is_regular_file(fs::path(folder) / file, error);
+  if (complete) return {};
+  std::string pattern = (fs::temp_directory_path(error) / "qdsql-macros-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw InputError("cannot make a temporary macro folder: " + pattern);
+  // The scripts the project's folder has are used as they are there.
+  for (const char* file : {"Macro76.bas", "CustomMacro.bas"})
+    if (fs::is_regular_file(fs::path(folder) / file, error))
+      fs::copy_file(fs::path(folder) / file, fs::path(pattern) / file, error);
+  return pattern;
+}
+
 Ref<Object> LoadMacroCollection(const Ref<CQdProject>& project, const std::string& projectFile,
-                                const std::optional<std::string>& user) {
+                                const std::optional<std::string>& user, const std::string& scratchFolder) {
   Ref<CQdDataStore> definitions(project->DataStores()->Find(brnDef));
   if (!definitions) return nullptr;
   Ref<CQdApplication> application;
@@ -38,7 +57,8 @@ Ref<Object> LoadMacroCollection(const Ref<CQdProject>& project, const std::strin
     throw InputError(projectFile + ": Application: " + e.info().description);
   }
   if (user) application->User = *user;
-  application->MacroFolder = UsableMacroFolder(*project, application->MacroFolder, projectFile);
+  application->MacroFolder =
+      scratchFolder.empty() ? UsableMacroFolder(*project, application->MacroFolder, projectFile) : scratchFolder;
   std::string folder = application->MacroFolder;
   auto macros = MakeRef<CQdMacroCollection>();
   try {

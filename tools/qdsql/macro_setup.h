@@ -20,7 +20,14 @@ std::string UsableMacroFolder(const CQdProject& project, const std::string& macr
 // (its User replaced by `user` when given); null when the project has no
 // definition store. A bad Application member or macro folder is an
 // InputError, a macro table that cannot be read a DatabaseError.
+// With `scratchFolder` the scripts are taken from (and written into) that
+// folder instead.
 Ref<Object> LoadMacroCollection(const Ref<CQdProject>& project, const std::string& projectFile,
-                                const std::optional<std::string>& user);
+                                const std::optional<std::string>& user, const std::string& scratchFolder = "");
+
+// For a command that writes nothing: "" when the project's macro folder holds
+// both scripts (the library then writes nothing there), else a new temporary
+// folder holding those of the two it has, where the library writes the others.
+std::string ScratchMacroFolder(const CQdProject& project, const std::string& macroFolder);
 
 }  // namespace qd::qdsql

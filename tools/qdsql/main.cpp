@@ -4,11 +4,12 @@
 //   qdsql run    PROJECT QUERY [--format ...] [options]  its rows
 //   qdsql check  PROJECT [QUERY]                         what in the project cannot work
 //   qdsql fields PROJECT                                 the field dictionary
-//   qdsql macros PROJECT                                 the macros
+//   qdsql macros PROJECT | --builtin                     the macros
 //
 // Exit status: 0 done, 1 bad input, 2 database error.
 #include <iostream>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/ado/field_value.h"
 #include "platform/automation/error.h"
 #include "platform/automation/ole_date.h"
+#include "tools/qdsql/builtin_macros.h"
 #include "tools/qdsql/input_error.h"
 #include "tools/qdsql/listings.h"
 #include "tools/qdsql/project_check.h"
@@ -36,7 +38,8 @@ constexpr const char* kUsage =
     "  qdsql run    PROJECT QUERY [OPTIONS]        run it on the executer data store\n"
     "  qdsql check  PROJECT [QUERY]                report what in the project (and query) cannot work\n"
     "  qdsql fields PROJECT                        list the project's fields\n"
-    "  qdsql macros PROJECT                        list the project's macros\n"
+    "  qdsql macros PROJECT                        list the project's macro table (writes nothing)\n"
+    "  qdsql macros --builtin                      list the functions of the built-in macro script\n"
     "  qdsql --help | --version\n"
     "\n"
     "Options of sql and run:\n"
@@ -44,6 +47,7 @@ constexpr const char* kUsage =
     "  --user NAME         the application user the macros see (instead of Application.User)\n"
     "  --now \"YYYY-MM-DD HH:MM:SS\"  the date and time the macros see (instead of the clock)\n"
     "  --strict            a warning while building the statement is an error (exit 1)\n"
+    "  --verbose           also print the library's notes (they go to the application log)\n"
     "Options of run:\n"
     "  --format table|csv|json   how the rows are written (table is the default)\n"
     "  --show-sql                print the statement before the rows\n"
@@ -58,6 +62,7 @@ struct Options {
   RowFormat format = RowFormat::Table;
   bool showSql = false;
   bool strict = false;
+  bool verbose = false;
   std::vector<std::pair<std::string, std::string>> parameters;
   std::optional<std::string> user;
   std::optional<std::string> now;
@@ -86,6 +91,8 @@ Options ParseOptions(const std::vector<std::string>& args, bool allowRun) {
     };
     if (name == "--strict" && !hasValue) {
       options.strict = true;
+    } else if (name == "--verbose" && !hasValue) {
+      options.verbose = true;
     } else if (name == "--show-sql" && !hasValue && allowRun) {
       options.showSql = true;
     } else if (name == "--format" && allowRun) {
@@ -127,7 +134,14 @@ Ref<CQdProject> OpenProject(const std::string& path) {
   try {
     project = CQdProject::Load(path);
   } catch (const AutomationError& e) {
+    // The loader's "Project file 'F', entry E: message" in the tool's "F: E: message".
+    static const std::regex loader(R"(^Project file '(.*?)'(, entry ([^:]*))?: )");
     const std::string& text = e.info().description;
+    std::smatch found;
+    if (std::regex_search(text, found, loader))
+      throw InputError(path + ": " + (found[2].matched ? found[3].str() + ": " : "") + found.suffix().str());
+    if (text.rfind("Project file '", 0) == 0 && text.ends_with("' cannot be opened"))
+      throw InputError(path + ": cannot open the file");
     throw InputError(text.find(path) == std::string::npos ? path + ": " + text : text);
   }
   RequireSoundFields(*project, path);
@@ -143,8 +157,22 @@ std::string BuildStatement(QueryHost& host, QueryFile& query, const Options& opt
       if (knownId == id) knownValue = value, replaced = true;
     if (!replaced) query.parameters.emplace_back(id, value);
   }
-  std::vector<std::string> warnings;
-  std::string sql = host.BuildSQL(query, warnings);
+  std::vector<std::string> warnings, notes;
+  std::string sql = host.BuildSQL(query, warnings, notes);
+  // Options that change nothing: a parameter no tag uses, a user the macros cannot find.
+  for (const auto& [id, value] : options.parameters)
+    if (!host.UsedParameters().count(id))
+      warnings.push_back("--param " + id + "=" + value + ": no condition of " + query.path +
+                         " holds a parameter of field " + id + "; the value is not used");
+  if (options.user) {
+    std::string missing = host.FindUser(*options.user);
+    if (!missing.empty())
+      warnings.push_back("--user " + *options.user + ": " + missing + "; the current-user macros find no user");
+  }
+  std::vector<std::string> joins = CheckJoinPaths(*host.Project(), host.FieldSet(), query.path);
+  warnings.insert(warnings.end(), joins.begin(), joins.end());
+  if (options.verbose)
+    for (const std::string& note : notes) std::cerr << "qdsql: note: " << note << "\n";
   for (const std::string& warning : warnings) std::cerr << "qdsql: warning: " << warning << "\n";
   if (options.strict && !warnings.empty())
     throw InputError(std::to_string(warnings.size()) + (warnings.size() == 1 ? " warning" : " warnings") +
@@ -178,7 +206,7 @@ int Run(const std::vector<std::string>& args) {
     if (command == "sql") return kExitOk;
     if (options.showSql) std::cout << "\n";
     std::cout.flush();
-    Ref<ado::Recordset> rows = host.Run(sql);
+    Ref<ado::Recordset> rows = host.Run(sql, query.path);
     WriteRows(*rows, options.format, std::cout);
     return kExitOk;
   }
@@ -189,14 +217,16 @@ int Run(const std::vector<std::string>& args) {
     std::vector<std::string> problems = CheckProject(*project, options.positional[0]);
     if (options.positional.size() == 2) {
       QueryFile query = QueryFile::Load(options.positional[1]);
-      QueryHost host(project, options.positional[0], options.user);
-      std::vector<std::string> warnings;
+      QueryHost host(project, options.positional[0], options.user, /*writeNothing=*/true);
+      std::vector<std::string> warnings, notes;
       try {
-        host.BuildSQL(query, warnings);
+        host.BuildSQL(query, warnings, notes);
       } catch (const std::exception& e) {
         warnings.push_back(e.what());
       }
       problems.insert(problems.end(), warnings.begin(), warnings.end());
+      std::vector<std::string> joins = CheckJoinPaths(*project, host.FieldSet(), query.path);
+      problems.insert(problems.end(), joins.begin(), joins.end());
     }
     for (const std::string& problem : problems) std::cout << problem << "\n";
     if (problems.empty()) {
@@ -212,11 +242,13 @@ int Run(const std::vector<std::string>& args) {
     return kExitOk;
   }
   if (command == "macros") {
+    if (args.size() == 2 && args[1] == "--builtin") {
+      ListBuiltinMacros(std::cout);
+      return kExitOk;
+    }
     Options options = ParseOptions(args, false);
     expectArguments(options, 1, 1);
-    Ref<CQdProject> project = OpenProject(options.positional[0]);
-    QueryHost host(project, options.positional[0], options.user);
-    ListMacros(host.Macros(), std::cout);
+    ListMacroTable(*OpenProject(options.positional[0]), std::cout);
     return kExitOk;
   }
   throw InputError("unknown command \"" + command + "\"\n" + kUsage);
@@ -244,7 +276,7 @@ int main(int argc, char** argv) {
     return kExitDatabaseError;
   } catch (const qd::AutomationError& e) {
     std::cout.flush();
-    std::cerr << "qdsql: " << e.info().source << ": " << e.info().description << "\n";
+    std::cerr << "qdsql: " << e.info().description << "\n";
     return kExitDatabaseError;
   } catch (const std::exception& e) {
     std::cout.flush();

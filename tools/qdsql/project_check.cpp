@@ -235,4 +235,44 @@ std::vector<std::string> CheckProject(CQdProject& project, const std::string& pr
   return problems;
 }
 
+std::vector<std::string> CheckJoinPaths(CQdProject& project, const std::vector<int32_t>& fieldSet,
+                                        const std::string& queryFile) {
+  CQdFieldCollection& fields = *project.Fields();
+  auto joined = [&](const std::string& table) {
+    for (int32_t id : fieldSet)
+      if (const CQdField* f = fields.Find(id); f && EqualsNoCase(f->TableName, table)) return true;
+    return false;
+  };
+  std::vector<std::string> problems;
+  for (int32_t id : fieldSet) {
+    const CQdField* f = fields.Find(id);
+    if (!f || f->RelationShipType == brnRelationshipTypeMainTable || f->LinkDefinition.empty()) continue;
+    for (const LinkStep& step : LinkSteps(f->LinkDefinition)) {
+      // A join from "table.column" needs that table in the statement: a field
+      // of it in the query brings it, or the library joins the project's field
+      // of that very column first.
+      if (step.table.empty() || joined(step.table)) continue;
+      std::string hint;
+      Variant ids = fields.Keys();
+      bool columnField = false;
+      for (const Variant& other : ids.AsArray()->Elements()) {
+        const CQdField* candidate = fields.Find(other.ToLong());
+        if (!candidate || !EqualsNoCase(candidate->TableName, step.table)) continue;
+        if (EqualsNoCase(candidate->FieldName, step.left)) columnField = true;
+        if (hint.empty())
+          hint = "; add a field of " + step.table + " to the query (field " + std::to_string(candidate->ID) + " (" +
+                 candidate->Caption + "))";
+      }
+      if (columnField) continue;
+      problems.push_back(queryFile + ": field " + std::to_string(f->ID) + " (" + f->Caption + "): LinkDefinition \"" +
+                         f->LinkDefinition + "\" joins from " + step.table + "." + step.left + ", but no field of " +
+                         step.table +
+                         " is in the query and no field of the project is that column, so the "
+                         "statement does not join the table" +
+                         hint);
+    }
+  }
+  return problems;
+}
+
 }  // namespace qd::qdsql

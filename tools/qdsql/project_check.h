@@ -23,4 +23,11 @@ void RequireSoundFields(CQdProject& project, const std::string& projectFile);
 // definition store. Empty when nothing is wrong.
 std::vector<std::string> CheckProject(CQdProject& project, const std::string& projectFile);
 
+// One line per join of the query's fields (`fieldSet`: those of the SELECT,
+// the conditions and the sorting) that starts from "table.column" of a table
+// no field of the set brings into the statement (the database would refuse
+// the column).
+std::vector<std::string> CheckJoinPaths(CQdProject& project, const std::vector<int32_t>& fieldSet,
+                                        const std::string& queryFile);
+
 }  // namespace qd::qdsql

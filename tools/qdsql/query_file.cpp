@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/json_error.h"
 #include "platform/ado/provider.h"
 #include "platform/automation/error.h"
 #include "tools/qdsql/input_error.h"
@@ -187,7 +188,7 @@ QueryFile QueryFile::Load(const std::string& path) {
   try {
     root = json::parse(text.str());
   } catch (const json::parse_error& e) {
-    reader.Fail("", std::string("not valid JSON: ") + e.what());
+    reader.Fail("", "not valid JSON: " + JsonSyntaxErrorText(e.what()));
   }
   reader.Object(root, "");
   reader.OnlyKnownMembers(

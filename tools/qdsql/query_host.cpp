@@ -1,10 +1,16 @@
 #include "tools/qdsql/query_host.h"
 
+#include <cctype>
+#include <filesystem>
+#include <optional>
 #include <regex>
+#include <set>
 #include <vector>
 
 #include "base/text.h"
 #include "base/text_compare.h"
+#include "host/components/application.h"
+#include "host/utilities.h"
 #include "platform/ado/connection.h"
 #include "platform/automation/error.h"
 #include "platform/automation/safe_array.h"
@@ -41,8 +47,9 @@ std::string DescribeStore(const CQdDataStore& store) {
 }
 
 // Replaces the field-value parameter tags of every condition value by the
-// values the query gives; a tag without a value is bad input.
-void FillParameters(CQdExpressionCol& conditions, const QueryFile& query) {
+// values the query gives; a tag without a value is bad input. `used` receives
+// the field IDs of the tags.
+void FillParameters(CQdExpressionCol& conditions, const QueryFile& query, std::set<std::string>& used) {
   auto values = MakeRef<scripting::Dictionary>();
   for (const auto& [id, value] : query.parameters) values->Add(Variant(id), Variant(value));
   CQdParameterSolver solver;
@@ -52,12 +59,14 @@ void FillParameters(CQdExpressionCol& conditions, const QueryFile& query) {
     if (!found.IsObject() || found.IsNothing()) continue;
     Variant keys = found.AsObject()->Call("Keys");
     if (!keys.IsArray() || keys.AsArray()->Elements().empty()) continue;
-    for (const Variant& key : keys.AsArray()->Elements())
+    for (const Variant& key : keys.AsArray()->Elements()) {
+      used.insert(key.ToString());
       if (!values->Exists(key))
         throw InputError(query.whereSource + ": row nRow=" + std::to_string(e->Row) +
                          ": tValue: no value for the "
                          "parameter of field " +
                          key.ToString() + " (add \"" + key.ToString() + "\" to parameters)");
+    }
     Variant replaced = solver.Replace(Variant(e->Value), Variant(values), kParameterTypeFieldValue);
     if (!replaced.IsEmpty()) e->Value = replaced.ToString();
   }
@@ -81,7 +90,8 @@ bool LooksLikeMacro(const std::string& text) {
 
 // The fields a database message about a missing column or table is about:
 // " (field 2 (Title): tblDts.tNope)"; empty when it names none.
-std::string FieldsNamedIn(const std::string& message, CQdFieldCollection& fields) {
+std::string FieldsNamedIn(const std::string& message, CQdFieldCollection& fields,
+                          const std::vector<int32_t>& fieldSet) {
   static const std::regex missing(R"(no such (column|table): (\S+))", std::regex::icase);
   std::smatch found;
   if (!std::regex_search(message, found, missing)) return {};
@@ -107,6 +117,16 @@ std::string FieldsNamedIn(const std::string& message, CQdFieldCollection& fields
     if (match)
       named += (named.empty() ? "" : ", ") + std::string("field ") + std::to_string(f->ID) + " (" + f->Caption + ")";
   }
+  // A field of the statement whose join starts from that column of a table.
+  if (column && !table.empty())
+    for (int32_t id : fieldSet) {
+      const CQdField* f = fields.Find(id);
+      if (!f || f->LinkDefinition.empty()) continue;
+      for (const std::string& step : Split(f->LinkDefinition, "|"))
+        if (EqualsNoCase(Trim(Split(step, ";").front(), " "), name))
+          named += (named.empty() ? "" : ", ") + std::string("the join of field ") + std::to_string(f->ID) + " (" +
+                   f->Caption + "): LinkDefinition \"" + f->LinkDefinition + "\"";
+    }
   return named.empty() ? std::string() : " (" + named + ")";
 }
 
@@ -121,7 +141,7 @@ class LogCapture {
     os::CaptureApplicationLog(false);
     os::ClearCapturedApplicationEvents();
   }
-  // The errors and warnings logged so far.
+  // The errors and warnings logged so far, one line each.
   std::vector<std::string> Problems() const {
     std::vector<std::string> texts;
     for (const os::CapturedEvent& event : os::CapturedApplicationEvents())
@@ -136,10 +156,49 @@ class LogCapture {
   }
 };
 
+// A report of the library as a user reads it. Only the reports of a condition
+// written otherwise than saved (refused, a connector replaced, a macro that
+// failed, a choice name the values table lacks) change the rows; the others
+// are notes for the log.
+struct LibraryReport {
+  bool changesRows = false;
+  int32_t row = -1;
+  std::string text;
+};
+
+LibraryReport ReadLibraryReport(const std::string& logged) {
+  static const std::regex solver(
+      R"(^\w+\.\w+, (Condition never true|Choice text|Connector) ?(.*?), Row:(-?\d+)(, FieldID:-?\d+)?$)");
+  static const std::regex macro(R"(\.Expand, Line#\d+, Function: ([^,]*), .*Description:(.*), Line:\d+, Number:)");
+  LibraryReport report;
+  std::smatch found;
+  if (std::regex_search(logged, found, solver)) {
+    report.changesRows = true;
+    report.row = std::stoi(found[3]);
+    std::string kind = found[1];
+    if (kind == "Condition never true")
+      report.text =
+          "Condition never true (written -1 = 0, it matches no row): " + std::string(Trim(found[2].str(), ": "));
+    else
+      report.text =
+          static_cast<char>(std::tolower(static_cast<unsigned char>(kind[0]))) + kind.substr(1) + " " + found[2].str();
+  } else if (std::regex_search(logged, found, macro)) {
+    report.changesRows = true;
+    report.text = "the macro function " + found[1].str() + " failed: " + std::string(Trim(found[2].str(), " "));
+  } else {
+    report.text = logged;
+  }
+  return report;
+}
+
 }  // namespace
 
-QueryHost::QueryHost(Ref<CQdProject> project, std::string projectFile, std::optional<std::string> user)
-    : project_(std::move(project)), projectFile_(std::move(projectFile)), user_(std::move(user)) {
+QueryHost::QueryHost(Ref<CQdProject> project, std::string projectFile, std::optional<std::string> user,
+                     bool writeNothing)
+    : project_(std::move(project)),
+      projectFile_(std::move(projectFile)),
+      user_(std::move(user)),
+      writeNothing_(writeNothing) {
   RequireDatabaseFiles(*project_);
 }
 
@@ -148,17 +207,30 @@ QueryHost::~QueryHost() {
   Variant keys = project_->DataStores()->Keys();
   for (const Variant& key : keys.AsArray()->Elements())
     if (CQdDataStore* store = project_->DataStores()->Find(key.ToLong())) store->CloseConnection();
+  macros_ = nullptr;
+  std::error_code ignored;
+  if (!scratchFolder_.empty()) std::filesystem::remove_all(scratchFolder_, ignored);
 }
 
 Ref<Object> QueryHost::Macros() {
   if (!macrosLoaded_) {
-    macros_ = LoadMacroCollection(project_, projectFile_, user_);
+    if (writeNothing_ && project_->DataStores()->Find(brnDef)) {
+      std::string configured;
+      try {
+        configured = CQdApplication::FromProject(project_)->MacroFolder;
+      } catch (const AutomationError&) {
+        // LoadMacroCollection reports a bad Application member.
+      }
+      scratchFolder_ = ScratchMacroFolder(*project_, configured);
+    }
+    macros_ = LoadMacroCollection(project_, projectFile_, user_, scratchFolder_);
     macrosLoaded_ = true;
   }
   return macros_;
 }
 
-std::string QueryHost::BuildSQL(const QueryFile& query, std::vector<std::string>& warnings) {
+std::string QueryHost::BuildSQL(const QueryFile& query, std::vector<std::string>& warnings,
+                                std::vector<std::string>& notes) {
   CQdFieldCollection& fields = *project_->Fields();
   auto requireField = [&](int32_t id, const std::string& entry) {
     if (!fields.Exists(id)) throw InputError(entry + ": unknown field ID " + std::to_string(id));
@@ -172,7 +244,7 @@ std::string QueryHost::BuildSQL(const QueryFile& query, std::vector<std::string>
       throw InputError(query.whereSource + ": the condition rows cannot be read");
     for (const Ref<CQdExpression>& e : conditions->Ordered())
       if (e) requireField(e->FieldID, query.whereSource + ": row nRow=" + std::to_string(e->Row) + ": nDtsFieldID");
-    FillParameters(*conditions, query);
+    FillParameters(*conditions, query, usedParameters_);
   }
   auto* macroNames = dynamic_cast<CQdMacroCollection*>(Macros().get());
   auto rowEntry = [&](int32_t row) { return query.whereSource + ": row nRow=" + std::to_string(row); };
@@ -225,13 +297,17 @@ std::string QueryHost::BuildSQL(const QueryFile& query, std::vector<std::string>
     sorts.emplace_back(expression);
   }
 
-  LogCapture log;
+  fieldSet_ = ids;
+  std::optional<LogCapture> log(std::in_place);
   auto logged = [&] {
-    static const std::regex row(R"(Row:(-?\d+))");
-    for (const std::string& text : log.Problems()) {
-      std::smatch found;
-      if (std::regex_search(text, found, row)) {
-        warnings.push_back(rowEntry(std::stoi(found[1])) + ": " + text);
+    for (const std::string& logged : log->Problems()) {
+      LibraryReport report = ReadLibraryReport(logged);
+      if (!report.changesRows) {
+        notes.push_back(logged);
+        continue;
+      }
+      if (report.row >= 0) {
+        warnings.push_back(rowEntry(report.row) + ": " + report.text);
         continue;
       }
       // A macro that failed names its function: the rows that use the macro.
@@ -242,11 +318,14 @@ std::string QueryHost::BuildSQL(const QueryFile& query, std::vector<std::string>
             std::string name(Trim(used, " "));
             if (name.empty() || !macroNames->Exists(name)) continue;
             Ref<CQdMacro> macro = macroNames->Item(name);
-            if (macro && text.find("Function: " + macro->FunctionName() + ",") != std::string::npos)
+            if (macro && logged.find("Function: " + macro->FunctionName() + ",") != std::string::npos)
               rows = rowEntry(e->Row);
           }
-      warnings.push_back((rows.empty() ? query.path : rows) + ": " + text);
+      warnings.push_back((rows.empty() ? query.path : rows) + ": " + report.text);
     }
+    // Notes still reach the application log once the capture ends.
+    log.reset();
+    for (const std::string& note : notes) os::LogApplicationEvent(note, os::kEventWarning);
   };
   try {
     Ref<CQdDataStore> executer = project_->Executer();
@@ -277,7 +356,24 @@ std::string QueryHost::BuildSQL(const QueryFile& query, std::vector<std::string>
   }
 }
 
-Ref<ado::Recordset> QueryHost::Run(const std::string& sql) {
+std::string QueryHost::FindUser(const std::string& logonName) {
+  CQdDataStore* users = project_->DataStores()->Find(brnUsers);
+  if (!users) return "the project has no users store (DSType 16) to look the user up in";
+  std::string quoted = "'";
+  for (char c : logonName) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  quoted += "'";
+  try {
+    Ref<ado::Recordset> rows = users->GetConnection(brnDSEnsureOpenConnection)
+                                   ->Execute("SELECT [nID] FROM [tblUser] WHERE [tUserName] = " + quoted);
+    bool found = rows && !rows->Eof();
+    CloseRecordset(rows);
+    return found ? std::string() : "no user with that logon name in table tblUser of " + DescribeStore(*users);
+  } catch (const AutomationError& e) {
+    return DescribeStore(*users) + ": " + e.info().description;
+  }
+}
+
+Ref<ado::Recordset> QueryHost::Run(const std::string& sql, const std::string& queryFile) {
   AttachDataStores(*project_);
   Ref<CQdDataStore> executer = project_->Executer();
   try {
@@ -285,8 +381,8 @@ Ref<ado::Recordset> QueryHost::Run(const std::string& sql) {
     if (!rows) throw DatabaseError(DescribeStore(*executer) + ": the statement returned no rows");
     return rows;
   } catch (const AutomationError& e) {
-    throw DatabaseError(DescribeStore(*executer) + ": " + e.info().description +
-                        FieldsNamedIn(e.info().description, *project_->Fields()));
+    throw DatabaseError(queryFile + ": " + DescribeStore(*executer) + ": " + e.info().description +
+                        FieldsNamedIn(e.info().description, *project_->Fields(), fieldSet_));
   }
 }
 

@@ -6,8 +6,11 @@
 // ScriptFullName, CreateObject, Sleep) and can create the platform's classes
 // (Scripting.Dictionary, Scripting.FileSystemObject, ADODB.*, VBScript.RegExp,
 // MSScriptControl.ScriptControl). A script error prints
-// "path(line, column) source: description" to stderr and exits with 1.
+// "path(line, column) source: description" to stderr.
 // QD_FIXED_NOW="2024-03-07 10:30:00" fixes the clock for the run.
+//
+// Exit status: the script's WScript.Quit code, else 0; 1 a script error or a
+// script file that cannot be opened; 2 usage (no script, QD_FIXED_NOW not a date).
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +21,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -145,10 +149,23 @@ class WScriptObject : public qd::Object {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "Usage: qdvbs SCRIPT.vbs [ARGUMENTS...]\n"
+    "       qdvbs --help | -h\n"
+    "Runs a VBScript file as the console script host does: WScript.Echo, WScript.Arguments,\n"
+    "WScript.Quit, CreateObject of the platform's classes and of registered components.\n"
+    "QD_FIXED_NOW=\"YYYY-MM-DD HH:MM:SS\" fixes the clock; QD_PREFIX names the machine prefix.\n"
+    "Exit status: the script's WScript.Quit code, else 0; 1 a script error or a script file\n"
+    "that cannot be opened; 2 usage (no script given, QD_FIXED_NOW not a date).\n";
+
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: qdvbs script.vbs [arguments...]\n");
+    std::fprintf(stderr, "%s", kUsage);
     return 2;
+  }
+  if (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h") {
+    std::fputs(kUsage, stdout);
+    return 0;
   }
   std::error_code ec;
   std::string fullName = std::filesystem::absolute(argv[1], ec).lexically_normal().string();

@@ -5,11 +5,13 @@
 // /u calls DllUnregisterServer instead of DllRegisterServer; /i also calls
 // DllInstall (with /u: uninstall) passing cmdline; /n with /i calls only
 // DllInstall; /s shows nothing. Options start with "/" or "-" in any case. A
-// library is named by a Windows path or a host path. What the platform's tool
+// library is named by a Windows path or a host path (a "/" argument that is
+// not of a flag's form, one letter with an optional ":text", is a path). What the platform's tool
 // shows in message boxes goes to the console: successes to stdout, failures to
 // stderr. Exit codes are the platform tool's: 0 success, 1 bad arguments,
 // 3 the library failed to load, 4 an entry point is missing, 5 an entry point
 // reported failure.
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -70,11 +72,14 @@ std::string SystemText(std::uint32_t code, const std::string& file) {
   return text;
 }
 
-// An argument that starts with "/" is a host path when it has another "/" in it.
+// "-x" is always an option; "/x" only in the form of the tool's flags: one
+// letter, optionally ":" and a text ("/u", "/i:cmdline"). Anything else
+// starting with "/" is a host path ("/opt/lib.so", "/lib.so").
 bool IsOption(const std::string& arg) {
   if (arg.size() < 2) return false;
   if (arg[0] == '-') return true;
-  return arg[0] == '/' && arg.find('/', 1) == std::string::npos;
+  bool letter = std::isalpha(static_cast<unsigned char>(arg[1])) != 0;
+  return arg[0] == '/' && letter && (arg.size() == 2 || arg[2] == ':');
 }
 
 // Returns 0, or kFailArgs after telling why.

@@ -217,8 +217,9 @@ TEST_F(SolverTest, HostileTextStaysInsideItsLiteral) {
     std::string sql;  // "-1 = 0" when the condition cannot be written safely
   };
   const Case cases[] = {
-      {2, "=", "1 OR 1=1", "[tblDts].[nCount] = '1 OR 1=1'"},
-      {2, "=", "1; DROP TABLE tblDts", "[tblDts].[nCount] = '1; DROP TABLE tblDts'"},
+      {2, "=", "1 OR 1=1", "-1 = 0"},  // on a number field only a number is a value
+      {2, "=", "1; DROP TABLE tblDts", "-1 = 0"},
+      {1, "=", "1 OR 1=1", "[tblDts].[tTitle] = N'1 OR 1=1'"},
       {1, "=", "'a' OR 'b'='b'", "[tblDts].[tTitle] = '''a'' OR ''b''=''b'''"},
       {1, "=", "'ok'", "[tblDts].[tTitle] = N'ok'"},  // an already quoted text stays
       {2, "In", "(1) OR (1=1)", "-1 = 0"},
@@ -227,12 +228,51 @@ TEST_F(SolverTest, HostileTextStaysInsideItsLiteral) {
       {2, "; DROP TABLE tblDts; --", "1", "-1 = 0"},
       {2, "Is", "NULL OR 1=1", "-1 = 0"},
       {2, "<InOp>", "(1) OR (1=1)", "-1 = 0"},
-      {2, "Between", "1 AND 5 OR 1=1", "[tblDts].[nCount] Between 1 AND '5 OR 1=1'"},
+      {2, "Between", "1 AND 5 OR 1=1", "-1 = 0"},
+      {1, "Between", "a AND b OR 1=1", "[tblDts].[tTitle] Between N'a' AND N'b OR 1=1'"},
       {99, "=", "x' OR 'a'='a", "[Loose] = 'x'' OR ''a''=''a'"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Solve(c.field, c.op, c.value, false, c.field == 99 ? "Loose" : ""), c.sql) << c.op << " " << c.value;
   EXPECT_EQ(Solve(99, "=", "1", false, "x] = 1 OR [y"), "[x]] = 1 OR [y] = 1");
+}
+
+// A value that is not a date on a date field, or not a number on a number
+// field, would be compared as a text: the condition is refused (-1 = 0) with a
+// warning naming the row and the value, on every provider. Right values keep
+// their SQL.
+TEST_F(SolverTest, DatesAndNumbersNeverWidenACondition) {
+  struct Case {
+    int32_t field;
+    const char* op;
+    const char* value;
+    std::string sql;
+  };
+  const Case cases[] = {
+      {3, ">=", "2026-03-01", "CONVERT(VARCHAR, [tblDts].[dDue] , 111) >= {d '2026-03-01' }"},
+      {3, "Between", "2026-03-01 And 3/31/2026",
+       "CONVERT(VARCHAR, [tblDts].[dDue] , 111) Between {d '2026-03-01' } AND {d '2026-03-31' }"},
+      {3, "Like", "2026-03%", "CONVERT(VARCHAR, [tblDts].[dDue] , 111) Like {d '2026-03%' }"},  // a pattern
+      {2, "<", "12", "[tblDts].[nCount] < 12"},
+      {3, "Between", "2026-03-01 And 20260331", "-1 = 0"},
+      {3, "=", "not a date", "-1 = 0"},
+      {3, "<", "", "-1 = 0"},
+      {2, "<", "12abc", "-1 = 0"},
+      {2, "Between", "1 And x", "-1 = 0"},
+  };
+  for (const Case& c : cases) {
+    os::ClearCapturedApplicationEvents();
+    EXPECT_EQ(Solve(c.field, c.op, c.value), c.sql) << c.op << " " << c.value;
+    if (c.sql == "-1 = 0") {
+      EXPECT_TRUE(Logged("Condition never true: value [")) << c.value;
+    }
+  }
+  // Jet writes the same refusal.
+  auto jet = MakeRef<CQdExpressionSolver>();
+  jet->Initialize(engine_->Fields(), 1, stores_, macros_);
+  auto e = MakeRef<CQdExpression>();
+  e->FieldID = 3, e->Operator = ">", e->Value = "12abc";
+  EXPECT_EQ(jet->Solve(*e, false, Variant::Nothing()), "-1 = 0");
 }
 
 // A drop in level closes only the groups that are open: the work does not

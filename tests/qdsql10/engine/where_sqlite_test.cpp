@@ -254,7 +254,7 @@ TEST_F(WhereSqliteTest, EveryConditionFormSelectsItsRowsAndNothingMore) {
       {{{6, "=", "", "AND"}, {1, "<", "3"}}, "1,2,"},  // an empty choice text means any
       // ordinary SQL
       {{{1, "Not Between", "2 AND 5"}}, "1,6,"},
-      {{{1, "Not Between", "2 AND 5 OR 1=1"}}, "1,"},  // the bound is one quoted text
+      {{{1, "Not Between", "2 AND 5 OR 1=1"}}, ""},  // a bound that is not a number: never true
       {{{2, "Not Like", "%o%"}}, "1,2,3,4,"},
       {{{6, "Is", "Null"}}, "4,"},
       {{{6, "Is Not", "Null"}}, "1,2,3,5,6,"},
@@ -278,7 +278,8 @@ TEST_F(WhereSqliteTest, EveryConditionFormSelectsItsRowsAndNothingMore) {
     EXPECT_EQ(Rows(sql), c.ids) << where;
   }
   EXPECT_EQ(Where({{2, "Contains", "Mail"}}), "[tblDts].[tTitle] Like '%Mail%' ");
-  EXPECT_EQ(Where({{1, "=", "1 OR 1=1"}}), "[tblDts].[nID] = '1 OR 1=1' ");
+  EXPECT_EQ(Where({{1, "=", "1 OR 1=1"}}), "-1 = 0 ");  // not a number on a number field
+  EXPECT_EQ(Where({{2, "=", "1 OR 1=1"}}), "[tblDts].[tTitle] = '1 OR 1=1' ");
   EXPECT_EQ(Where({{2, "Contains", "50%"}}), "[tblDts].[tTitle] Like '%50\\%%' ESCAPE '\\' ");
 }
 

@@ -35,6 +35,51 @@ TEST(SqlLiteralsTest, SingleLiterals) {
   EXPECT_EQ(EscapedTextLiteral("a'b"), "'a''b'");
 }
 
+// The values a date, time or number field accepts in a condition.
+TEST(SqlLiteralsTest, DateAndNumberValues) {
+  struct Case {
+    const char* text;
+    bool date;  // on a date or date-and-time field
+    bool time;  // on a time field
+  };
+  const Case cases[] = {
+      {"2026-03-01", true, true},
+      {" 2026-3-1 ", true, true},
+      {"2026/3/7", true, true},
+      {"3/31/2026", true, true},
+      {"2026-03-01 10:30", true, true},
+      {"2026-03-01 10:30:05", true, true},
+      {"3/31/2026 2:30:05 PM", true, true},
+      {"2024-02-29", true, true},
+      {"14:30", false, true},
+      {"2:30 pm", false, true},
+      {"20260331", false, false},
+      {"2026-03-01 And 20260331", false, false},
+      {"not a date", false, false},
+      {"", false, false},
+      {"2026-02-29", false, false},
+      {"2026-13-01", false, false},
+      {"2026-03-01T10:30", false, false},
+      {"31/01/2024", false, false},
+      {"2026-03-01 25:00", false, false},
+      {"13:00 PM", false, false},
+      {"'2026-03-01'", true, true},
+      {"#3/31/2026#", true, true},
+      {"{d '2026-03-01' }", true, true},
+      {"{ts '2026-03-01 10:30:00' }", true, true},
+      {"#not a date#", false, false},
+      {"{d 'x' }", false, false},
+      {"'2026-03-01' OR 1=1", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsDateValueText(c.text, false), c.date) << c.text;
+    EXPECT_EQ(IsDateValueText(c.text, true), c.time) << c.text;
+  }
+  for (const char* number : {"12", "-1.5", "2e3", " 7 ", "'12'"}) EXPECT_TRUE(IsNumberValueText(number)) << number;
+  for (const char* text : {"12abc", "", "1 OR 1=1", "'x'", "0x10", "1,5"})
+    EXPECT_FALSE(IsNumberValueText(text)) << text;
+}
+
 TEST(SqlLiteralsTest, LiteralLists) {
   struct Case {
     const char* text;

@@ -394,7 +394,7 @@ TEST_F(QdsqlTest, FailuresNameTheFileAndEntry) {
       {{"sql", Project(), wrongType}, 1, {wrongType, "select[0]", "whole number"}},
       {{"sql", Project(), missingParameter}, 1, {missingParameter, "nRow=1", "parameter of field 10"}},
       {{"sql", badProject, Query("open-by-priority")}, 1, {badProject, "Executer"}},
-      {{"sql", noExecuter, Query("open-by-priority")}, 1, {"entry Executer: the member is missing"}},
+      {{"sql", noExecuter, Query("open-by-priority")}, 1, {noExecuter + ": Executer: the member is missing"}},
       {{"run", wrongColumn, Query("urgent-by-id")}, 2, {"tNope", "field 2 (Title)"}},
       {{"run", Project(), Query("open-by-priority"), "--format", "xml"}, 1, {"--format", "xml"}},
       {{"sql", Project()}, 1, {"Usage"}},
@@ -441,6 +441,13 @@ TEST_F(QdsqlTest, ListsFieldsAndMacros) {
   EXPECT_EQ(macros.status, 0) << macros.err;
   EXPECT_NE(macros.out.find("<Today>      | GetMacroToday     | 1"), std::string::npos) << macros.out;
   EXPECT_NE(macros.out.find("<User>       | GetMacroUser      | 2"), std::string::npos) << macros.out;
+  // Listing writes nothing: no macro folder, no scripts.
+  EXPECT_FALSE(fs::exists(root_ / "macros"));
+  Result builtin = Qdsql({"macros", "--builtin"});
+  EXPECT_EQ(builtin.status, 0) << builtin.err;
+  EXPECT_EQ(builtin.out.rfind("Function ", 0), 0u) << builtin.out;
+  for (const char* function : {"GetMacroToday", "GetMacroUser ", "GetMacroIsNull", "GetMacroSessionParamOpt"})
+    EXPECT_NE(builtin.out.find(function), std::string::npos) << function;
 }
 
 TEST_F(QdsqlTest, HelpExitsZero) {
@@ -503,6 +510,155 @@ TEST_F(QdsqlTest, WarningsNameTheQueryAndRowAndStrictRefuses) {
   EXPECT_EQ(clean.err, "");
 }
 
+// Input that would give wrong rows without a word: each is one warning naming
+// the query and the entry, in the tool's own words (no class or method names
+// of the library), and --strict refuses it.
+TEST_F(QdsqlTest, ValuesAndOptionsThatWouldGiveWrongRowsWarn) {
+  std::string project = ProjectWith(
+      [](nlohmann::json& p) {
+        // A department reached from the owner's row, which only a field of tblUser
+        // brings in (the project has no field of tblUser.nDeptID, which the
+        // library would join first).
+        p["Fields"].erase(8);
+        p["Fields"].erase(7);
+        p["Fields"].push_back({{"ID", 13},
+                               {"Caption", "Owner's department"},
+                               {"FieldName", "tName"},
+                               {"TableName", "tblDept"},
+                               {"TableDSType", 16},
+                               {"FieldDataType", 10},
+                               {"LinkDefinition", "tblUser.nDeptID;nID"}});
+      },
+      "middle.json");
+  auto condition = [](const std::string& test, const std::string& value, int field) {
+    return nlohmann::json{{"select", {1}},
+                          {"where", {{{"nRow", 3}, {"tTest", test}, {"tValue", value}, {"nDtsFieldID", field}}}}}
+        .dump();
+  };
+  struct Case {
+    const char* name;
+    std::string query;
+    std::vector<std::string> options;
+    std::vector<std::string> inWarning;
+    const char* inSql;  // "" when the statement is as without the warning
+  };
+  const Case cases[] = {
+      {"choice-by-value", condition("=", "Opne", 4), {}, {"row nRow=3", "[Opne]", "names no choice", "tblStatus"}, ""},
+      {"date-between",
+       condition("Between", "2026-03-01 And 20260331", 10),
+       {},
+       {"row nRow=3", "[20260331]", "not a date"},
+       "WHERE -1 = 0"},
+      {"not-a-date",
+       condition(">=", "not a date", 3),
+       {},
+       {"row nRow=3", "[not a date]", "not a date"},
+       "WHERE -1 = 0"},
+      {"not-a-number", condition("<", "12abc", 1), {}, {"row nRow=3", "[12abc]", "not a number"}, "WHERE -1 = 0"},
+      {"unused-param", condition("=", "1", 1), {"--param", "99=x"}, {"--param 99=x", "field 99", "not used"}, ""},
+      {"unknown-user", condition("=", "<User>", 6), {"--user", "nobody"}, {"--user nobody", "no user", "tblUser"}, ""},
+      {"middle-table",
+       R"({"select": [1, 13]})",
+       {},
+       {"field 13 (Owner's department)", "tblUser.nDeptID", "no field of tblUser", "field 6 (Owner)"},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string query = Write(std::string(c.name) + ".json", c.query);
+    std::vector<std::string> args = {"sql", project, query};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    Result r = Qdsql(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(*c.inSql ? c.inSql : "SELECT"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.rfind("qdsql: warning: ", 0), 0u) << r.err;
+    for (const std::string& part : c.inWarning) EXPECT_NE(r.err.find(part), std::string::npos) << r.err;
+    for (const char* internal : {"CQd", "Row:", "FieldID:"})
+      EXPECT_EQ(r.err.find(internal), std::string::npos) << r.err;
+    args[0] = "run";
+    args.push_back("--strict");
+    Result strict = Qdsql(args);
+    EXPECT_EQ(strict.status, 1) << strict.err;
+    EXPECT_EQ(strict.out, "");
+  }
+  // The same values written right give no warning.
+  for (const std::string& query : {condition("=", "Open", 4), condition("Between", "2026-03-01 And 2026/3/31", 10),
+                                   condition("<", "3/31/2026 10:00", 3), condition("<", "12", 1)}) {
+    Result r = Qdsql({"run", project, Write("right.json", query), "--strict"});
+    EXPECT_EQ(r.status, 0) << query << r.err;
+    EXPECT_EQ(r.err, "") << query;
+  }
+}
+
+// check QUERY reports a join from a table the query does not join; when the
+// database refuses such a statement, the error names the query and the field.
+TEST_F(QdsqlTest, JoinFromATableTheQueryDoesNotJoin) {
+  std::string project = ProjectWith(
+      [](nlohmann::json& p) {
+        p["Fields"].erase(8);
+        p["Fields"].erase(7);
+        p["Fields"].push_back({{"ID", 13},
+                               {"Caption", "Owner's department"},
+                               {"FieldName", "tName"},
+                               {"TableName", "tblDept"},
+                               {"TableDSType", 16},
+                               {"FieldDataType", 10},
+                               {"LinkDefinition", "tblUser.nDeptID;nID"}});
+      },
+      "middle.json");
+  std::string broken = Write("broken-join.json", R"({"select": [1, 13]})");
+  Result check = Qdsql({"check", project, broken});
+  EXPECT_EQ(check.status, 1) << check.out << check.err;
+  EXPECT_NE(check.out.find(broken + ": field 13 (Owner's department): LinkDefinition"), std::string::npos) << check.out;
+  Result run = Qdsql({"run", project, broken});
+  EXPECT_EQ(run.status, 2) << run.err;
+  for (const std::string& part : {broken, std::string("no such column"), std::string("the join of field 13")})
+    EXPECT_NE(run.err.find(part), std::string::npos) << run.err;
+  // With a field of tblUser in the query the path works.
+  std::string joined = Write("joined.json", R"({"select": [1, 6, 13]})");
+  Result sound = Qdsql({"check", project, joined});
+  EXPECT_EQ(sound.status, 0) << sound.out;
+  EXPECT_EQ(sound.out, "no problems found\n");
+}
+
+// Fields all of one table that is not marked as the main table are normal:
+// the library's note about them is no warning (it goes to the log, and to stderr
+// with --verbose).
+TEST_F(QdsqlTest, NotesOfTheLibraryAreNoWarnings) {
+  std::string project = ProjectWithProvider(3);
+  // Two fields of the users' table only: the statement is on that table.
+  std::string query = Write("owners.json", R"({"select": [6, 7]})");
+  Result strict = Qdsql({"run", project, query, "--strict", "--format", "csv"});
+  EXPECT_EQ(strict.status, 0) << strict.err;
+  EXPECT_EQ(strict.err, "");
+  Result verbose = Qdsql({"sql", project, query, "--verbose"});
+  EXPECT_EQ(verbose.status, 0) << verbose.err;
+  EXPECT_NE(verbose.err.find("qdsql: note: "), std::string::npos) << verbose.err;
+  EXPECT_EQ(verbose.err.find("warning"), std::string::npos) << verbose.err;
+}
+
+// A JSON syntax error says where and what was expected, in a query file and
+// in a project file, without the parser's own error code.
+TEST_F(QdsqlTest, JsonSyntaxErrorsGiveLineAndColumn) {
+  std::string query = Write("bad-query.json", "{\"select\": [1, 2,]}");
+  std::string project = Write("bad-project.json", "{\n  \"Executer\": 32,\n  \"DataStores\": [}\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"sql", Project(), query}, "qdsql: " + query + ": not valid JSON: line 1, column 18: unexpected ']'"},
+      {{"sql", project, query}, "qdsql: " + project + ": not valid JSON: line 3, column 18: unexpected '}'"},
+  };
+  for (const Case& c : cases) {
+    Result r = Qdsql(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("expected"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("json.exception"), std::string::npos) << r.err;
+  }
+}
+
 // What the loader refuses outright: a malformed link definition, a store type
 // no store has, two condition rows with one nRow, a macro folder that cannot
 // be used.
@@ -563,6 +719,8 @@ TEST_F(QdsqlTest, CheckReportsEachKindOfMistake) {
   Result sound = Qdsql({"check", ProjectWithProvider(3), Query("nested-groups")});
   EXPECT_EQ(sound.status, 0) << sound.out << sound.err;
   EXPECT_EQ(sound.out, "no problems found\n");
+  // check writes nothing: the macro scripts it needs are not left in the project.
+  EXPECT_FALSE(fs::exists(root_ / "macros"));
 
   fs::copy_file(std::string(HELPDESK_BUILD_DIR) + "/users.db", root_ / "no-macros.db");
   struct Case {

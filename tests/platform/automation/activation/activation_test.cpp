@@ -267,6 +267,9 @@ TEST_F(ActivationTest, Regsvr32ExitCodesAndMessages) {
       {"no file", {"/s"}, 1, "", ""},
       {"no file, not silent", {"/u"}, 1, "", "To register a module, you must provide a binary name.\n"},
       {"unknown flag", {"/x", kLibrary}, 1, "", "Unrecognized flag: /x\nUsage: regsvr32"},
+      // A host path right under the root is a path, not a flag.
+      {"root path", {"/nonexistent.so"}, 3, "", "The module \"/nonexistent.so\" failed to load."},
+      {"silent root path", {"/s", "/nonexistent.so"}, 3, "", ""},
       {"/n without /i", {"/n", kLibrary}, 1, "", "The /n option can be used only with /i."},
   };
   for (const Case& c : cases) {
