@@ -324,11 +324,18 @@ const std::string kBuiltinChecksCode[] = {
     std::string(kErrorOf) +
         "WScript.Echo E(\"Randomize()\") <> 0, E(\"Split(\"\"a,b\"\", \"\",\"\", -1, 2)\") <> 0, "
         "E(\"Split(\"\"a,b\"\", \"\",\"\", -1, 1)\")\n",
+    std::string(kErrorOf) +
+        "WScript.Echo E(\"DateAdd(\"\"x\"\", 1, #1/1/2024#)\"), E(\"Weekday(#1/1/2024#, 8)\"), "
+        "E(\"MonthName(13)\"), E(\"Mid(\"\"abc\"\", 0)\"), E(\"Mid(\"\"abc\"\", \"\"x\"\")\")\n"
+        "Dim fixed(3)\nOn Error Resume Next\nReDim fixed(5)\nWScript.Echo Err.Number\n",
 };
 const Case kBuiltinChecks[] = {
     {"null_is_invalid_use", kBuiltinChecksCode[0].c_str(), "94 94\n"},
     {"format_of_null_is_type_mismatch", kBuiltinChecksCode[1].c_str(), "13 13 13 13\n"},
     {"randomize_function_and_split_compare", kBuiltinChecksCode[2].c_str(), "True True 0\n"},
+    // Invalid procedure call for arguments out of range, a type mismatch for a text that is
+    // no number, and a fixed array that cannot be resized.
+    {"bad_arguments_and_fixed_arrays", kBuiltinChecksCode[3].c_str(), "5 5 5 5 13\n10\n"},
 };
 INSTANTIATE_TEST_SUITE_P(BuiltinChecks, Conformance, ::testing::ValuesIn(kBuiltinChecks), CaseName);
 
