@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -163,16 +164,23 @@ TEST(NoCrash, GeneratedScriptsInQdvbs) {
 }
 
 // Compiling many implicit module variables takes time in proportion to their number.
+// The ratio of two sizes is measured in this thread's CPU time, the smaller size at its
+// best of three, so a loaded machine does not change the outcome.
 TEST(NoCrash, ManyImplicitGlobalsCompileInLinearTime) {
-  auto seconds = [](int lines) {
+  auto threadSeconds = [] {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+  };
+  auto seconds = [&](int lines) {
     std::string code;
     for (int i = 0; i < lines; ++i) code += "v" + std::to_string(i) + " = " + std::to_string(i) + "\n";
-    auto start = std::chrono::steady_clock::now();
+    double start = threadSeconds();
     Engine engine;
     engine.addCode(code);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return threadSeconds() - start;
   };
-  double small = seconds(5000), large = seconds(40000);
+  double small = std::min({seconds(5000), seconds(5000), seconds(5000)}), large = seconds(40000);
   // Quadratic growth would make the 8x larger script take about 64x as long.
   EXPECT_LT(large, small * 24 + 0.05) << small << " s for 5000 lines, " << large << " s for 40000";
 }
