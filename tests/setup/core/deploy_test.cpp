@@ -1,10 +1,15 @@
 // The copy steps on a temporary installation: backups of replaced files, the
 // customization folder, deletion lists, files that cannot be copied, and the undo
 // journal taking a run back.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -39,6 +44,7 @@ class DeployTest : public SetupFixture {
   }
 
   static fs::path Host(const std::string& windowsPath) { return os::ToHostPath(windowsPath); }
+  std::error_code ignoredError_;
 
   // The names in a folder as the file system spells them.
   static std::vector<std::string> Names(const std::string& windowsFolder) {
@@ -209,6 +215,65 @@ TEST_F(DeployTest, FilesLeftUncopiedEndTheRunWithTheSummary) {
   EXPECT_EQ(MessageTexts().back().rfind("The update could not do everything (2 problems):", 0), 0u);
 }
 
+// --- what the exit status counts --------------------------------------------------------
+
+// Each of these leaves something undone: the run ends with status 3 and a line of the
+// closing summary saying what. Nothing is written outside the installation ("0" is no folder).
+TEST_F(DeployTest, WhatARunCouldNotDoEndsItWithFailures) {
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    const char* problem;  // the beginning of the summary line
+  } cases[] = {
+      {"customization folder not migrated",
+       [] { fs::remove_all(Host("C:\\Server\\RazeruzIre")); },
+       "Server files not copied: C:\\Server\\RazeruzIre\\CustomizedFiles could not be moved to "
+       "C:\\Server\\RazeruzIre\\SPTemplates"},
+      {"build not recorded",
+       [] {
+         WriteOptions("BuildNumber=500\r\n");
+         fs::permissions(Host("C:\\Server\\brinmor.ini"), fs::perms::owner_read | fs::perms::group_read);
+       },
+       "Build not recorded: 500 in C:\\Server\\brinmor.ini"},
+      {"server folder not registered (\"0\")",
+       [this] {
+         WriteOptions("BuildNumber=500\r\n");
+         WriteRegistry(
+             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorn\\Razeruzire\\plenora\\1.0]\r\n\"InstallDir\"=\"C:\\\\Tools\"\r\n\r\n"
+             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full]\r\n"
+             "\"Release\"=dword:0006040e\r\n");
+       },
+       "Server files not copied: the server folder \"0\" is not a full path"},
+      {"a control character in BuildNumber",
+       [] { WriteOptions(std::string("BuildNumber=50\x01 1\r\n")); },
+       "Settings error: BuildNumber in setup.ini holds a control character"},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    setup::SetProgramArguments({"/mode", "0"});
+    WriteWindowsFile("C:\\app\\Server\\server.txt", "package server", kNew);
+    c.prepare();
+    const std::string iniBefore = ReadWindowsFile("C:\\Server\\brinmor.ini");
+    const fs::path work = root_ / "work";
+    fs::create_directories(work);
+    const fs::path cwd = fs::current_path();
+    fs::current_path(work);
+    const int status = basMain::Main();
+    fs::current_path(cwd);
+    EXPECT_EQ(status, basMain::kCompletedWithFailures) << c.what;
+    const auto problems = setup::RecordedProblems();
+    bool found = false;
+    for (const std::string& problem : problems) found = found || problem.rfind(c.problem, 0) == 0;
+    EXPECT_TRUE(found) << c.what << ": " << (problems.empty() ? "(no problem)" : problems.front());
+    EXPECT_TRUE(fs::is_empty(work)) << c.what;  // nothing went to "./0"
+    if (std::string(c.what) != "customization folder not migrated") {
+      EXPECT_EQ(ReadWindowsFile("C:\\Server\\brinmor.ini"), iniBefore) << c.what;
+    }
+    fs::permissions(Host("C:\\Server\\brinmor.ini"), fs::perms::owner_all, ignoredError_);
+  }
+}
+
 TEST_F(DeployTest, ConsoleFilesGoToTheRegisteredFolderOnlyWhenItExists) {
   struct Case {
     const char* what;
@@ -248,11 +313,270 @@ std::map<std::string, std::string> Snapshot(const fs::path& drive) {
       it.disable_recursion_pending();
       continue;
     }
-    out[rel] = it->is_directory() ? "(folder)"
-                                  : ReadFileText(it->path()) + " @" +
-                                        std::to_string(fs::last_write_time(it->path()).time_since_epoch().count());
+    if (it->is_symlink()) out[rel] = "(link) " + fs::read_symlink(it->path()).string();
+    else
+      out[rel] = it->is_directory() ? "(folder)"
+                                    : ReadFileText(it->path()) + " @" +
+                                          std::to_string(fs::last_write_time(it->path()).time_since_epoch().count());
   }
   return out;
+}
+
+// Sets a file's modification time to the nanosecond.
+void SetTime(const fs::path& file, int64_t seconds, long nanoseconds) {
+  struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << file;
+}
+
+std::string JournalText() { return ReadFileText(setup::CurrentJournalPath()); }
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// --- what the copy never does -------------------------------------------------------
+
+// An installed link is saved as a link and replaced by the package's file; the file it names
+// is never written. Rollback puts the link back.
+TEST_F(DeployTest, AnInstalledLinkIsReplacedNeverWrittenThrough) {
+  const fs::path outside = root_ / "outside.txt";  // not below any drive
+  WriteFileText(outside, "outside, not the installation's");
+  fs::create_symlink(outside, Host("C:\Server") / "cfg.txt");
+  WriteWindowsFile("C:\app\Server\cfg.txt", "package cfg", kNew);
+  const fs::path drive = root_ / "drive_c";
+  const auto before = Snapshot(drive);
+
+  ASSERT_TRUE(ServerFiles());
+  EXPECT_EQ(ReadFileText(outside), "outside, not the installation's");
+  const fs::path installed = Host("C:\Server") / "cfg.txt";
+  EXPECT_FALSE(fs::is_symlink(installed));
+  EXPECT_EQ(ReadFileText(installed), "package cfg");
+  const fs::path backup = Host("C:\Server") / (std::string("cfg.txt") + kPostfix);
+  ASSERT_TRUE(fs::is_symlink(backup));
+  EXPECT_EQ(fs::read_symlink(backup), outside);
+  EXPECT_TRUE(setup::RecordedProblems().empty());
+
+  std::ostringstream report;
+  EXPECT_EQ(setup::RollBack(setup::CurrentJournalPath(), report), setup::kRollbackComplete) << report.str();
+  EXPECT_EQ(Snapshot(drive), before);
+  EXPECT_EQ(ReadFileText(outside), "outside, not the installation's");
+}
+
+// Payload entries the copy never takes: a link (to a file outside the package) and a name
+// holding backslashes that would lead out of its folder. Both are listed; the rest is copied.
+TEST_F(DeployTest, PayloadLinksAndNamesLeavingTheirFolderAreRefused) {
+  const fs::path secret = root_ / "secret.txt";
+  WriteFileText(secret, "secret");
+  WriteWindowsFile("C:\app\Server\ok.txt", "package ok", kNew);
+  fs::create_symlink(secret, Host("C:\app\Server") / "passwd");
+  WriteFileText(Host("C:\app\Server") / "..\..\evil.txt", "evil");
+  fs::create_directories(Host("C:\app\Server") / "Sub");
+  fs::create_directory_symlink(root_, Host("C:\app\Server") / "Sub" / "up");
+
+  ASSERT_TRUE(ServerFiles());
+  EXPECT_EQ(ReadWindowsFile("C:\Server\ok.txt"), "package ok");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(Host("C:\Server") / "passwd")));
+  EXPECT_FALSE(fs::exists(Host("C:\Server") / "Sub" / "up"));
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(root_ / "drive_c")) {
+    if (e.path().string().find(Host("C:\app").string()) == 0) continue;
+    EXPECT_EQ(e.path().filename().string().find("evil"), std::string::npos) << e.path();
+  }
+  const auto problems = setup::RecordedProblems();
+  EXPECT_TRUE(Contains(problems, "Payload entry refused: C:\app\Server\passwd (a symbolic link)")) << problems.size();
+  EXPECT_TRUE(Contains(problems, "Payload entry refused: C:\app\Server\..\..\evil.txt (a name holding \)"));
+  EXPECT_TRUE(Contains(problems, "Payload entry refused: C:\app\Server\Sub\up (a symbolic link)"));
+}
+
+// --- a copy that stops, a payload that cannot be read --------------------------------------
+
+// The copy stops at a file it cannot write (an installed folder of that name): the file after
+// it gets its backup renamed back, so nothing installed goes missing; both are listed.
+TEST_F(DeployTest, AStoppedCopyRenamesTheBackupsOfFilesItDidNotCopyBack) {
+  fs::create_directories(Host("C:\Server\clash.txt"));
+  WriteWindowsFile("C:\Server\server.txt", "installed server", kOld);
+  WriteWindowsFile("C:\app\Server\clash.txt", "package clash", kNew);
+  WriteWindowsFile("C:\app\Server\server.txt", "package server", kNew);
+  const fs::path drive = root_ / "drive_c";
+  const auto before = Snapshot(drive);
+
+  ASSERT_TRUE(ServerFiles());
+  EXPECT_EQ(Snapshot(drive), before);  // server.txt in place, no backup left beside it
+  EXPECT_EQ(setup::RecordedProblems(),
+            (std::vector<std::string>{"File not copied: C:\Server\clash.txt (see the log)",
+                                      "File not copied: C:\Server\server.txt (see the log)"}));
+  std::ostringstream report;
+  EXPECT_EQ(setup::RollBack(setup::CurrentJournalPath(), report), setup::kRollbackComplete) << report.str();
+  EXPECT_EQ(Snapshot(drive), before);
+}
+
+// A payload that cannot be read whole is not deployed at all: nothing installed changes,
+// and the run says so and fails.
+TEST_F(DeployTest, APayloadThatCannotBeReadWholeIsNotDeployed) {
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    bool needsUnprivileged;
+  } cases[] = {
+      {"folders nested too deep",
+       [] {
+         fs::path deep = Host("C:\app\Server");
+         for (int i = 0; i < 70; ++i) deep /= "d";
+         fs::create_directories(deep);
+         WriteFileText(deep / "x.txt", "deep");
+       },
+       false},
+      {"a subfolder without read permission",
+       [] {
+         WriteWindowsFile("C:\app\Server\Locked\l.txt", "locked", kNew);
+         fs::permissions(Host("C:\app\Server\Locked"), fs::perms::none);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    if (c.needsUnprivileged && ::geteuid() == 0) continue;  // root reads every folder
+    TearDown();
+    SetUp();
+    setup::SetProgramArguments({"/mode", "0"});
+    WriteWindowsFile("C:\Server\server.txt", "installed server", kOld);
+    WriteWindowsFile("C:\app\Server\server.txt", "package server", kNew);
+    WriteWindowsFile("C:\app\Server\zz.txt", "package zz", kNew);
+    c.prepare();
+    const fs::path server = Host("C:\Server");
+    const auto before = Snapshot(server);
+    EXPECT_EQ(basMain::Main(), basMain::kCompletedWithFailures) << c.what;
+    EXPECT_EQ(Snapshot(server), before) << c.what;
+    const auto problems = setup::RecordedProblems();
+    ASSERT_FALSE(problems.empty()) << c.what;
+    EXPECT_EQ(problems.front().rfind("Files not copied: C:\app\Server (the payload cannot be read: ", 0), 0u)
+        << problems.front();
+    fs::permissions(Host("C:\app\Server\Locked"), fs::perms::owner_all, ignoredError_);
+  }
+}
+
+// --- which installed files are saved -----------------------------------------------------
+
+// One comparison, to the nanosecond and with the size, decides the backup; every file the
+// copy replaces is journalled, and rollback restores each byte for byte.
+TEST_F(DeployTest, EveryChangedFileIsBackedUpAndJournalled) {
+  struct Case {
+    const char* name;
+    int64_t installedSeconds;
+    long installedNanoseconds;
+    const char* installed;
+    bool backedUp;
+  } cases[] = {
+      {"subsecond.txt", kNew, 200000000, "installed!", true},  // package at kNew + 0.7 s
+      {"othersize.txt", kNew, 700000000, "installed, longer", true},
+      {"same.txt", kNew, 700000000, "package...", false},
+  };
+  for (const Case& c : cases) {
+    WriteWindowsFile(std::string("C:\app\Server\") + c.name, "package...", kNew);
+    SetTime(Host(std::string("C:\app\Server\") + c.name), kNew, 700000000);
+    WriteWindowsFile(std::string("C:\Server\") + c.name, c.installed, kNew);
+    SetTime(Host(std::string("C:\Server\") + c.name), c.installedSeconds, c.installedNanoseconds);
+  }
+  const fs::path drive = root_ / "drive_c";
+  const auto before = Snapshot(drive);
+  ASSERT_TRUE(ServerFiles());
+  const std::string journal = JournalText();
+  for (const Case& c : cases) {
+    const std::string file = std::string("C:\Server\") + c.name;
+    EXPECT_EQ(ReadWindowsFile(file), "package...") << c.name;
+    EXPECT_EQ(fs::exists(Host(file + kPostfix)), c.backedUp) << c.name;
+    const std::string line = (c.backedUp ? "backup	" : "overwrite	") + Host(file).string();
+    EXPECT_NE(journal.find(line), std::string::npos) << c.name << "
+" << journal;
+  }
+  std::ostringstream report;
+  EXPECT_EQ(setup::RollBack(setup::CurrentJournalPath(), report), setup::kRollbackComplete) << report.str();
+  EXPECT_EQ(Snapshot(drive), before);
+}
+
+// An installed folder the run cannot look into (the run is unprivileged): its files are
+// unknown, so they are neither replaced nor journalled as the run's; the summary gives the
+// real reason, and a rollback run as root leaves them as they were.
+TEST_F(DeployTest, FilesTheRunCannotExamineAreLeftAloneAndNotJournalled) {
+  WriteWindowsFile("C:\\Server\\Locked\\a.txt", "installed a", kOld);
+  WriteWindowsFile("C:\\app\\Server\\Locked\\a.txt", "package a", kNew);
+  WriteWindowsFile("C:\\app\\Server\\free.txt", "package free", kNew);
+  const fs::path results = root_ / "results.txt";
+  auto run = [&] {
+    fs::permissions(Host("C:\\Server\\Locked"), fs::perms::none);
+    bool ok = ServerFiles();
+    std::string text = ok ? "ok\n" : "failed\n";
+    for (const std::string& problem : setup::RecordedProblems()) text += problem + "\n";
+    WriteFileText(results, text);
+  };
+  if (::geteuid() == 0) {
+    // Root examines every folder: the run goes to a child that is the unprivileged "nobody".
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root_))
+      fs::permissions(e.path(), e.is_directory() ? fs::perms::all : fs::perms::owner_all | fs::perms::others_read);
+    fs::permissions(root_, fs::perms::all);
+    WriteFileText(results, "");
+    fs::permissions(results, fs::perms::all);
+    for (fs::path up = root_.parent_path(); up != up.parent_path(); up = up.parent_path()) {
+      struct stat st {};
+      if (::stat(up.c_str(), &st) == 0 && (st.st_mode & S_IXOTH) == 0)
+        GTEST_SKIP() << "the unprivileged user cannot reach " << up;
+    }
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+      run();
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  } else {
+    run();
+  }
+  fs::permissions(Host("C:\\Server\\Locked"), fs::perms::owner_all);
+  const std::string text = ReadFileText(results);
+  EXPECT_NE(text.find("File not copied: C:\\Server\\Locked\\a.txt (Permission denied)"), std::string::npos) << text;
+  EXPECT_EQ(ReadWindowsFile("C:\\Server\\Locked\\a.txt"), "installed a");
+  EXPECT_EQ(ReadWindowsFile("C:\\Server\\free.txt"), "package free");
+
+  // The journal of the run: nothing in it may make rollback remove the file it could not see.
+  std::string journal;
+  for (const fs::directory_entry& e : fs::directory_iterator(Host("C:\\app")))
+    if (e.path().extension() == ".journal") journal = e.path().string();
+  ASSERT_FALSE(journal.empty());
+  EXPECT_EQ(ReadFileText(journal).find("Locked"), std::string::npos) << ReadFileText(journal);
+  std::ostringstream report;
+  EXPECT_EQ(setup::RollBack(journal, report), setup::kRollbackComplete) << report.str();
+  EXPECT_EQ(ReadWindowsFile("C:\\Server\\Locked\\a.txt"), "installed a");
+  EXPECT_FALSE(fs::exists(Host("C:\\Server\\free.txt")));
+}
+
+// The backup's name holds the current second, truncated: 14:05:09.6 is 14.05.09.
+TEST_F(DeployTest, TheBackupNameTruncatesTheTime) {
+  SetClockForTesting([] { return MakeOleDate({2026, 12, 13, 14, 5, 9}) + 0.6 / 86400; });
+  WriteWindowsFile("C:\Server\a.dll", "installed", kOld);
+  WriteWindowsFile("C:\app\Server\a.dll", "package", kNew);
+  ASSERT_TRUE(ServerFiles());
+  EXPECT_EQ(ReadWindowsFile(std::string("C:\Server\a.dll") + kPostfix), "installed");
+}
+
+// Two installed names that differ only in case: the package's file may replace either, so
+// both are saved (each under its own backup) before the copy.
+TEST_F(DeployTest, InstalledNamesDifferingOnlyInCaseAreAllBackedUp) {
+  WriteWindowsFile("C:\Server\a.dll", "lower", kOld);
+  WriteWindowsFile("C:\Server\A.DLL", "upper", kOld + 1);
+  WriteWindowsFile("C:\app\Server\a.dll", "package", kNew);
+  ASSERT_TRUE(ServerFiles());
+  std::vector<std::string> saved;
+  for (const fs::directory_entry& e : fs::directory_iterator(Host("C:\Server")))
+    if (e.path().filename().string().rfind("a.dll_", 0) == 0) saved.push_back(ReadFileText(e.path()));
+  std::sort(saved.begin(), saved.end());
+  EXPECT_EQ(saved, (std::vector<std::string>{"lower", "upper"}));
+  EXPECT_EQ(ReadWindowsFile("C:\Server\a.dll"), "package");
+  EXPECT_FALSE(fs::exists(Host("C:\Server") / "A.DLL"));
+  const std::string journal = JournalText();
+  EXPECT_NE(journal.find("backup	" + (Host("C:\Server") / "a.dll").string() + "	"), std::string::npos) << journal;
+  EXPECT_NE(journal.find("backup	" + (Host("C:\Server") / "A.DLL").string() + "	"), std::string::npos) << journal;
+  EXPECT_TRUE(setup::RecordedProblems().empty());
 }
 
 TEST_F(DeployTest, RollbackRestoresTheInstallationByteForByte) {
