@@ -141,8 +141,9 @@ std::string PxSetup::GetBuildNumber() {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
       Report r(kClass, "GetBuildNumber");
       r.Log(std::string(kClass) + ".GetBuildNumber, BuildNumber holds a control character; it is not recorded.");
-      setup::RecordProblem("Settings error: BuildNumber in setup.ini holds a control character (the build is not "
-                           "recorded)");
+      setup::RecordProblem(
+          "Settings error: BuildNumber in setup.ini holds a control character (the build is not "
+          "recorded)");
       return {};
     }
   }

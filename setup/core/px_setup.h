@@ -28,8 +28,8 @@ struct InstalledBackup {
   std::string file;          // the installed file's Windows path, for the summary
   std::string originalHost;  // the installed file
   std::string backupHost;
-  bool renamed = false;        // renamed to its backup: the name is free until the copy writes it
-  std::string unsavedReason;   // not empty: no backup could be made, for this reason
+  bool renamed = false;       // renamed to its backup: the name is free until the copy writes it
+  std::string unsavedReason;  // not empty: no backup could be made, for this reason
 };
 
 class PxSetup {

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include <unordered_map>
@@ -110,9 +111,9 @@ void CheckPayloadFolder(const std::string& host, const std::string& windows, int
       if (S_ISDIR(st.st_mode)) folders.push_back(name);
       continue;
     }
-    const char* why = S_ISLNK(st.st_mode)                       ? "a symbolic link"
+    const char* why = S_ISLNK(st.st_mode)                    ? "a symbolic link"
                       : name.find('\\') != std::string::npos ? "a name holding \\"
-                                                               : "not a file or a folder";
+                                                             : "not a file or a folder";
     check.refused.push_back(windows + "\\" + name + " (" + why + ")");
   }
   ::closedir(dir);
@@ -448,7 +449,8 @@ void PxSetup::BackupFolderFiles(scripting::Folder& sourceFolder, const std::stri
   Report r(kClass, "BackupFolderFiles");
   try {
     for (const fileaccess::FileEntry& file : fileaccess::ListFiles(sourceFolder.Path()))
-      if (CQdFileSystem::CopiesEntry(file.name, file.path)) BackUpIfChanged(file.path, strTargetRoot, strSourceRoot, fso);
+      if (CQdFileSystem::CopiesEntry(file.name, file.path))
+        BackUpIfChanged(file.path, strTargetRoot, strSourceRoot, fso);
     for (const fileaccess::FileEntry& folder : fileaccess::ListFolders(sourceFolder.Path())) {
       if (!CQdFileSystem::CopiesEntry(folder.name, folder.path)) continue;
       Ref<scripting::Folder> subfolder = MakeRef<scripting::Folder>(folder.path);
@@ -532,7 +534,8 @@ bool PxSetup::BackUpSameNameEntries(CopyPlanFolder& plan, const CopyPlanFile& fi
   bool ambiguous = false;
   plan.destinationNames.Find(file.name, ambiguous);
   if (saved == names.size() && !ambiguous) return true;
-  setup::RecordProblem("File not copied: " + file.destination + " (names that differ only in case could not all be saved)");
+  setup::RecordProblem("File not copied: " + file.destination +
+                       " (names that differ only in case could not all be saved)");
   return false;
 }
 
@@ -541,8 +544,8 @@ void PxSetup::BackUpInstalledFile(const std::string& strFile, CQdFileSystem& fso
   const std::string postfix = GetBackupPostfix();
   std::string backup = strFile + postfix;
   // With the folder's names at hand, a free backup name needs no look at the disk.
-  const bool known = folder && installed && installed->Resolved() && folder->Resolved() &&
-                     fileaccess::CheckWindowsName(backup) == 0;
+  const bool known =
+      folder && installed && installed->Resolved() && folder->Resolved() && fileaccess::CheckWindowsName(backup) == 0;
   auto taken = [&](const std::string& name) {
     if (known) return folder->destinationNames.Contains(name.substr(name.find_last_of('\\') + 1));
     return fso.CheckFileExists(name, true) || fso.CheckFolderExists(name, true);

@@ -76,8 +76,11 @@ TEST_F(DeployTest, ReplacedFilesOfAnotherTimeAreBackedUpUnderLowerCaseDatedNames
       {"Bin\\Deep.Dll", kOld, "Bin\\deep.dll"},
   };
   for (const Case& c : cases) {
-    WriteWindowsFile(std::string("C:\\app\\Server\\") + c.file, std::string("package ") + c.file, kNew);
-    if (c.installedAt) WriteWindowsFile(std::string("C:\\Server\\") + c.file, "installed", c.installedAt);
+    const std::string package = std::string("package ") + c.file;
+    WriteWindowsFile(std::string("C:\\app\\Server\\") + c.file, package, kNew);
+    // A file of the package's time is of its size too (another size is another version).
+    const std::string installed = c.installedAt == kNew ? std::string(package.size(), 'i') : "installed";
+    if (c.installedAt) WriteWindowsFile(std::string("C:\\Server\\") + c.file, installed, c.installedAt);
   }
   ASSERT_TRUE(ServerFiles());
   for (const Case& c : cases) {
@@ -225,8 +228,7 @@ TEST_F(DeployTest, WhatARunCouldNotDoEndsItWithFailures) {
     std::function<void()> prepare;
     const char* problem;  // the beginning of the summary line
   } cases[] = {
-      {"customization folder not migrated",
-       [] { fs::remove_all(Host("C:\\Server\\RazeruzIre")); },
+      {"customization folder not migrated", [] { fs::remove_all(Host("C:\\Server\\RazeruzIre")); },
        "Server files not copied: C:\\Server\\RazeruzIre\\CustomizedFiles could not be moved to "
        "C:\\Server\\RazeruzIre\\SPTemplates"},
       {"build not recorded",
@@ -239,13 +241,13 @@ TEST_F(DeployTest, WhatARunCouldNotDoEndsItWithFailures) {
        [this] {
          WriteOptions("BuildNumber=500\r\n");
          WriteRegistry(
-             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorn\\Razeruzire\\plenora\\1.0]\r\n\"InstallDir\"=\"C:\\\\Tools\"\r\n\r\n"
+             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorn\\Razeruzire\\plenora\\1.0]\r\n\"InstallDir\"=\"C:"
+             "\\\\Tools\"\r\n\r\n"
              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full]\r\n"
              "\"Release\"=dword:0006040e\r\n");
        },
        "Server files not copied: the server folder \"0\" is not a full path"},
-      {"a control character in BuildNumber",
-       [] { WriteOptions(std::string("BuildNumber=50\x01 1\r\n")); },
+      {"a control character in BuildNumber", [] { WriteOptions(std::string("BuildNumber=50\x01 1\r\n")); },
        "Settings error: BuildNumber in setup.ini holds a control character"},
   };
   for (const Case& c : cases) {
@@ -341,17 +343,17 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
 TEST_F(DeployTest, AnInstalledLinkIsReplacedNeverWrittenThrough) {
   const fs::path outside = root_ / "outside.txt";  // not below any drive
   WriteFileText(outside, "outside, not the installation's");
-  fs::create_symlink(outside, Host("C:\Server") / "cfg.txt");
-  WriteWindowsFile("C:\app\Server\cfg.txt", "package cfg", kNew);
+  fs::create_symlink(outside, Host("C:\\Server") / "cfg.txt");
+  WriteWindowsFile("C:\\app\\Server\\cfg.txt", "package cfg", kNew);
   const fs::path drive = root_ / "drive_c";
   const auto before = Snapshot(drive);
 
   ASSERT_TRUE(ServerFiles());
   EXPECT_EQ(ReadFileText(outside), "outside, not the installation's");
-  const fs::path installed = Host("C:\Server") / "cfg.txt";
+  const fs::path installed = Host("C:\\Server") / "cfg.txt";
   EXPECT_FALSE(fs::is_symlink(installed));
   EXPECT_EQ(ReadFileText(installed), "package cfg");
-  const fs::path backup = Host("C:\Server") / (std::string("cfg.txt") + kPostfix);
+  const fs::path backup = Host("C:\\Server") / (std::string("cfg.txt") + kPostfix);
   ASSERT_TRUE(fs::is_symlink(backup));
   EXPECT_EQ(fs::read_symlink(backup), outside);
   EXPECT_TRUE(setup::RecordedProblems().empty());
@@ -367,24 +369,25 @@ TEST_F(DeployTest, AnInstalledLinkIsReplacedNeverWrittenThrough) {
 TEST_F(DeployTest, PayloadLinksAndNamesLeavingTheirFolderAreRefused) {
   const fs::path secret = root_ / "secret.txt";
   WriteFileText(secret, "secret");
-  WriteWindowsFile("C:\app\Server\ok.txt", "package ok", kNew);
-  fs::create_symlink(secret, Host("C:\app\Server") / "passwd");
-  WriteFileText(Host("C:\app\Server") / "..\..\evil.txt", "evil");
-  fs::create_directories(Host("C:\app\Server") / "Sub");
-  fs::create_directory_symlink(root_, Host("C:\app\Server") / "Sub" / "up");
+  WriteWindowsFile("C:\\app\\Server\\ok.txt", "package ok", kNew);
+  fs::create_symlink(secret, Host("C:\\app\\Server") / "passwd");
+  WriteFileText(Host("C:\\app\\Server") / "..\\..\\evil.txt", "evil");
+  fs::create_directories(Host("C:\\app\\Server") / "Sub");
+  fs::create_directory_symlink(root_, Host("C:\\app\\Server") / "Sub" / "up");
 
   ASSERT_TRUE(ServerFiles());
-  EXPECT_EQ(ReadWindowsFile("C:\Server\ok.txt"), "package ok");
-  EXPECT_FALSE(fs::exists(fs::symlink_status(Host("C:\Server") / "passwd")));
-  EXPECT_FALSE(fs::exists(Host("C:\Server") / "Sub" / "up"));
+  EXPECT_EQ(ReadWindowsFile("C:\\Server\\ok.txt"), "package ok");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(Host("C:\\Server") / "passwd")));
+  EXPECT_FALSE(fs::exists(Host("C:\\Server") / "Sub" / "up"));
   for (const fs::directory_entry& e : fs::recursive_directory_iterator(root_ / "drive_c")) {
-    if (e.path().string().find(Host("C:\app").string()) == 0) continue;
+    if (e.path().string().find(Host("C:\\app").string()) == 0) continue;
     EXPECT_EQ(e.path().filename().string().find("evil"), std::string::npos) << e.path();
   }
   const auto problems = setup::RecordedProblems();
-  EXPECT_TRUE(Contains(problems, "Payload entry refused: C:\app\Server\passwd (a symbolic link)")) << problems.size();
-  EXPECT_TRUE(Contains(problems, "Payload entry refused: C:\app\Server\..\..\evil.txt (a name holding \)"));
-  EXPECT_TRUE(Contains(problems, "Payload entry refused: C:\app\Server\Sub\up (a symbolic link)"));
+  EXPECT_TRUE(Contains(problems, "Payload entry refused: C:\\app\\Server\\passwd (a symbolic link)"))
+      << problems.size();
+  EXPECT_TRUE(Contains(problems, "Payload entry refused: C:\\app\\Server\\..\\..\\evil.txt (a name holding \\)"));
+  EXPECT_TRUE(Contains(problems, "Payload entry refused: C:\\app\\Server\\Sub\\up (a symbolic link)"));
 }
 
 // --- a copy that stops, a payload that cannot be read --------------------------------------
@@ -392,18 +395,18 @@ TEST_F(DeployTest, PayloadLinksAndNamesLeavingTheirFolderAreRefused) {
 // The copy stops at a file it cannot write (an installed folder of that name): the file after
 // it gets its backup renamed back, so nothing installed goes missing; both are listed.
 TEST_F(DeployTest, AStoppedCopyRenamesTheBackupsOfFilesItDidNotCopyBack) {
-  fs::create_directories(Host("C:\Server\clash.txt"));
-  WriteWindowsFile("C:\Server\server.txt", "installed server", kOld);
-  WriteWindowsFile("C:\app\Server\clash.txt", "package clash", kNew);
-  WriteWindowsFile("C:\app\Server\server.txt", "package server", kNew);
+  fs::create_directories(Host("C:\\Server\\clash.txt"));
+  WriteWindowsFile("C:\\Server\\server.txt", "installed server", kOld);
+  WriteWindowsFile("C:\\app\\Server\\clash.txt", "package clash", kNew);
+  WriteWindowsFile("C:\\app\\Server\\server.txt", "package server", kNew);
   const fs::path drive = root_ / "drive_c";
   const auto before = Snapshot(drive);
 
   ASSERT_TRUE(ServerFiles());
   EXPECT_EQ(Snapshot(drive), before);  // server.txt in place, no backup left beside it
   EXPECT_EQ(setup::RecordedProblems(),
-            (std::vector<std::string>{"File not copied: C:\Server\clash.txt (see the log)",
-                                      "File not copied: C:\Server\server.txt (see the log)"}));
+            (std::vector<std::string>{"File not copied: C:\\Server\\clash.txt (see the log)",
+                                      "File not copied: C:\\Server\\server.txt (see the log)"}));
   std::ostringstream report;
   EXPECT_EQ(setup::RollBack(setup::CurrentJournalPath(), report), setup::kRollbackComplete) << report.str();
   EXPECT_EQ(Snapshot(drive), before);
@@ -419,7 +422,7 @@ TEST_F(DeployTest, APayloadThatCannotBeReadWholeIsNotDeployed) {
   } cases[] = {
       {"folders nested too deep",
        [] {
-         fs::path deep = Host("C:\app\Server");
+         fs::path deep = Host("C:\\app\\Server");
          for (int i = 0; i < 70; ++i) deep /= "d";
          fs::create_directories(deep);
          WriteFileText(deep / "x.txt", "deep");
@@ -427,8 +430,8 @@ TEST_F(DeployTest, APayloadThatCannotBeReadWholeIsNotDeployed) {
        false},
       {"a subfolder without read permission",
        [] {
-         WriteWindowsFile("C:\app\Server\Locked\l.txt", "locked", kNew);
-         fs::permissions(Host("C:\app\Server\Locked"), fs::perms::none);
+         WriteWindowsFile("C:\\app\\Server\\Locked\\l.txt", "locked", kNew);
+         fs::permissions(Host("C:\\app\\Server\\Locked"), fs::perms::none);
        },
        true},
   };
@@ -437,19 +440,19 @@ TEST_F(DeployTest, APayloadThatCannotBeReadWholeIsNotDeployed) {
     TearDown();
     SetUp();
     setup::SetProgramArguments({"/mode", "0"});
-    WriteWindowsFile("C:\Server\server.txt", "installed server", kOld);
-    WriteWindowsFile("C:\app\Server\server.txt", "package server", kNew);
-    WriteWindowsFile("C:\app\Server\zz.txt", "package zz", kNew);
+    WriteWindowsFile("C:\\Server\\server.txt", "installed server", kOld);
+    WriteWindowsFile("C:\\app\\Server\\server.txt", "package server", kNew);
+    WriteWindowsFile("C:\\app\\Server\\zz.txt", "package zz", kNew);
     c.prepare();
-    const fs::path server = Host("C:\Server");
+    const fs::path server = Host("C:\\Server");
     const auto before = Snapshot(server);
     EXPECT_EQ(basMain::Main(), basMain::kCompletedWithFailures) << c.what;
     EXPECT_EQ(Snapshot(server), before) << c.what;
     const auto problems = setup::RecordedProblems();
     ASSERT_FALSE(problems.empty()) << c.what;
-    EXPECT_EQ(problems.front().rfind("Files not copied: C:\app\Server (the payload cannot be read: ", 0), 0u)
+    EXPECT_EQ(problems.front().rfind("Files not copied: C:\\app\\Server (the payload cannot be read: ", 0), 0u)
         << problems.front();
-    fs::permissions(Host("C:\app\Server\Locked"), fs::perms::owner_all, ignoredError_);
+    fs::permissions(Host("C:\\app\\Server\\Locked"), fs::perms::owner_all, ignoredError_);
   }
 }
 
@@ -470,22 +473,21 @@ TEST_F(DeployTest, EveryChangedFileIsBackedUpAndJournalled) {
       {"same.txt", kNew, 700000000, "package...", false},
   };
   for (const Case& c : cases) {
-    WriteWindowsFile(std::string("C:\app\Server\") + c.name, "package...", kNew);
-    SetTime(Host(std::string("C:\app\Server\") + c.name), kNew, 700000000);
-    WriteWindowsFile(std::string("C:\Server\") + c.name, c.installed, kNew);
-    SetTime(Host(std::string("C:\Server\") + c.name), c.installedSeconds, c.installedNanoseconds);
+    WriteWindowsFile(std::string("C:\\app\\Server\\") + c.name, "package...", kNew);
+    SetTime(Host(std::string("C:\\app\\Server\\") + c.name), kNew, 700000000);
+    WriteWindowsFile(std::string("C:\\Server\\") + c.name, c.installed, kNew);
+    SetTime(Host(std::string("C:\\Server\\") + c.name), c.installedSeconds, c.installedNanoseconds);
   }
   const fs::path drive = root_ / "drive_c";
   const auto before = Snapshot(drive);
   ASSERT_TRUE(ServerFiles());
   const std::string journal = JournalText();
   for (const Case& c : cases) {
-    const std::string file = std::string("C:\Server\") + c.name;
+    const std::string file = std::string("C:\\Server\\") + c.name;
     EXPECT_EQ(ReadWindowsFile(file), "package...") << c.name;
     EXPECT_EQ(fs::exists(Host(file + kPostfix)), c.backedUp) << c.name;
-    const std::string line = (c.backedUp ? "backup	" : "overwrite	") + Host(file).string();
-    EXPECT_NE(journal.find(line), std::string::npos) << c.name << "
-" << journal;
+    const std::string line = (c.backedUp ? "backup\t" : "overwrite\t") + Host(file).string();
+    EXPECT_NE(journal.find(line), std::string::npos) << c.name << "\n" << journal;
   }
   std::ostringstream report;
   EXPECT_EQ(setup::RollBack(setup::CurrentJournalPath(), report), setup::kRollbackComplete) << report.str();
@@ -501,7 +503,6 @@ TEST_F(DeployTest, FilesTheRunCannotExamineAreLeftAloneAndNotJournalled) {
   WriteWindowsFile("C:\\app\\Server\\free.txt", "package free", kNew);
   const fs::path results = root_ / "results.txt";
   auto run = [&] {
-    fs::permissions(Host("C:\\Server\\Locked"), fs::perms::none);
     bool ok = ServerFiles();
     std::string text = ok ? "ok\n" : "failed\n";
     for (const std::string& problem : setup::RecordedProblems()) text += problem + "\n";
@@ -519,17 +520,23 @@ TEST_F(DeployTest, FilesTheRunCannotExamineAreLeftAloneAndNotJournalled) {
       if (::stat(up.c_str(), &st) == 0 && (st.st_mode & S_IXOTH) == 0)
         GTEST_SKIP() << "the unprivileged user cannot reach " << up;
     }
+    fs::permissions(Host("C:\\Server\\Locked"), fs::perms::none);
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
-      run();
+      try {
+        run();
+      } catch (...) {
+        ::_exit(101);
+      }
       ::_exit(0);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   } else {
+    fs::permissions(Host("C:\\Server\\Locked"), fs::perms::none);
     run();
   }
   fs::permissions(Host("C:\\Server\\Locked"), fs::perms::owner_all);
@@ -553,29 +560,29 @@ TEST_F(DeployTest, FilesTheRunCannotExamineAreLeftAloneAndNotJournalled) {
 // The backup's name holds the current second, truncated: 14:05:09.6 is 14.05.09.
 TEST_F(DeployTest, TheBackupNameTruncatesTheTime) {
   SetClockForTesting([] { return MakeOleDate({2026, 12, 13, 14, 5, 9}) + 0.6 / 86400; });
-  WriteWindowsFile("C:\Server\a.dll", "installed", kOld);
-  WriteWindowsFile("C:\app\Server\a.dll", "package", kNew);
+  WriteWindowsFile("C:\\Server\\a.dll", "installed", kOld);
+  WriteWindowsFile("C:\\app\\Server\\a.dll", "package", kNew);
   ASSERT_TRUE(ServerFiles());
-  EXPECT_EQ(ReadWindowsFile(std::string("C:\Server\a.dll") + kPostfix), "installed");
+  EXPECT_EQ(ReadWindowsFile(std::string("C:\\Server\\a.dll") + kPostfix), "installed");
 }
 
 // Two installed names that differ only in case: the package's file may replace either, so
 // both are saved (each under its own backup) before the copy.
 TEST_F(DeployTest, InstalledNamesDifferingOnlyInCaseAreAllBackedUp) {
-  WriteWindowsFile("C:\Server\a.dll", "lower", kOld);
-  WriteWindowsFile("C:\Server\A.DLL", "upper", kOld + 1);
-  WriteWindowsFile("C:\app\Server\a.dll", "package", kNew);
+  WriteWindowsFile("C:\\Server\\a.dll", "lower", kOld);
+  WriteFileText(Host("C:\\Server") / "A.DLL", "upper");  // a Windows path would find a.dll
+  WriteWindowsFile("C:\\app\\Server\\a.dll", "package", kNew);
   ASSERT_TRUE(ServerFiles());
   std::vector<std::string> saved;
-  for (const fs::directory_entry& e : fs::directory_iterator(Host("C:\Server")))
+  for (const fs::directory_entry& e : fs::directory_iterator(Host("C:\\Server")))
     if (e.path().filename().string().rfind("a.dll_", 0) == 0) saved.push_back(ReadFileText(e.path()));
   std::sort(saved.begin(), saved.end());
   EXPECT_EQ(saved, (std::vector<std::string>{"lower", "upper"}));
-  EXPECT_EQ(ReadWindowsFile("C:\Server\a.dll"), "package");
-  EXPECT_FALSE(fs::exists(Host("C:\Server") / "A.DLL"));
+  EXPECT_EQ(ReadWindowsFile("C:\\Server\\a.dll"), "package");
+  EXPECT_FALSE(fs::exists(Host("C:\\Server") / "A.DLL"));
   const std::string journal = JournalText();
-  EXPECT_NE(journal.find("backup	" + (Host("C:\Server") / "a.dll").string() + "	"), std::string::npos) << journal;
-  EXPECT_NE(journal.find("backup	" + (Host("C:\Server") / "A.DLL").string() + "	"), std::string::npos) << journal;
+  EXPECT_NE(journal.find("backup\t" + (Host("C:\\Server") / "a.dll").string() + "\t"), std::string::npos) << journal;
+  EXPECT_NE(journal.find("backup\t" + (Host("C:\\Server") / "A.DLL").string() + "\t"), std::string::npos) << journal;
   EXPECT_TRUE(setup::RecordedProblems().empty());
 }
 

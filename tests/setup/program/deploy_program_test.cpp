@@ -129,8 +129,9 @@ class DeployProgramTest : public ::testing::Test {
   std::string answers_ = "/dev/null";
 };
 
-// A file the process may not write is not replaced (its old version stays in the backup),
-// the run ends with the summary naming it and status 3, and the rollback puts it back.
+// A file the process may not write is not replaced: its backup is renamed back, so the
+// installation keeps every file it had; the run ends with the summary naming it and status 3,
+// and the rollback leaves the installation as it was.
 TEST_F(DeployProgramTest, AFileThatCannotBeWrittenIsReportedAndRolledBack) {
   WriteFileAt(server_ / "big.dll", std::string(100000, 'o'), kOld);
   WriteFileAt(package_ / "Server" / "big.dll", std::string(300000, 'n'), kNew);
@@ -143,14 +144,8 @@ TEST_F(DeployProgramTest, AFileThatCannotBeWrittenIsReportedAndRolledBack) {
   // The failure ends the copying of its folder: the file after it is not copied either.
   EXPECT_NE(transcript.find("File not copied: C:\\\\Server\\\\small.txt"), std::string::npos);
   EXPECT_FALSE(fs::exists(server_ / "small.txt"));
-  EXPECT_FALSE(fs::exists(server_ / "big.dll"));  // renamed to its backup, then not copied
-  bool backedUp = false;
-  for (const fs::directory_entry& e : fs::directory_iterator(server_)) {
-    std::string name = e.path().filename().string();
-    EXPECT_EQ(name.find(".copy-"), std::string::npos) << name;  // no partial copy left behind
-    if (name.rfind("big.dll_", 0) == 0) backedUp = ReadFileText(e.path()) == std::string(100000, 'o');
-  }
-  EXPECT_TRUE(backedUp);
+  // big.dll is back under its name (no backup, no partial copy left beside it).
+  EXPECT_EQ(Snapshot(server_), before);
 
   ASSERT_FALSE(Journal().empty());
   EXPECT_EQ(Run({"--rollback", Journal().string()}), 0) << ReadFileText(root_.path() / "stdout.txt");
@@ -228,9 +223,10 @@ TEST_F(DeployProgramTest, TheSqlPasswordIsInNoStartedProgramsCommandLineOrEnviro
   fs::permissions(answers_, fs::perms::owner_read | fs::perms::owner_write);
   WriteFileText(package_ / "Scripts" / "pre" / "a.sql", "USE [Alpha01_Dat]\r\nSELECT 1\r\n");
   const fs::path seen = root_.path() / "seen.txt";
-  WriteFileText(package_ / "dump.sh", "#!/bin/sh\ncat /proc/$$/cmdline /proc/$$/environ /proc/$PPID/cmdline "
-                                      "/proc/$PPID/environ > '" + seen.string() + "'\necho done >> '" +
-                                          seen.string() + "'\n");
+  WriteFileText(package_ / "dump.sh",
+                "#!/bin/sh\ncat /proc/$$/cmdline /proc/$$/environ /proc/$PPID/cmdline "
+                "/proc/$PPID/environ > '" +
+                    seen.string() + "'\necho done >> '" + seen.string() + "'\n");
   fs::permissions(package_ / "dump.sh", fs::perms::owner_all);
   WriteFileText(package_ / "setup.ini", "[Options]\r\nProductName=Kelli\r\nExtAppEnd=dump.sh\r\n");
 
