@@ -127,7 +127,8 @@ TEST(FileIo, UniqueFilesGetFreshNamesAndNeverFollowLinks) {
   ::close(one);
   ::close(two);
   EXPECT_NE(first, second);
-  EXPECT_EQ(first.find('X'), std::string::npos);
+  EXPECT_NE(first.substr(first.size() - 8), "XXXXXXXX");
+  EXPECT_TRUE(fs::is_regular_file(first));
   std::string tooShort = (folder.path() / "b.XXXXX").string();
   EXPECT_EQ(CreateUniqueFile(tooShort, 0600), -1);
 }
