@@ -339,29 +339,34 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
 // --- what the copy never does -------------------------------------------------------
 
 // An installed link is saved as a link and replaced by the package's file; the file it names
-// is never written. Rollback puts the link back.
+// is never written, whatever its time. Rollback puts the link back.
 TEST_F(DeployTest, AnInstalledLinkIsReplacedNeverWrittenThrough) {
-  const fs::path outside = root_ / "outside.txt";  // not below any drive
-  WriteFileText(outside, "outside, not the installation's");
-  fs::create_symlink(outside, Host("C:\\Server") / "cfg.txt");
-  WriteWindowsFile("C:\\app\\Server\\cfg.txt", "package cfg", kNew);
-  const fs::path drive = root_ / "drive_c";
-  const auto before = Snapshot(drive);
+  for (int64_t outsideTime : {kNew, kOld}) {  // the package's time, another time
+    TearDown();
+    SetUp();
+    const fs::path outside = root_ / "outside.txt";  // not below any drive
+    WriteFileText(outside, "outside text");
+    SetTime(outside, outsideTime, 0);
+    fs::create_symlink(outside, Host("C:\\Server") / "cfg.txt");
+    WriteWindowsFile("C:\\app\\Server\\cfg.txt", "package cfg!", kNew);
+    const fs::path drive = root_ / "drive_c";
+    const auto before = Snapshot(drive);
 
-  ASSERT_TRUE(ServerFiles());
-  EXPECT_EQ(ReadFileText(outside), "outside, not the installation's");
-  const fs::path installed = Host("C:\\Server") / "cfg.txt";
-  EXPECT_FALSE(fs::is_symlink(installed));
-  EXPECT_EQ(ReadFileText(installed), "package cfg");
-  const fs::path backup = Host("C:\\Server") / (std::string("cfg.txt") + kPostfix);
-  ASSERT_TRUE(fs::is_symlink(backup));
-  EXPECT_EQ(fs::read_symlink(backup), outside);
-  EXPECT_TRUE(setup::RecordedProblems().empty());
+    ASSERT_TRUE(ServerFiles());
+    EXPECT_EQ(ReadFileText(outside), "outside text") << outsideTime;
+    const fs::path installed = Host("C:\\Server") / "cfg.txt";
+    EXPECT_FALSE(fs::is_symlink(installed));
+    EXPECT_EQ(ReadFileText(installed), "package cfg!");
+    const fs::path backup = Host("C:\\Server") / (std::string("cfg.txt") + kPostfix);
+    ASSERT_TRUE(fs::is_symlink(backup)) << outsideTime;
+    EXPECT_EQ(fs::read_symlink(backup), outside);
+    EXPECT_TRUE(setup::RecordedProblems().empty());
 
-  std::ostringstream report;
-  EXPECT_EQ(setup::RollBack(setup::CurrentJournalPath(), report), setup::kRollbackComplete) << report.str();
-  EXPECT_EQ(Snapshot(drive), before);
-  EXPECT_EQ(ReadFileText(outside), "outside, not the installation's");
+    std::ostringstream report;
+    EXPECT_EQ(setup::RollBack(setup::CurrentJournalPath(), report), setup::kRollbackComplete) << report.str();
+    EXPECT_EQ(Snapshot(drive), before);
+    EXPECT_EQ(ReadFileText(outside), "outside text");
+  }
 }
 
 // Payload entries the copy never takes: a link (to a file outside the package) and a name
