@@ -499,67 +499,87 @@ TEST_F(DeployTest, EveryChangedFileIsBackedUpAndJournalled) {
   EXPECT_EQ(Snapshot(drive), before);
 }
 
-// An installed folder the run cannot look into (the run is unprivileged): its files are
-// unknown, so they are neither replaced nor journalled as the run's; the summary gives the
-// real reason, and a rollback run as root leaves them as they were.
-TEST_F(DeployTest, FilesTheRunCannotExamineAreLeftAloneAndNotJournalled) {
-  WriteWindowsFile("C:\\Server\\Locked\\a.txt", "installed a", kOld);
-  WriteWindowsFile("C:\\app\\Server\\Locked\\a.txt", "package a", kNew);
-  WriteWindowsFile("C:\\app\\Server\\free.txt", "package free", kNew);
-  const fs::path results = root_ / "results.txt";
-  auto run = [&] {
-    bool ok = ServerFiles();
-    std::string text = ok ? "ok\n" : "failed\n";
-    for (const std::string& problem : setup::RecordedProblems()) text += problem + "\n";
-    WriteFileText(results, text);
+// Installed folders the run may not change, for a run that is unprivileged (as "nobody" in a
+// child when the tests run as root). A folder it cannot look into: its files are unknown, so
+// they are neither replaced nor journalled as the run's, and the summary gives the real
+// reason. A read-only folder: nothing can be saved or replaced, so nothing is reported as
+// "overwritten without a backup". Either way a rollback run as root leaves them as they were.
+TEST_F(DeployTest, FoldersTheRunMayNotChangeAreLeftAsTheyWere) {
+  struct Case {
+    const char* folder;
+    fs::perms perms;
+    const char* problem;       // expected in the summary
+    const char* notInJournal;  // a text the journal must not hold
+  } cases[] = {
+      {"Locked", fs::perms::none, "File not copied: C:\\Server\\Locked\\a.txt (Permission denied)", "Locked"},
+      {"ReadOnly", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec,
+       "File not copied: C:\\Server\\ReadOnly\\a.txt (see the log)", "unsaved"},
   };
-  if (::geteuid() == 0) {
-    // Root examines every folder: the run goes to a child that is the unprivileged "nobody".
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root_))
-      fs::permissions(e.path(), e.is_directory() ? fs::perms::all : fs::perms::owner_all | fs::perms::others_read);
-    fs::permissions(root_, fs::perms::all);
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    const std::string installedFile = std::string("C:\\Server\\") + c.folder + "\\a.txt";
+    WriteWindowsFile(installedFile, "installed a", kOld);
+    WriteWindowsFile(std::string("C:\\app\\Server\\") + c.folder + "\\a.txt", "package a", kNew);
+    WriteWindowsFile("C:\\app\\Server\\free.txt", "package free", kNew);
+    const fs::path folder = Host(std::string("C:\\Server\\") + c.folder);
+    const fs::path results = root_ / "results.txt";
     WriteFileText(results, "");
-    fs::permissions(results, fs::perms::all);
-    for (fs::path up = root_.parent_path(); up != up.parent_path(); up = up.parent_path()) {
-      struct stat st {};
-      if (::stat(up.c_str(), &st) == 0 && (st.st_mode & S_IXOTH) == 0)
-        GTEST_SKIP() << "the unprivileged user cannot reach " << up;
-    }
-    fs::permissions(Host("C:\\Server\\Locked"), fs::perms::none);
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
-      try {
-        run();
-      } catch (...) {
-        ::_exit(101);
+    auto run = [&] {
+      bool ok = ServerFiles();
+      std::string text = ok ? "ok\n" : "failed\n";
+      for (const std::string& problem : setup::RecordedProblems()) text += problem + "\n";
+      WriteFileText(results, text);
+    };
+    if (::geteuid() == 0) {
+      // Root may change every folder: the run goes to a child that is the unprivileged "nobody".
+      for (fs::path up = root_.parent_path(); up != up.parent_path(); up = up.parent_path()) {
+        struct stat st {};
+        if (::stat(up.c_str(), &st) == 0 && (st.st_mode & S_IXOTH) == 0)
+          GTEST_SKIP() << "the unprivileged user cannot reach " << up;
       }
-      ::_exit(0);
+      for (const fs::directory_entry& e : fs::recursive_directory_iterator(root_))
+        fs::permissions(e.path(), e.is_directory() ? fs::perms::all : fs::perms::owner_all | fs::perms::others_read);
+      fs::permissions(root_, fs::perms::all);
+      fs::permissions(results, fs::perms::all);
+      fs::permissions(folder, c.perms);
+      pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+        try {
+          run();
+        } catch (...) {
+          ::_exit(101);
+        }
+        ::_exit(0);
+      }
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    } else {
+      fs::permissions(folder, c.perms);
+      run();
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  } else {
-    fs::permissions(Host("C:\\Server\\Locked"), fs::perms::none);
-    run();
-  }
-  fs::permissions(Host("C:\\Server\\Locked"), fs::perms::owner_all);
-  const std::string text = ReadFileText(results);
-  EXPECT_NE(text.find("File not copied: C:\\Server\\Locked\\a.txt (Permission denied)"), std::string::npos) << text;
-  EXPECT_EQ(ReadWindowsFile("C:\\Server\\Locked\\a.txt"), "installed a");
-  EXPECT_EQ(ReadWindowsFile("C:\\Server\\free.txt"), "package free");
+    fs::permissions(folder, fs::perms::owner_all);
+    const std::string text = ReadFileText(results);
+    EXPECT_NE(text.find(c.problem), std::string::npos) << c.folder << ":\n" << text;
+    EXPECT_EQ(text.find("File not backed up"), std::string::npos) << c.folder << ":\n" << text;
+    EXPECT_EQ(ReadWindowsFile(installedFile), "installed a") << c.folder;
+    EXPECT_EQ(ReadWindowsFile("C:\\Server\\free.txt"), "package free") << c.folder;
 
-  // The journal of the run: nothing in it may make rollback remove the file it could not see.
-  std::string journal;
-  for (const fs::directory_entry& e : fs::directory_iterator(Host("C:\\app")))
-    if (e.path().extension() == ".journal") journal = e.path().string();
-  ASSERT_FALSE(journal.empty());
-  EXPECT_EQ(ReadFileText(journal).find("Locked"), std::string::npos) << ReadFileText(journal);
-  std::ostringstream report;
-  EXPECT_EQ(setup::RollBack(journal, report), setup::kRollbackComplete) << report.str();
-  EXPECT_EQ(ReadWindowsFile("C:\\Server\\Locked\\a.txt"), "installed a");
-  EXPECT_FALSE(fs::exists(Host("C:\\Server\\free.txt")));
+    // Nothing in the run's journal may make rollback remove or misreport the file.
+    std::string journal;
+    for (const fs::directory_entry& e : fs::directory_iterator(Host("C:\\app")))
+      if (e.path().extension() == ".journal") journal = e.path().string();
+    ASSERT_FALSE(journal.empty()) << c.folder;
+    EXPECT_EQ(ReadFileText(journal).find(c.notInJournal), std::string::npos) << ReadFileText(journal);
+    std::ostringstream report;
+    EXPECT_EQ(setup::RollBack(journal, report), setup::kRollbackComplete) << report.str();
+    EXPECT_EQ(ReadWindowsFile(installedFile), "installed a") << c.folder;
+    EXPECT_EQ(Names(std::string("C:\\Server\\") + c.folder), std::vector<std::string>{"a.txt"}) << c.folder;
+    EXPECT_FALSE(fs::exists(Host("C:\\Server\\free.txt"))) << c.folder;
+  }
 }
 
 // The backup's name holds the current second, truncated: 14:05:09.6 is 14.05.09.
