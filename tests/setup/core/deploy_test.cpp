@@ -245,6 +245,10 @@ TEST_F(DeployTest, WhatARunCouldNotDoEndsItWithFailures) {
              "\\\\Tools\"\r\n\r\n"
              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full]\r\n"
              "\"Release\"=dword:0006040e\r\n");
+         // No console registered either: its folder reads "0" too, and one is there in the
+         // current folder.
+         WriteWindowsFile("C:\\app\\KLD\\plugin.kld", "package", kNew);
+         fs::create_directories(root_ / "work" / "0");
        },
        "Server files not copied: the server folder \"0\" is not a full path"},
       {"a control character in BuildNumber", [] { WriteOptions(std::string("BuildNumber=50\x01 1\r\n")); },
@@ -268,7 +272,8 @@ TEST_F(DeployTest, WhatARunCouldNotDoEndsItWithFailures) {
     bool found = false;
     for (const std::string& problem : problems) found = found || problem.rfind(c.problem, 0) == 0;
     EXPECT_TRUE(found) << c.what << ": " << (problems.empty() ? "(no problem)" : problems.front());
-    EXPECT_TRUE(fs::is_empty(work)) << c.what;  // nothing went to "./0"
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(work))  // nothing went to "./0"
+      EXPECT_TRUE(e.is_directory()) << c.what << ": " << e.path();
     if (std::string(c.what) != "customization folder not migrated") {
       EXPECT_EQ(ReadWindowsFile("C:\\Server\\brinmor.ini"), iniBefore) << c.what;
     }
