@@ -523,6 +523,7 @@ bool PxSetup::BackUpSameNameEntries(CopyPlanFolder& plan, const CopyPlanFile& fi
       return false;
     }
   }
+  const size_t first = backups_.size();
   size_t saved = 0;
   for (const std::string& name : names) {
     CopyPlanFile twin = file;
@@ -534,6 +535,16 @@ bool PxSetup::BackUpSameNameEntries(CopyPlanFolder& plan, const CopyPlanFile& fi
   bool ambiguous = false;
   plan.destinationNames.Find(file.name, ambiguous);
   if (saved == names.size() && !ambiguous) return true;
+  // The file stays out of the copy: the entries already renamed get their names back.
+  for (size_t i = first; i < backups_.size(); ++i) {
+    InstalledBackup& backup = backups_[i];
+    if (!backup.renamed ||
+        ::renameat2(AT_FDCWD, backup.backupHost.c_str(), AT_FDCWD, backup.originalHost.c_str(), RENAME_NOREPLACE) != 0)
+      continue;
+    backup.renamed = false;
+    plan.destinationNames.Remove(backup.backupHost.substr(backup.backupHost.find_last_of('/') + 1));
+    plan.destinationNames.Add(backup.originalHost.substr(backup.originalHost.find_last_of('/') + 1));
+  }
   setup::RecordProblem("File not copied: " + file.destination +
                        " (names that differ only in case could not all be saved)");
   return false;
