@@ -46,6 +46,42 @@ class DeployTest : public SetupFixture {
   static fs::path Host(const std::string& windowsPath) { return os::ToHostPath(windowsPath); }
   std::error_code ignoredError_;
 
+  // Runs `body` as a user without privileges: root looks into and changes every folder, so a
+  // test run as root opens the prefix to "nobody" and runs `body` in a child that is that
+  // user. `restrict` runs first (in the parent) to take permissions away. Returns "" when
+  // `body` ran to its end, otherwise why not.
+  std::string RunUnprivileged(const std::function<void()>& restrict, const std::function<void()>& body) {
+    if (::geteuid() != 0) {
+      restrict();
+      body();
+      return {};
+    }
+    for (fs::path up = root_.parent_path(); up != up.parent_path(); up = up.parent_path()) {
+      struct stat st {};
+      if (::stat(up.c_str(), &st) == 0 && (st.st_mode & S_IXOTH) == 0)
+        return "the unprivileged user cannot reach " + up.string();
+    }
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root_))
+      fs::permissions(e.path(), e.is_directory() ? fs::perms::all : fs::perms::owner_all | fs::perms::others_all);
+    fs::permissions(root_, fs::perms::all);
+    restrict();
+    pid_t pid = ::fork();
+    if (pid < 0) return "fork failed";
+    if (pid == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+      try {
+        body();
+      } catch (...) {
+        ::_exit(101);
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ""
+                                                         : "the unprivileged run ended with " + std::to_string(status);
+  }
+
   // The names in a folder as the file system spells them.
   static std::vector<std::string> Names(const std::string& windowsFolder) {
     std::vector<std::string> names;
@@ -423,12 +459,12 @@ TEST_F(DeployTest, AStoppedCopyRenamesTheBackupsOfFilesItDidNotCopyBack) {
 }
 
 // A payload that cannot be read whole is not deployed at all: nothing installed changes,
-// and the run says so and fails.
+// and the run says so and fails. The run is unprivileged (root reads every folder).
 TEST_F(DeployTest, APayloadThatCannotBeReadWholeIsNotDeployed) {
   struct Case {
     const char* what;
     std::function<void()> prepare;
-    bool needsUnprivileged;
+    std::function<void()> restrict;
   } cases[] = {
       {"folders nested too deep",
        [] {
@@ -437,16 +473,12 @@ TEST_F(DeployTest, APayloadThatCannotBeReadWholeIsNotDeployed) {
          fs::create_directories(deep);
          WriteFileText(deep / "x.txt", "deep");
        },
-       false},
+       [] {}},
       {"a subfolder without read permission",
-       [] {
-         WriteWindowsFile("C:\\app\\Server\\Locked\\l.txt", "locked", kNew);
-         fs::permissions(Host("C:\\app\\Server\\Locked"), fs::perms::none);
-       },
-       true},
+       [] { WriteWindowsFile("C:\\app\\Server\\Locked\\l.txt", "locked", kNew); },
+       [] { fs::permissions(Host("C:\\app\\Server\\Locked"), fs::perms::none); }},
   };
   for (const Case& c : cases) {
-    if (c.needsUnprivileged && ::geteuid() == 0) continue;  // root reads every folder
     TearDown();
     SetUp();
     setup::SetProgramArguments({"/mode", "0"});
@@ -456,13 +488,21 @@ TEST_F(DeployTest, APayloadThatCannotBeReadWholeIsNotDeployed) {
     c.prepare();
     const fs::path server = Host("C:\\Server");
     const auto before = Snapshot(server);
-    EXPECT_EQ(basMain::Main(), basMain::kCompletedWithFailures) << c.what;
-    EXPECT_EQ(Snapshot(server), before) << c.what;
-    const auto problems = setup::RecordedProblems();
-    ASSERT_FALSE(problems.empty()) << c.what;
-    EXPECT_EQ(problems.front().rfind("Files not copied: C:\\app\\Server (the payload cannot be read: ", 0), 0u)
-        << problems.front();
+    const fs::path results = root_ / "results.txt";
+    const std::string failed = RunUnprivileged(c.restrict, [&] {
+      std::string text = std::to_string(basMain::Main()) + "\n";
+      for (const std::string& problem : setup::RecordedProblems()) text += problem + "\n";
+      WriteFileText(results, text);
+    });
     fs::permissions(Host("C:\\app\\Server\\Locked"), fs::perms::owner_all, ignoredError_);
+    if (failed.rfind("the unprivileged user cannot reach", 0) == 0) GTEST_SKIP() << failed;
+    ASSERT_EQ(failed, "") << c.what;
+    EXPECT_EQ(Snapshot(server), before) << c.what;
+    const std::string text = ReadFileText(results);
+    EXPECT_EQ(text.rfind(std::to_string(basMain::kCompletedWithFailures) + "\n", 0), 0u) << c.what << ":\n" << text;
+    EXPECT_NE(text.find("\nFiles not copied: C:\\app\\Server (the payload cannot be read: "), std::string::npos)
+        << c.what << ":\n"
+        << text;
   }
 }
 
@@ -530,43 +570,17 @@ TEST_F(DeployTest, FoldersTheRunMayNotChangeAreLeftAsTheyWere) {
     const fs::path folder = Host(std::string("C:\\Server\\") + c.folder);
     const fs::path results = root_ / "results.txt";
     WriteFileText(results, "");
-    auto run = [&] {
-      bool ok = ServerFiles();
-      std::string text = ok ? "ok\n" : "failed\n";
-      for (const std::string& problem : setup::RecordedProblems()) text += problem + "\n";
-      WriteFileText(results, text);
-    };
-    if (::geteuid() == 0) {
-      // Root may change every folder: the run goes to a child that is the unprivileged "nobody".
-      for (fs::path up = root_.parent_path(); up != up.parent_path(); up = up.parent_path()) {
-        struct stat st {};
-        if (::stat(up.c_str(), &st) == 0 && (st.st_mode & S_IXOTH) == 0)
-          GTEST_SKIP() << "the unprivileged user cannot reach " << up;
-      }
-      for (const fs::directory_entry& e : fs::recursive_directory_iterator(root_))
-        fs::permissions(e.path(), e.is_directory() ? fs::perms::all : fs::perms::owner_all | fs::perms::others_read);
-      fs::permissions(root_, fs::perms::all);
-      fs::permissions(results, fs::perms::all);
-      fs::permissions(folder, c.perms);
-      pid_t pid = ::fork();
-      ASSERT_GE(pid, 0);
-      if (pid == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
-        try {
-          run();
-        } catch (...) {
-          ::_exit(101);
-        }
-        ::_exit(0);
-      }
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    } else {
-      fs::permissions(folder, c.perms);
-      run();
-    }
+    const std::string failed = RunUnprivileged([&] { fs::permissions(folder, c.perms); },
+                                               [&] {
+                                                 bool ok = ServerFiles();
+                                                 std::string text = ok ? "ok\n" : "failed\n";
+                                                 for (const std::string& problem : setup::RecordedProblems())
+                                                   text += problem + "\n";
+                                                 WriteFileText(results, text);
+                                               });
     fs::permissions(folder, fs::perms::owner_all);
+    if (failed.rfind("the unprivileged user cannot reach", 0) == 0) GTEST_SKIP() << failed;
+    ASSERT_EQ(failed, "") << c.folder;
     const std::string text = ReadFileText(results);
     EXPECT_NE(text.find(c.problem), std::string::npos) << c.folder << ":\n" << text;
     EXPECT_EQ(text.find("File not backed up"), std::string::npos) << c.folder << ":\n" << text;
