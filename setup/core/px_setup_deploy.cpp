@@ -465,9 +465,24 @@ void PxSetup::BackUpIfChanged(const std::string& strPayloadFile, const std::stri
                               const std::string& strSourceRoot, CQdFileSystem& fso) {
   std::string counterpart = InstalledCounterpart(strPayloadFile, strSourceRoot, strTargetRoot);
   // A counterpart that cannot be examined is not backed up; the copy cannot write it either,
-  // and the summary gives the reason.
-  if (Examine(os::ToHostPath(counterpart), os::ToHostPath(strPayloadFile)) != Installed::kChanged) return;
-  BackUpInstalledFile(counterpart, fso);
+  // and the summary gives the reason. Once a file is renamed to its backup, the name may find
+  // another entry that differs from it only in case: that one is saved too, until the name
+  // finds none (or the package's version).
+  // The copy names the file as the package spells it; where folder names are shared without
+  // regard to case, that may find another file than the lower-case counterpart: it is saved too.
+  const std::string payloadHost = os::ToHostPath(strPayloadFile);
+  const std::string destination = ReplaceNoCase(strPayloadFile, strSourceRoot, strTargetRoot);
+  std::unordered_set<std::string> saved;
+  for (const std::string& installed : {counterpart, destination}) {
+    for (int n = 0; n < 64; ++n) {
+      const std::string host = os::ToHostPath(installed);
+      if (saved.contains(host) || Examine(host, payloadHost) != Installed::kChanged) break;
+      BackUpInstalledFile(installed, fso);
+      if (backups_.empty()) break;
+      saved.insert(backups_.back().originalHost);
+      if (!backups_.back().renamed) break;
+    }
+  }
 }
 
 void PxSetup::BackupFolderFiles(CopyPlanFolder& plan, const std::string& strTargetRoot,

@@ -630,6 +630,21 @@ TEST_F(DeployTest, InstalledNamesDifferingOnlyInCaseAreAllBackedUp) {
   EXPECT_TRUE(setup::RecordedProblems().empty());
 }
 
+// The same in a folder whose own name is shared without regard to case (the copy then looks
+// each name up on the disk): every entry the package's name finds is saved first.
+TEST_F(DeployTest, NamesDifferingOnlyInCaseAreSavedInFoldersLookedUpOnTheDisk) {
+  WriteWindowsFile("C:\\Server\\Web\\page.htm", "lower", kOld);
+  WriteFileText(Host("C:\\Server\\Web") / "PAGE.HTM", "upper");
+  fs::create_directories(Host("C:\\Server") / "WEB");
+  WriteWindowsFile("C:\\app\\Server\\Web\\page.htm", "package", kNew);
+  ASSERT_TRUE(ServerFiles());
+  std::vector<std::string> saved;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(Host("C:\\Server")))
+    if (e.path().filename().string().rfind("page.htm_", 0) == 0) saved.push_back(ReadFileText(e.path()));
+  std::sort(saved.begin(), saved.end());
+  EXPECT_EQ(saved, (std::vector<std::string>{"lower", "upper"}));
+}
+
 TEST_F(DeployTest, RollbackRestoresTheInstallationByteForByte) {
   WriteWindowsFile("C:\\Server\\a.dll", "installed a", kOld);
   WriteWindowsFile("C:\\Server\\B.DLL", "installed B", kOld);
