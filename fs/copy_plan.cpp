@@ -33,6 +33,11 @@ const std::string* FolderNames::Find(const std::string& name, bool& ambiguous) c
   return it == byFoldedName_.end() || it->second.empty() ? nullptr : &it->second.front();
 }
 
+std::vector<std::string> FolderNames::FindAll(const std::string& name) const {
+  auto it = byFoldedName_.find(FoldCase(name));
+  return it == byFoldedName_.end() ? std::vector<std::string>() : it->second;
+}
+
 bool FolderNames::Contains(const std::string& name) const {
   auto it = byFoldedName_.find(FoldCase(name));
   return it != byFoldedName_.end() && !it->second.empty();
@@ -102,7 +107,8 @@ void CQdFileSystem::FillCopyPlan(CopyPlanFolder& plan) {
     ListedEntry entry;
     entry.name = found->d_name;
     if (entry.name == "." || entry.name == "..") continue;
-    if (::fstatat(::dirfd(dir), found->d_name, &entry.st, 0) != 0) continue;
+    if (::fstatat(::dirfd(dir), found->d_name, &entry.st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!CQdFileSystem::CopiesEntry(entry.name, entry.st)) continue;
     entry.folded = FoldCase(entry.name);
     entries.push_back(std::move(entry));
   }
@@ -174,6 +180,7 @@ void CQdFileSystem::CopyFolderByFile(const CopyPlanFolder& plan, bool fClearRead
   GuardOr(r, 0, [&] {
     r.At(2);
     for (const CopyPlanFile& file : plan.files) {
+      if (file.skipped) continue;
       r.At(3);
       if (fClearReadOnly) {
         uint32_t attributes = 0;

@@ -25,6 +25,8 @@ class FolderNames {
   // The one entry named `name` without regard to case, or nullptr when there is none;
   // `ambiguous` tells that several entries match.
   const std::string* Find(const std::string& name, bool& ambiguous) const;
+  // Every entry named `name` without regard to case.
+  std::vector<std::string> FindAll(const std::string& name) const;
   bool Contains(const std::string& name) const;
   void Add(const std::string& name);
   void Remove(const std::string& name);
@@ -41,6 +43,7 @@ struct CopyPlanFile {
   std::string sourceHost;
   std::string destinationHost;  // empty: unresolved
   double modified = 0;          // OLE date (local time) of the source's last write
+  bool skipped = false;         // left out of the copy by the caller (its destination stays untouched)
 
   bool Resolved() const { return !destinationHost.empty(); }
 };

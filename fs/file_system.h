@@ -4,6 +4,8 @@
 // (platform/os/paths.h). Path texts are compared without regard to case and
 // are not normalised beyond what each operation says.
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -74,6 +76,10 @@ class CQdFileSystem : public ILogFileSystem {
   void CopyFolderByFile(const std::string& strSourceFolder, const std::string& strDestinationFolder,
                         bool fClearReadOnly);
   bool CopyFileFSO(const std::string& strSource, const std::string& strDestination);
+  // Whether a folder copy takes a source entry: never a symbolic link, a device or a pipe, and
+  // never a name holding a backslash (which the Windows paths would read as folders).
+  static bool CopiesEntry(const std::string& name, const struct stat& st);
+  static bool CopiesEntry(const std::string& name, const std::string& windowsPath);
   // A folder read once for CopyFolderByFile (fs/copy_plan.h), and the walks that use it:
   // the same copies, checks, log lines and errors, with the host paths the plan resolved.
   CopyPlanFolder PlanFolderCopy(const std::string& strSourceFolder, const std::string& strDestinationFolder);

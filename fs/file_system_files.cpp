@@ -141,6 +141,7 @@ void CQdFileSystem::CopyFolderByFile(const std::string& strSourceFolder, const s
     }
     r.At(2);
     for (const fileaccess::FileEntry& file : fileaccess::ListFiles(strSourceFolder)) {
+      if (!CopiesEntry(file.name, file.path)) continue;
       r.At(3);
       if (fClearReadOnly) {
         uint32_t attributes = fileaccess::GetAttributes(file.path);
@@ -152,11 +153,22 @@ void CQdFileSystem::CopyFolderByFile(const std::string& strSourceFolder, const s
     }
     r.At(5);
     for (const fileaccess::FileEntry& folder : fileaccess::ListFolders(strSourceFolder)) {
+      if (!CopiesEntry(folder.name, folder.path)) continue;
       std::string destination = strDestinationFolder;
       std::string name = folder.name;
       CopyFolderByFile(folder.path, ConcatenatePath(destination, name), fClearReadOnly);
     }
   });
+}
+
+bool CQdFileSystem::CopiesEntry(const std::string& name, const struct stat& st) {
+  return name.find('\\') == std::string::npos && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+}
+
+bool CQdFileSystem::CopiesEntry(const std::string& name, const std::string& windowsPath) {
+  if (name.find('\\') != std::string::npos) return false;
+  struct stat st {};
+  return ::lstat(os::ToHostPath(windowsPath).c_str(), &st) == 0 && CopiesEntry(name, st);
 }
 
 bool CQdFileSystem::CopyFileFSO(const std::string& strSource, const std::string& strDestination) {
@@ -186,7 +198,7 @@ bool CQdFileSystem::CopyFileFSO(const std::string& strSource, const std::string&
   if (IsSamePath(strSource, strDestination)) return false;
   if (destination.st_ino != 0 && destination.st_dev == source.st_dev && destination.st_ino == source.st_ino)
     return false;  // another spelling of the same file
-  if (os::CopyFile(sourceHost, destinationHost, false, true) == 0) return true;
+  if (os::CopyFile(sourceHost, destinationHost, false, true, true) == 0) return true;
   return CopyFileBody(strSource, strDestination, true);  // reports the failure as usual
 }
 
@@ -210,7 +222,8 @@ bool CQdFileSystem::CopyFileBody(const std::string& strSource, const std::string
     }
     r.At(4);
     // The existing destination is replaced only by a complete copy: the platform copy writes beside it and
-    // renames over it, so a source that is missing or cannot be read leaves the destination as it was.
+    // renames over it, so a source that is missing or cannot be read leaves the destination as it was. A
+    // link as destination is replaced by the copy, never written through.
     bool replace = CheckFileExists(strDestination, true) && fileaccess::FileExists(strSource);
     if (!replace) {
       std::string folder, name, ext;
@@ -222,7 +235,7 @@ bool CQdFileSystem::CopyFileBody(const std::string& strSource, const std::string
     std::filesystem::path destination = fileaccess::HostPathOf(strDestination);
     if (!replace) {
       fso_->CopyFile(strSource, strDestination, true);
-    } else if (uint32_t code = os::CopyFile(source, destination, false, true)) {
+    } else if (uint32_t code = os::CopyFile(source, destination, false, true, true)) {
       fileaccess::RaiseFileError(code);
     }
     return true;
@@ -302,12 +315,15 @@ bool CQdFileSystem::Rename(const std::string& strOldPathName, const std::string&
 
 bool CQdFileSystem::Rename(const std::string& strOldPathName, const std::string& strNewPathName, bool fSilent,
                            const std::string& oldHost, const std::string& newHost) {
-  // A plain file, not read-only alone, renamed within its file system: what the general
-  // routine does for it. Anything else goes the general way, which reports it.
+  // A plain file, not read-only alone, or a link (renamed as a link, whatever it names),
+  // renamed within its file system: what the general routine does for it. Anything else
+  // goes the general way, which reports it.
   uint32_t attributes = 0;
   struct stat st {};
-  if (!strOldPathName.empty() && !strNewPathName.empty() && os::GetDosAttributes(oldHost, attributes) == 0 &&
-      attributes != os::FILE_ATTRIBUTE_READONLY && ::stat(oldHost.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+  bool present = !strOldPathName.empty() && !strNewPathName.empty() && ::lstat(oldHost.c_str(), &st) == 0;
+  bool link = present && S_ISLNK(st.st_mode);
+  if (present && !S_ISDIR(st.st_mode) &&
+      (link || (os::GetDosAttributes(oldHost, attributes) == 0 && attributes != os::FILE_ATTRIBUTE_READONLY)) &&
       ::renameat2(AT_FDCWD, oldHost.c_str(), AT_FDCWD, newHost.c_str(), RENAME_NOREPLACE) == 0) {
     LogRenamed(strOldPathName, strNewPathName);
     return true;

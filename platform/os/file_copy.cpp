@@ -56,7 +56,7 @@ std::uint32_t CopyContent(int in, int out) {
 }  // namespace
 
 std::uint32_t CopyFile(const std::filesystem::path& from, const std::filesystem::path& to, bool failIfExists,
-                       bool replaceReadOnly) {
+                       bool replaceReadOnly, bool replaceLink) {
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return Win32ErrorFromErrno(errno, from);
   struct stat source {};
@@ -65,15 +65,16 @@ std::uint32_t CopyFile(const std::filesystem::path& from, const std::filesystem:
     return ERROR_ACCESS_DENIED;
   }
 
-  // A link as destination is written through: the file it names is the one replaced.
+  // A link as destination is written through (the file it names is the one replaced),
+  // or replaced as a link when asked.
   std::filesystem::path destination = to;
   std::error_code ec;
-  if (std::filesystem::is_symlink(to, ec)) {
+  if (!replaceLink && std::filesystem::is_symlink(to, ec)) {
     std::filesystem::path resolved = std::filesystem::canonical(to, ec);
     if (!ec) destination = resolved;
   }
   struct stat target {};
-  bool exists = ::stat(destination.c_str(), &target) == 0;
+  bool exists = (replaceLink ? ::lstat(destination.c_str(), &target) : ::stat(destination.c_str(), &target)) == 0;
   if (exists) {
     std::uint32_t code = ERROR_SUCCESS;
     if (target.st_dev == source.st_dev && target.st_ino == source.st_ino) code = ERROR_SHARING_VIOLATION;
@@ -88,7 +89,7 @@ std::uint32_t CopyFile(const std::filesystem::path& from, const std::filesystem:
 
   // The copy goes to a temporary file beside the destination and is renamed over it only when complete, so a
   // failure leaves an existing destination as it was. A device or pipe as destination is written in place.
-  bool inPlace = exists && !S_ISREG(target.st_mode);
+  bool inPlace = exists && !S_ISREG(target.st_mode) && !S_ISLNK(target.st_mode);
   std::string temporary =
       (destination.parent_path() / ("." + destination.filename().string() + ".copy-XXXXXX")).string();
   int out =

@@ -14,9 +14,11 @@ namespace qd::os {
 // A Win32 error code (0 on success). An existing destination fails with
 // ERROR_FILE_EXISTS when failIfExists, with ERROR_ACCESS_DENIED when it is
 // read-only and replaceReadOnly is false, and with ERROR_SHARING_VIOLATION when
-// it is the source itself (the same file under another name).
+// it is the source itself (the same file under another name). A symbolic link as
+// destination is written through to the file it names, as Windows does, unless
+// replaceLink: then the link itself is replaced by the copy and what it names stays.
 std::uint32_t CopyFile(const std::filesystem::path& from, const std::filesystem::path& to, bool failIfExists,
-                       bool replaceReadOnly);
+                       bool replaceReadOnly, bool replaceLink = false);
 
 // Removes a file or a folder with everything in it, read-only content
 // included. A Win32 error code; a missing path gives ERROR_FILE_NOT_FOUND or

@@ -1,6 +1,7 @@
 #include "platform/os/file_io.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,11 +59,30 @@ std::uint32_t FollowLinks(const std::filesystem::path& file, std::filesystem::pa
 
 }  // namespace
 
+int CreateUniqueFile(std::string& pattern, mode_t mode) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  size_t end = pattern.size(), start = end;
+  while (start > 0 && pattern[start - 1] == 'X') --start;
+  if (end - start < 6) {
+    errno = EINVAL;
+    return -1;
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[32];
+    if (::getrandom(random, end - start, 0) != static_cast<ssize_t>(end - start)) return -1;
+    for (size_t i = start; i < end; ++i) pattern[i] = kLetters[random[i - start] % (sizeof kLetters - 1)];
+    int fd = ::open(pattern.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 std::uint32_t WriteFileAtomically(const std::filesystem::path& file, const std::string& bytes) {
   std::filesystem::path target;
   if (std::uint32_t rc = FollowLinks(file, target); rc != ERROR_SUCCESS) return rc;
-  std::filesystem::path temporary = target;
-  temporary += ".tmp-" + std::to_string(::getpid());
+  // The temporary file gets a fresh, unpredictable name and is created exclusively: a name
+  // planted in advance (a link to another file) is never opened, let alone renamed into place.
+  std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".tmp-XXXXXXXXXXXX")).string();
   mode_t mode = 0644;
   struct stat existing {};
   bool replaces = ::stat(target.c_str(), &existing) == 0;
@@ -72,8 +92,8 @@ std::uint32_t WriteFileAtomically(const std::filesystem::path& file, const std::
     if (S_ISDIR(existing.st_mode) || (existing.st_mode & S_IWUSR) == 0) return ERROR_ACCESS_DENIED;
     mode = existing.st_mode & 07777;
   }
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return Win32ErrorFromErrno(errno, temporary);
+  int fd = CreateUniqueFile(temporary, mode);
+  if (fd < 0) return Win32ErrorFromErrno(errno, target);
   // The replacement keeps the replaced file's mode exactly (not narrowed by the
   // umask) and its stored DOS attributes.
   if (replaces && ::fchmod(fd, mode) != 0) {

@@ -1,6 +1,8 @@
 #pragma once
 // Whole-file reads and writes on host paths, with Win32 error codes.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -14,8 +16,15 @@ std::uint32_t ReadWholeFile(const std::filesystem::path& file, std::string& byte
 // `maxSize` bytes arrive, stops with ERROR_NOT_ENOUGH_MEMORY and leaves `bytes` empty.
 std::uint32_t ReadAll(int fd, std::string& bytes, std::uintmax_t maxSize = UINTMAX_MAX);
 
+// Creates a new file for writing whose name is `pattern` with its trailing X's (at least
+// six) replaced by random letters: exclusively (O_EXCL), never through a link, with `mode`
+// under the umask. Returns the descriptor and leaves the name in `pattern`; -1 and errno
+// when it fails.
+int CreateUniqueFile(std::string& pattern, mode_t mode);
+
 // Replaces a file's content atomically: written to a temporary file in the
-// same folder, flushed, then renamed over the file. The folder must exist.
+// same folder (a new, unpredictable name, created exclusively), flushed, then
+// renamed over the file. The folder must exist.
 // A symbolic link is followed and its target replaced (the link stays); the
 // replacement keeps the file's mode and stored DOS attributes. A read-only file
 // or a folder is refused with ERROR_ACCESS_DENIED and left as it was.

@@ -10,6 +10,7 @@
 #include "platform/ui/message_box.h"
 #include "setup/core/command_line.h"
 #include "setup/core/error_box.h"
+#include "setup/core/run_summary.h"
 #include "setup/core/talvo_version.h"
 
 namespace qd {
@@ -133,7 +134,21 @@ std::string PxSetup::GetProductShortName() {
   });
 }
 
-std::string PxSetup::GetBuildNumber() { return ini_.GetValue(kSection, "BuildNumber"); }
+std::string PxSetup::GetBuildNumber() {
+  std::string build = ini_.GetValue(kSection, "BuildNumber");
+  // A control character (a NUL, a line break) would be written into brinmor.ini as it is.
+  for (char c : build) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+      Report r(kClass, "GetBuildNumber");
+      r.Log(std::string(kClass) + ".GetBuildNumber, BuildNumber holds a control character; it is not recorded.");
+      setup::RecordProblem(
+          "Settings error: BuildNumber in setup.ini holds a control character (the build is not "
+          "recorded)");
+      return {};
+    }
+  }
+  return build;
+}
 
 int32_t PxSetup::GetIntegerValue(const std::string& strKey) {
   return CQdNumberManipulation().IfNullL(Variant(ini_.GetValue(kSection, strKey)));

@@ -23,6 +23,15 @@ namespace scripting {
 class Folder;
 }
 
+// A backup the copy of one payload folder made (or failed to make) of an installed file.
+struct InstalledBackup {
+  std::string file;          // the installed file's Windows path, for the summary
+  std::string originalHost;  // the installed file
+  std::string backupHost;
+  bool renamed = false;       // renamed to its backup: the name is free until the copy writes it
+  std::string unsavedReason;  // not empty: no backup could be made, for this reason
+};
+
 class PxSetup {
  public:
   static constexpr const char* kClassName = "PxSetup";
@@ -115,6 +124,10 @@ class PxSetup {
   // With a plan, `installed` is the file's entry in it and the plan's folder learns the change.
   void BackUpInstalledFile(const std::string& strFile, CQdFileSystem& fso, CopyPlanFolder* folder = nullptr,
                            const CopyPlanFile* installed = nullptr);
+  // Backs up every installed entry whose name equals the file's without regard to case; false
+  // when they could not all be saved, and the file must then be left out of the copy.
+  bool BackUpSameNameEntries(CopyPlanFolder& plan, const CopyPlanFile& file, const std::string& strCounterpart,
+                             CQdFileSystem& fso);
   std::string GetBackupPostfix();
   bool PrepareCustomizedFiles(const std::string& strServerFolder);
   std::string GetKLDConsolePath();
@@ -126,6 +139,7 @@ class PxSetup {
   std::string productShortName_;
   std::string sqlPassword_;
   int32_t setupMode_ = 0;
+  std::vector<InstalledBackup> backups_;  // of the payload folder being copied
 };
 
 }  // namespace qd

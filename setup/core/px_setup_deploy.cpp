@@ -2,10 +2,17 @@
 // backups of the installed files they replace. Every change is written to the run's
 // undo journal before it is made, and every file left uncopied or without its backup
 // is recorded for the run's closing summary.
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/text.h"
@@ -16,6 +23,7 @@
 #include "fs/file_access.h"
 #include "fs/file_system.h"
 #include "platform/automation/ole_date.h"
+#include "platform/os/file_copy.h"
 #include "platform/os/paths.h"
 #include "platform/scripting/file_objects.h"
 #include "platform/ui/message_box.h"
@@ -39,6 +47,82 @@ bool SameTime(const struct stat& a, const struct stat& b) {
   return a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
+// What is installed where the copy writes a payload file.
+enum class Installed { kMissing, kUnknown, kFolder, kSame, kChanged };
+
+// The one comparison behind the backup decision, the journal and the summary. An installed
+// file is the package's version only when its modification time (to the nanosecond) and
+// its size both match; a link is never the package's file (it is backed up as a link and
+// replaced, never written through); a counterpart that cannot be examined is unknown.
+Installed Examine(const std::string& installedHost, const struct stat& payload, int* error = nullptr) {
+  struct stat st {};
+  if (::lstat(installedHost.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return Installed::kMissing;
+    if (error) *error = errno;
+    return Installed::kUnknown;
+  }
+  if (S_ISDIR(st.st_mode)) return Installed::kFolder;
+  if (S_ISREG(st.st_mode) && SameTime(st, payload) && st.st_size == payload.st_size) return Installed::kSame;
+  return Installed::kChanged;
+}
+
+Installed Examine(const std::string& installedHost, const std::string& payloadHost, int* error = nullptr) {
+  struct stat payload {};
+  if (!Stat(payloadHost, payload)) return Installed::kChanged;  // nothing to compare with: keep a backup
+  return Examine(installedHost, payload, error);
+}
+
+// The payload is read whole before anything is changed: a folder that cannot be listed
+// (no permission, too deep) stops its deployment; entries the copy never takes (links,
+// devices, names holding a backslash) are listed as refused.
+constexpr int kMaxPayloadDepth = 64;
+
+struct PayloadCheck {
+  std::string unreadable;            // why the payload cannot be read whole ("" when it can)
+  std::vector<std::string> refused;  // entries left out of the copy, each with its reason
+};
+
+void CheckPayloadFolder(const std::string& host, const std::string& windows, int depth, PayloadCheck& check) {
+  if (depth > kMaxPayloadDepth) {
+    check.unreadable = windows + " (folders nested deeper than " + std::to_string(kMaxPayloadDepth) + " levels)";
+    return;
+  }
+  DIR* dir = ::opendir(host.c_str());
+  if (!dir) {
+    check.unreadable = windows + " (" + std::strerror(errno) + ")";
+    return;
+  }
+  std::vector<std::string> folders;
+  for (;;) {
+    errno = 0;
+    const struct dirent* entry = ::readdir(dir);
+    if (!entry) {
+      if (errno != 0) check.unreadable = windows + " (" + std::strerror(errno) + ")";
+      break;
+    }
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      check.unreadable = windows + "\\" + name + " (" + std::strerror(errno) + ")";
+      break;
+    }
+    if (CQdFileSystem::CopiesEntry(name, st)) {
+      if (S_ISDIR(st.st_mode)) folders.push_back(name);
+      continue;
+    }
+    const char* why = S_ISLNK(st.st_mode)                    ? "a symbolic link"
+                      : name.find('\\') != std::string::npos ? "a name holding \\"
+                                                             : "not a file or a folder";
+    check.refused.push_back(windows + "\\" + name + " (" + why + ")");
+  }
+  ::closedir(dir);
+  for (const std::string& name : folders) {
+    if (!check.unreadable.empty()) return;
+    CheckPayloadFolder(host + "/" + name, windows + "\\" + name, depth + 1, check);
+  }
+}
+
 std::string DescriptionOfCurrentError() {
   ErrorInfo e = ErrorFromCurrentException(kClass);
   ClearCurrentError();
@@ -52,53 +136,98 @@ struct PlannedCopy {
   std::string targetHost;
 };
 
+// The copies of one payload folder, in the order of the copy, and the installed files
+// renamed to their backups (their names are free until the copy writes them).
+struct CopyRun {
+  std::vector<PlannedCopy> plan;
+  std::unordered_set<std::string> renamedOriginals;
+};
+
 // Follows the walk of CopyFolderByFile (files of a folder, then its subfolders, the
 // counterpart named as it names it) and journals what the copy will create or
-// overwrite without a backup, before the copy starts.
-void PlanOneCopy(PlannedCopy copy, std::vector<PlannedCopy>& plan) {
-  struct stat from {
-  }, to{};
-  if (!Stat(copy.targetHost, to)) {
-    setup::JournalCreatedFile(copy.targetHost);
-  } else if (Stat(copy.sourceHost, from) && SameTime(from, to)) {
-    setup::JournalOverwritten(copy.targetHost);
-  }  // another time: its backup (or the failure to make one) is journalled already
-  plan.push_back(std::move(copy));
+// overwrite without a backup, before the copy starts. A file renamed to its backup needs
+// no line of its own: undoing the backup removes what replaced it, and a failed copy
+// renames the backup back. A counterpart that cannot be examined is journalled as
+// nothing: rollback must not remove what the run could not see.
+void PlanOneCopy(PlannedCopy copy, CopyRun& run) {
+  switch (Examine(copy.targetHost, copy.sourceHost)) {
+    case Installed::kMissing:
+      if (!run.renamedOriginals.contains(copy.targetHost)) setup::JournalCreatedFile(copy.targetHost);
+      break;
+    case Installed::kSame: setup::JournalOverwritten(copy.targetHost); break;
+    default: break;  // a backup (or the failure to make one) is recorded already; a folder stops the copy
+  }
+  run.plan.push_back(std::move(copy));
 }
 
-void PlanCopy(const std::string& source, const std::string& target, std::vector<PlannedCopy>& plan) {
+void PlanCopy(const std::string& source, const std::string& target, CopyRun& run) {
   struct stat st {};
   std::string targetFolderHost = os::ToHostPath(target);
-  if (!Stat(targetFolderHost, st)) setup::JournalCreatedFolder(targetFolderHost);
+  if (!Stat(targetFolderHost, st) && (errno == ENOENT || errno == ENOTDIR))
+    setup::JournalCreatedFolder(targetFolderHost);
   for (const fileaccess::FileEntry& file : fileaccess::ListFiles(source)) {
+    if (!CQdFileSystem::CopiesEntry(file.name, file.path)) continue;
     std::string copied = ReplaceNoCase(file.path, source, target);
-    PlanOneCopy({copied, os::ToHostPath(file.path), os::ToHostPath(copied)}, plan);
+    PlanOneCopy({copied, os::ToHostPath(file.path), os::ToHostPath(copied)}, run);
   }
   for (const fileaccess::FileEntry& folder : fileaccess::ListFolders(source))
-    PlanCopy(folder.path, target + (target.empty() || target.back() == '\\' ? "" : "\\") + folder.name, plan);
+    if (CQdFileSystem::CopiesEntry(folder.name, folder.path))
+      PlanCopy(folder.path, target + (target.empty() || target.back() == '\\' ? "" : "\\") + folder.name, run);
 }
 
 // The same over a folder read once: the host paths come from the plan.
-void PlanCopy(const CopyPlanFolder& folder, std::vector<PlannedCopy>& plan) {
-  if (!folder.Resolved()) return PlanCopy(folder.source, folder.destination, plan);
+void PlanCopy(const CopyPlanFolder& folder, CopyRun& run) {
+  if (!folder.Resolved()) return PlanCopy(folder.source, folder.destination, run);
   struct stat st {};
-  if (!Stat(folder.destinationHost, st)) setup::JournalCreatedFolder(folder.destinationHost);
+  if (!Stat(folder.destinationHost, st) && (errno == ENOENT || errno == ENOTDIR))
+    setup::JournalCreatedFolder(folder.destinationHost);
   for (const CopyPlanFile& file : folder.files) {
-    if (file.Resolved()) PlanOneCopy({file.destination, file.sourceHost, file.destinationHost}, plan);
-    else PlanOneCopy({file.destination, os::ToHostPath(file.source), os::ToHostPath(file.destination)}, plan);
+    if (file.skipped) continue;
+    if (file.Resolved()) PlanOneCopy({file.destination, file.sourceHost, file.destinationHost}, run);
+    else PlanOneCopy({file.destination, os::ToHostPath(file.source), os::ToHostPath(file.destination)}, run);
   }
-  for (const CopyPlanFolder& subfolder : folder.folders) PlanCopy(subfolder, plan);
+  for (const CopyPlanFolder& subfolder : folder.folders) PlanCopy(subfolder, run);
 }
 
-// A copy leaves the counterpart with the payload file's size and modification time;
-// any other counterpart was not copied (the reason is in the log).
-void RecordFilesNotCopied(const std::vector<PlannedCopy>& plan) {
+// The key that finds an installed file's records whatever the case of its name.
+std::string FoldedHostKey(const std::string& host) {
+  size_t slash = host.find_last_of('/');
+  return slash == std::string::npos ? FoldCase(host) : host.substr(0, slash + 1) + FoldCase(host.substr(slash + 1));
+}
+
+// After the copy of a payload folder: a file the copy did not replace gets back the backup
+// it was renamed to (so no installed file goes missing), and is listed with its reason; a
+// file replaced although its backup failed is journalled and listed as such. A copy leaves
+// the counterpart with the payload file's size and modification time.
+void FinishCopy(const std::vector<PlannedCopy>& plan, const std::vector<InstalledBackup>& backups) {
+  std::unordered_multimap<std::string, const InstalledBackup*> byFile;
+  for (const InstalledBackup& backup : backups) byFile.emplace(FoldedHostKey(backup.originalHost), &backup);
   for (const PlannedCopy& copy : plan) {
-    struct stat from {
-    }, to{};
+    struct stat from {};
     if (!Stat(copy.sourceHost, from)) continue;
-    if (Stat(copy.targetHost, to) && to.st_size == from.st_size && SameTime(from, to)) continue;
-    setup::RecordProblem("File not copied: " + copy.target + " (see the log)");
+    int error = 0;
+    Installed now = Examine(copy.targetHost, from, &error);
+    auto [first, last] = byFile.equal_range(FoldedHostKey(copy.targetHost));
+    if (now == Installed::kSame) {
+      for (auto it = first; it != last; ++it) {
+        if (it->second->unsavedReason.empty()) continue;
+        setup::JournalUnsaved(it->second->originalHost);
+        setup::RecordProblem("File not backed up: " + it->second->file + " (" + it->second->unsavedReason + ")");
+      }
+      continue;
+    }
+    for (auto it = first; it != last; ++it) {
+      const InstalledBackup& backup = *it->second;
+      if (!backup.renamed) continue;
+      if (::renameat2(AT_FDCWD, backup.backupHost.c_str(), AT_FDCWD, backup.originalHost.c_str(), RENAME_NOREPLACE) ==
+          0) {
+        Report note(kClass, "CopyFilesToFolder");
+        note.EventType(QdEventInformation);
+        note.Log(std::string(kClass) + ".CopyFilesToFolder, Not copied, backup renamed back: " + backup.file);
+      }
+    }
+    std::string reason = now == Installed::kUnknown ? std::strerror(error) : "see the log";
+    setup::RecordProblem("File not copied: " + copy.target + " (" + reason + ")");
   }
 }
 
@@ -184,7 +313,16 @@ bool PxSetup::SetupServerFiles(const std::string& strPackageFolder, const std::s
       return true;
     }
     r.At(2);
-    if (!PrepareCustomizedFiles(strServerFolder)) return true;
+    if (!CQdSpecialFolder::IsFullPath(strServerFolder)) {
+      setup::RecordProblem("Server files not copied: the server folder \"" + strServerFolder +
+                           "\" is not a full path (is BrinmorPath in the registry?)");
+      return true;
+    }
+    if (!PrepareCustomizedFiles(strServerFolder)) {
+      setup::RecordProblem("Server files not copied: " + folders_->GetCustomizedFilesFolder(strServerFolder) +
+                           " could not be moved to " + folders_->GetSPTemplatesFolder(strServerFolder));
+      return true;
+    }
     r.At(3);
     CopyFilesToFolder(source, strServerFolder, strToolsFolder, true, false);
     return true;
@@ -223,7 +361,9 @@ bool PxSetup::CopyKLDFiles(const std::string& strPackageFolder, const std::strin
     std::string source = fs_->ConcatenatePath(package, name);
     if (!fs_->CheckFolderExists(source, true)) return true;
     std::string target = GetKLDConsolePath();
-    if (fs_->CheckFolderExists(target, true)) CopyFilesToFolder(source, target, strToolsFolder, true, false);
+    // "0" (no install location registered) or another relative path names no folder.
+    if (CQdSpecialFolder::IsFullPath(target) && fs_->CheckFolderExists(target, true))
+      CopyFilesToFolder(source, target, strToolsFolder, true, false);
     return true;
   });
 }
@@ -249,8 +389,26 @@ void PxSetup::CopyFilesToFolder(const std::string& strSourceRoot, const std::str
     step = 1;
     CQdFileSystem fso;
     if (!fso.CheckFolderExists(strSourceRoot, true)) return;
+    if (!CQdSpecialFolder::IsFullPath(strTargetRoot)) {
+      setup::RecordProblem("Files not copied: " + strSourceRoot + " (the installation folder \"" + strTargetRoot +
+                           "\" is not a full path)");
+      return;
+    }
+    // The payload is read whole before anything changes; one that cannot be is not deployed.
+    PayloadCheck check;
+    CheckPayloadFolder(os::ToHostPath(strSourceRoot), strSourceRoot, 0, check);
+    if (!check.unreadable.empty()) {
+      Report note(kClass, "CopyFilesToFolder");
+      note.Log(std::string(kClass) + ".CopyFilesToFolder, Payload cannot be read: " + check.unreadable +
+               ", so nothing of " + strSourceRoot + " is copied.");
+      setup::RecordProblem("Files not copied: " + strSourceRoot + " (the payload cannot be read: " + check.unreadable +
+                           ")");
+      return;
+    }
+    for (const std::string& refused : check.refused) setup::RecordProblem("Payload entry refused: " + refused);
     Ref<scripting::Folder> source = MakeRef<scripting::Folder>(strSourceRoot);
     FileList files;
+    backups_.clear();
     // Both folders are read once, after the unregistration (whose tools may write files
     // there), and each walk below takes its host paths from that reading.
     CopyPlanFolder folders;
@@ -271,10 +429,12 @@ void PxSetup::CopyFilesToFolder(const std::string& strSourceRoot, const std::str
       folders = fso.PlanFolderCopy(strSourceRoot, strTargetRoot);
     }
     step = 4;
-    std::vector<PlannedCopy> plan;
-    PlanCopy(folders, plan);
+    CopyRun run;
+    for (const InstalledBackup& backup : backups_)
+      if (backup.renamed) run.renamedOriginals.insert(backup.originalHost);
+    PlanCopy(folders, run);
     fso.CopyFolderByFile(folders, true);
-    RecordFilesNotCopied(plan);
+    FinishCopy(run.plan, backups_);
     step = 5;
     if (fRegister) files.RegUnreg(*source, strSourceRoot, strTargetRoot, strToolsFolder, true);
   } catch (...) {
@@ -289,8 +449,10 @@ void PxSetup::BackupFolderFiles(scripting::Folder& sourceFolder, const std::stri
   Report r(kClass, "BackupFolderFiles");
   try {
     for (const fileaccess::FileEntry& file : fileaccess::ListFiles(sourceFolder.Path()))
-      BackUpIfChanged(file.path, strTargetRoot, strSourceRoot, fso);
+      if (CQdFileSystem::CopiesEntry(file.name, file.path))
+        BackUpIfChanged(file.path, strTargetRoot, strSourceRoot, fso);
     for (const fileaccess::FileEntry& folder : fileaccess::ListFolders(sourceFolder.Path())) {
+      if (!CQdFileSystem::CopiesEntry(folder.name, folder.path)) continue;
       Ref<scripting::Folder> subfolder = MakeRef<scripting::Folder>(folder.path);
       BackupFolderFiles(*subfolder, strTargetRoot, strSourceRoot, fso);
     }
@@ -302,9 +464,25 @@ void PxSetup::BackupFolderFiles(scripting::Folder& sourceFolder, const std::stri
 void PxSetup::BackUpIfChanged(const std::string& strPayloadFile, const std::string& strTargetRoot,
                               const std::string& strSourceRoot, CQdFileSystem& fso) {
   std::string counterpart = InstalledCounterpart(strPayloadFile, strSourceRoot, strTargetRoot);
-  if (!fso.CheckFileExists(counterpart, true)) return;
-  if (scripting::File(counterpart).DateLastModified() == scripting::File(strPayloadFile).DateLastModified()) return;
-  BackUpInstalledFile(counterpart, fso);
+  // A counterpart that cannot be examined is not backed up; the copy cannot write it either,
+  // and the summary gives the reason. Once a file is renamed to its backup, the name may find
+  // another entry that differs from it only in case: that one is saved too, until the name
+  // finds none (or the package's version).
+  // The copy names the file as the package spells it; where folder names are shared without
+  // regard to case, that may find another file than the lower-case counterpart: it is saved too.
+  const std::string payloadHost = os::ToHostPath(strPayloadFile);
+  const std::string destination = ReplaceNoCase(strPayloadFile, strSourceRoot, strTargetRoot);
+  std::unordered_set<std::string> saved;
+  for (const std::string& installed : {counterpart, destination}) {
+    for (int n = 0; n < 64; ++n) {
+      const std::string host = os::ToHostPath(installed);
+      if (saved.contains(host) || Examine(host, payloadHost) != Installed::kChanged) break;
+      BackUpInstalledFile(installed, fso);
+      if (backups_.empty()) break;
+      saved.insert(backups_.back().originalHost);
+      if (!backups_.back().renamed) break;
+    }
+  }
 }
 
 void PxSetup::BackupFolderFiles(CopyPlanFolder& plan, const std::string& strTargetRoot,
@@ -315,24 +493,33 @@ void PxSetup::BackupFolderFiles(CopyPlanFolder& plan, const std::string& strTarg
   }
   Report r(kClass, "BackupFolderFiles");
   try {
-    for (const CopyPlanFile& file : plan.files) {
+    for (CopyPlanFile& file : plan.files) {
+      std::string counterpart = InstalledCounterpart(file.source, strSourceRoot, strTargetRoot);
+      // Names that differ only in case (possible on this machine's file systems): the copy
+      // may replace any of them, so each is saved first, or the file is not copied.
+      if (file.resolvable && plan.destinationNames.FindAll(file.name).size() > 1) {
+        if (!BackUpSameNameEntries(plan, file, counterpart, fso)) file.skipped = true;
+        continue;
+      }
       // The counterpart differs from the copy's destination only in case: within a resolved
       // folder both name the one entry the plan knows, or no file at all.
-      std::string counterpart = InstalledCounterpart(file.source, strSourceRoot, strTargetRoot);
       bool general =
           !file.Resolved() || !counterpart.starts_with(strTargetRoot) || !EqualsNoCase(counterpart, file.destination);
-      struct stat installed {};
-      if (!general && ::stat(file.destinationHost.c_str(), &installed) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) continue;
-        general = true;
-      }
       if (general) {
         BackUpIfChanged(file.source, strTargetRoot, strSourceRoot, fso);
         plan.destinationNames.Read(plan.destinationHost);  // whatever it changed
         continue;
       }
-      if (S_ISDIR(installed.st_mode) || fileaccess::OleDateOf(installed.st_mtim) == file.modified) continue;
-      BackUpInstalledFile(counterpart, fso, &plan, &file);
+      int error = 0;
+      switch (Examine(file.destinationHost, file.sourceHost, &error)) {
+        case Installed::kChanged: BackUpInstalledFile(counterpart, fso, &plan, &file); break;
+        case Installed::kUnknown:
+          // Nothing is known of it: it is neither replaced nor recorded as the run's.
+          file.skipped = true;
+          setup::RecordProblem("File not copied: " + file.destination + " (" + std::strerror(error) + ")");
+          break;
+        default: break;
+      }
     }
     for (CopyPlanFolder& folder : plan.folders) BackupFolderFiles(folder, strTargetRoot, strSourceRoot, fso);
   } catch (...) {
@@ -340,30 +527,75 @@ void PxSetup::BackupFolderFiles(CopyPlanFolder& plan, const std::string& strTarg
   }
 }
 
+bool PxSetup::BackUpSameNameEntries(CopyPlanFolder& plan, const CopyPlanFile& file, const std::string& strCounterpart,
+                                    CQdFileSystem& fso) {
+  std::vector<std::string> names = plan.destinationNames.FindAll(file.name);
+  for (const std::string& name : names) {
+    struct stat st {};
+    if (!Stat(plan.destinationHost + "/" + name, st) || S_ISDIR(st.st_mode)) {
+      setup::RecordProblem("File not copied: " + file.destination + " (" + name +
+                           " of the same name cannot be saved before it)");
+      return false;
+    }
+  }
+  const size_t first = backups_.size();
+  size_t saved = 0;
+  for (const std::string& name : names) {
+    CopyPlanFile twin = file;
+    twin.destinationHost = plan.destinationHost + "/" + name;
+    BackUpInstalledFile(strCounterpart, fso, &plan, &twin);
+    saved += !backups_.empty() && backups_.back().originalHost == twin.destinationHost &&
+             backups_.back().unsavedReason.empty();
+  }
+  bool ambiguous = false;
+  plan.destinationNames.Find(file.name, ambiguous);
+  if (saved == names.size() && !ambiguous) return true;
+  // The file stays out of the copy: the entries already renamed get their names back.
+  for (size_t i = first; i < backups_.size(); ++i) {
+    InstalledBackup& backup = backups_[i];
+    if (!backup.renamed ||
+        ::renameat2(AT_FDCWD, backup.backupHost.c_str(), AT_FDCWD, backup.originalHost.c_str(), RENAME_NOREPLACE) != 0)
+      continue;
+    backup.renamed = false;
+    plan.destinationNames.Remove(backup.backupHost.substr(backup.backupHost.find_last_of('/') + 1));
+    plan.destinationNames.Add(backup.originalHost.substr(backup.originalHost.find_last_of('/') + 1));
+  }
+  setup::RecordProblem("File not copied: " + file.destination +
+                       " (names that differ only in case could not all be saved)");
+  return false;
+}
+
 void PxSetup::BackUpInstalledFile(const std::string& strFile, CQdFileSystem& fso, CopyPlanFolder* folder,
                                   const CopyPlanFile* installed) {
   const std::string postfix = GetBackupPostfix();
   std::string backup = strFile + postfix;
   // With the folder's names at hand, a free backup name needs no look at the disk.
-  const std::string backupName = backup.substr(backup.find_last_of('\\') + 1);
-  const bool known = folder && installed && fileaccess::CheckWindowsName(backup) == 0 &&
-                     !folder->destinationNames.Contains(backupName);
+  const bool known =
+      folder && installed && installed->Resolved() && folder->Resolved() && fileaccess::CheckWindowsName(backup) == 0;
+  auto taken = [&](const std::string& name) {
+    if (known) return folder->destinationNames.Contains(name.substr(name.find_last_of('\\') + 1));
+    return fso.CheckFileExists(name, true) || fso.CheckFolderExists(name, true);
+  };
   // A run within the same second as the last one finds its backup name taken: the
   // backup gets the next free number instead, so the earlier backup and this one both stay.
   const std::string dated = postfix.size() > 4 ? postfix.substr(0, postfix.size() - 4) : postfix;
-  for (int n = 2; !known && (fso.CheckFileExists(backup, true) || fso.CheckFolderExists(backup, true)); ++n)
-    backup = strFile + dated + "_" + std::to_string(n) + ".bak";
+  for (int n = 2; taken(backup); ++n) backup = strFile + dated + "_" + std::to_string(n) + ".bak";
   if (backup != strFile + postfix) {
     Report note(kClass, "BackupFolderFiles");
     note.EventType(QdEventInformation);
     note.Log(std::string(kClass) + ".BackupFolderFiles, Backup name taken: " + strFile + postfix + ", using " + backup);
   }
-  const std::string originalHost = known ? installed->destinationHost : os::ToHostPath(strFile);
-  const std::string backupHost = known ? folder->destinationHost + "/" + backupName : os::ToHostPath(backup);
-  setup::JournalBackup(originalHost, backupHost);
-  if (known && fso.Rename(strFile, backup, true, originalHost, backupHost)) {
-    folder->destinationNames.Remove(originalHost.substr(originalHost.find_last_of('/') + 1));
+  const std::string backupName = backup.substr(backup.find_last_of('\\') + 1);
+  InstalledBackup made;
+  made.file = strFile;
+  made.originalHost = known ? installed->destinationHost : os::ToHostPath(strFile);
+  made.backupHost = known ? folder->destinationHost + "/" + backupName : os::ToHostPath(backup);
+  setup::JournalBackup(made.originalHost, made.backupHost);
+  if (known && fso.Rename(strFile, backup, true, made.originalHost, made.backupHost)) {
+    folder->destinationNames.Remove(made.originalHost.substr(made.originalHost.find_last_of('/') + 1));
     folder->destinationNames.Add(backupName);
+    made.renamed = true;
+    backups_.push_back(std::move(made));
     return;
   }
   // Any other way the folder changes, it is read again.
@@ -373,23 +605,39 @@ void PxSetup::BackUpInstalledFile(const std::string& strFile, CQdFileSystem& fso
       if (folder && folder->Resolved()) folder->destinationNames.Read(folder->destinationHost);
     }
   } readAgain{folder};
-  if (!known && fso.Rename(strFile, backup, true)) return;
+  if (!known && fso.Rename(strFile, backup, true)) {
+    made.renamed = true;
+    backups_.push_back(std::move(made));
+    return;
+  }
   // The rename failed (logged by Rename); the copy is about to replace the file, so a
-  // copy of it under the backup name keeps the old version all the same.
+  // copy of it under the backup name keeps the old version all the same. Whether the
+  // file is then replaced without any backup is known after the copy.
   std::string reason = "the rename failed";
   try {
-    if (fso.CopyFileFSO(strFile, backup)) return;
+    if (known) {
+      if (uint32_t code = os::CopyFile(made.originalHost, made.backupHost, true, true, true))
+        fileaccess::RaiseFileError(code);
+      backups_.push_back(std::move(made));
+      return;
+    }
+    if (fso.CopyFileFSO(strFile, backup)) {
+      backups_.push_back(std::move(made));
+      return;
+    }
   } catch (...) {
     reason = DescriptionOfCurrentError();
   }
-  setup::JournalUnsaved(originalHost);
-  setup::RecordProblem("File not backed up: " + strFile + " (" + reason + ")");
+  made.unsavedReason = reason;
+  backups_.push_back(std::move(made));
 }
 
 std::string PxSetup::GetBackupPostfix() {
   Report r(kClass, "");
   try {
-    DateTimeParts now = SplitOleDate(Now());
+    // The time of the name is the current second, truncated (a backup at 20:01:41.6 is 20.01.41).
+    double date = Now();
+    DateTimeParts now = SplitOleDate(date >= 0 ? std::floor(date * 86400.0 + 1e-4) / 86400.0 : date);
     return "_" + std::to_string(now.year) + "-" + Two(now.month) + "-" + Two(now.day) + "_" + Two(now.hour) + "." +
            Two(now.minute) + "." + Two(now.second) + ".bak";
   } catch (...) {

@@ -192,6 +192,8 @@ std::string PxSetup::GetSQLServerName(const std::string& strServerFolder) {
   int32_t step = 0;
   try {
     step = 1;
+    // "0" (no BrinmorPath) or another relative path names no server folder, so no session file.
+    if (!CQdSpecialFolder::IsFullPath(strServerFolder)) return std::string();
     Ref<ado::Recordset> sources = CQdXMLManipSimple().OpenXMLToRS(Join(*fs_, strServerFolder, "brnsession.xml"));
     step = 2;
     std::string name;

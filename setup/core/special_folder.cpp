@@ -1,5 +1,7 @@
 #include "setup/core/special_folder.h"
 
+#include <cctype>
+
 #include "base/text_compare.h"
 #include "base/text_edit.h"
 #include "common/registry_access.h"
@@ -126,6 +128,13 @@ std::string CQdSpecialFolder::ResolveMacrosInPaths(const std::string& strPaths) 
     ClearCurrentError();
   }
   return text;
+}
+
+bool CQdSpecialFolder::IsFullPath(const std::string& strLocation) {
+  const std::string& p = strLocation;
+  if (p.size() >= 3 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':' && (p[2] == '\\' || p[2] == '/'))
+    return true;
+  return p.starts_with("\\\\") || p.starts_with("/");
 }
 
 }  // namespace qd

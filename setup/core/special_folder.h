@@ -36,6 +36,9 @@ class CQdSpecialFolder {
 
   // The folder of the running program (the package folder), without a trailing backslash.
   static std::string RunningProcessFolder();
+  // Whether a location can be a folder of the installation: a full path (a drive, a share
+  // or a host path). "0" (a missing registry value) or any relative path names none.
+  static bool IsFullPath(const std::string& strLocation);
 
  private:
   std::string Join(std::string first, std::string second);

@@ -4,6 +4,8 @@
 #include "common/report.h"
 #include "platform/os/paths.h"
 #include "setup/core/deploy_journal.h"
+#include "setup/core/run_summary.h"
+#include "setup/core/special_folder.h"
 
 namespace qd {
 
@@ -22,9 +24,18 @@ bool TalvoVersion::UpdateBuildNumber(const std::string& strNewBuild) {
   return GuardOr(r, false, [&] {
     r.At(1);
     if (strNewBuild.empty()) return false;
+    // A server folder that is no full path ("0": no BrinmorPath) holds no brinmor.ini.
+    const std::string& iniPath = ini_.Path();
+    if (!CQdSpecialFolder::IsFullPath(iniPath)) {
+      setup::RecordProblem("Build not recorded: " + strNewBuild + " (the server folder is not a full path: " + iniPath +
+                           ")");
+      return false;
+    }
     r.At(2);
-    setup::JournalBuild(os::ToHostPath(ini_.Path()), ini_.GetValue(kSection, kKey));
-    return ini_.SetValue(kSection, kKey, strNewBuild);
+    setup::JournalBuild(os::ToHostPath(iniPath), ini_.GetValue(kSection, kKey));
+    if (ini_.SetValue(kSection, kKey, strNewBuild)) return true;
+    setup::RecordProblem("Build not recorded: " + strNewBuild + " in " + iniPath + " (see the log)");
+    return false;
   });
 }
 

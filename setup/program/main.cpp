@@ -7,7 +7,10 @@
 //
 // The user interface comes from the environment (QD_UI, QD_UI_ANSWERS,
 // QD_UI_TRANSCRIPT); the exit status tells how the run ended (basMain::ExitStatus).
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -21,12 +24,30 @@
 #include "setup/core/error_box.h"
 #include "setup/status/status_resources.h"
 
+namespace {
+
+// The answers file of an unattended run may hold the SQL password: say so (on the terminal,
+// never in the log) when users other than its owner can read it.
+void WarnWhenAnswersAreReadable() {
+  const char* path = std::getenv("QD_UI_ANSWERS");
+  struct stat st {};
+  if (!path || !*path || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if ((st.st_mode & (S_IRGRP | S_IROTH)) == 0) return;
+  std::fprintf(stderr,
+               "setup: warning: the answers file %s can be read by other users, and it may hold the SQL password; "
+               "make it readable by its owner only (chmod 600)\n",
+               path);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   // Only this exact form is the rollback; every other command line is the update's.
   if (argc == 3 && std::string(argv[1]) == "--rollback") return qd::setup::RollBack(argv[2], std::cout);
   qd::setup::SetProgramArguments(std::vector<std::string>(argv + 1, argv + argc));
   qd::SetProgramTitle(qd::setup::kProgramTitle);
   qd::RegisterSetupResources();
+  WarnWhenAnswersAreReadable();
   try {
     qd::ui::SetCurrentInterface(qd::ui::MakeInterfaceFromEnvironment());
   } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -96,6 +97,40 @@ TEST(FileIo, AtomicWriteKeepsWhatItReplaces) {
     }
     EXPECT_GT(entries, 0u);
   }
+}
+
+// Anyone who can write the folder can plant links under the names a writer might pick for its
+// temporary file (the old one was "<file>.tmp-<pid>"): none is ever opened or renamed into place.
+TEST(FileIo, AtomicWriteNeverOpensAPlantedTemporaryName) {
+  TempFolder folder, outside;
+  const fs::path& d = folder.path();
+  WriteFileText(d / "brinmor.ini", "old");
+  WriteFileText(outside.path() / "victim.txt", "victim");
+  fs::create_symlink(outside.path() / "victim.txt", d / ("brinmor.ini.tmp-" + std::to_string(::getpid())));
+  fs::create_symlink(outside.path() / "victim.txt", d / ".brinmor.ini.tmp-XXXXXXXXXXXX");
+
+  ASSERT_EQ(WriteFileAtomically(d / "brinmor.ini", "new"), ERROR_SUCCESS);
+  EXPECT_EQ(ReadFileText(outside.path() / "victim.txt"), "victim");
+  EXPECT_FALSE(fs::is_symlink(d / "brinmor.ini"));
+  EXPECT_EQ(ReadFileText(d / "brinmor.ini"), "new");
+  std::size_t entries = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(d)) entries += !e.is_symlink();
+  EXPECT_EQ(entries, 1u);  // no temporary file left behind
+}
+
+TEST(FileIo, UniqueFilesGetFreshNamesAndNeverFollowLinks) {
+  TempFolder folder;
+  std::string first = (folder.path() / "a.XXXXXXXX").string(), second = first;
+  int one = CreateUniqueFile(first, 0600), two = CreateUniqueFile(second, 0600);
+  ASSERT_GE(one, 0);
+  ASSERT_GE(two, 0);
+  ::close(one);
+  ::close(two);
+  EXPECT_NE(first, second);
+  EXPECT_NE(first.substr(first.size() - 8), "XXXXXXXX");
+  EXPECT_TRUE(fs::is_regular_file(first));
+  std::string tooShort = (folder.path() / "b.XXXXX").string();
+  EXPECT_EQ(CreateUniqueFile(tooShort, 0600), -1);
 }
 
 TEST(FileIo, AtomicWriteKeepsStoredDosAttributes) {

@@ -76,7 +76,7 @@ class DeployProgramTest : public ::testing::Test {
       if (std::string(*e).rfind("QD_", 0) != 0) env.push_back(*e);
     env.push_back("QD_PREFIX=" + prefix_.string());
     env.push_back("QD_UI=unattended");
-    env.push_back("QD_UI_ANSWERS=/dev/null");
+    env.push_back("QD_UI_ANSWERS=" + answers_);
     env.push_back("QD_UI_TRANSCRIPT=" + (root_.path() / "transcript.txt").string());
     env.push_back("QD_EVENTLOG_FILE=" + (root_.path() / "setup.log").string());
     std::vector<std::string> args = {(package_ / "setup").string()};
@@ -87,12 +87,15 @@ class DeployProgramTest : public ::testing::Test {
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     const std::string output = (root_.path() / "stdout.txt").string();
+    const std::string errors = (root_.path() / "stderr.txt").string();
     pid_t pid = fork();
     if (pid == 0) {
       int in = open("/dev/null", O_RDONLY);
       dup2(in, 0);
       int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(out, 1);
+      int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(err, 2);
       if (fileSizeLimit != RLIM_INFINITY) {
         signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit = {fileSizeLimit, fileSizeLimit};
@@ -123,10 +126,12 @@ class DeployProgramTest : public ::testing::Test {
 
   TempFolder root_{"qd-setup-deploy"};
   fs::path prefix_, package_, server_;
+  std::string answers_ = "/dev/null";
 };
 
-// A file the process may not write is not replaced (its old version stays in the backup),
-// the run ends with the summary naming it and status 3, and the rollback puts it back.
+// A file the process may not write is not replaced: its backup is renamed back, so the
+// installation keeps every file it had; the run ends with the summary naming it and status 3,
+// and the rollback leaves the installation as it was.
 TEST_F(DeployProgramTest, AFileThatCannotBeWrittenIsReportedAndRolledBack) {
   WriteFileAt(server_ / "big.dll", std::string(100000, 'o'), kOld);
   WriteFileAt(package_ / "Server" / "big.dll", std::string(300000, 'n'), kNew);
@@ -139,14 +144,8 @@ TEST_F(DeployProgramTest, AFileThatCannotBeWrittenIsReportedAndRolledBack) {
   // The failure ends the copying of its folder: the file after it is not copied either.
   EXPECT_NE(transcript.find("File not copied: C:\\\\Server\\\\small.txt"), std::string::npos);
   EXPECT_FALSE(fs::exists(server_ / "small.txt"));
-  EXPECT_FALSE(fs::exists(server_ / "big.dll"));  // renamed to its backup, then not copied
-  bool backedUp = false;
-  for (const fs::directory_entry& e : fs::directory_iterator(server_)) {
-    std::string name = e.path().filename().string();
-    EXPECT_EQ(name.find(".copy-"), std::string::npos) << name;  // no partial copy left behind
-    if (name.rfind("big.dll_", 0) == 0) backedUp = ReadFileText(e.path()) == std::string(100000, 'o');
-  }
-  EXPECT_TRUE(backedUp);
+  // big.dll is back under its name (no backup, no partial copy left beside it).
+  EXPECT_EQ(Snapshot(server_), before);
 
   ASSERT_FALSE(Journal().empty());
   EXPECT_EQ(Run({"--rollback", Journal().string()}), 0) << ReadFileText(root_.path() / "stdout.txt");
@@ -188,6 +187,56 @@ TEST_F(DeployProgramTest, AKillInTheMiddleOfTheCopyLeavesWholeFilesAndRollsBack)
   ASSERT_FALSE(Journal().empty());
   EXPECT_EQ(Run({"--rollback", Journal().string()}), 0) << ReadFileText(root_.path() / "stdout.txt");
   EXPECT_EQ(Snapshot(server_), before);
+}
+
+// The answers file may hold the SQL password: the run warns on its error output (never in
+// the log) when other users can read it, and says nothing when only its owner can.
+TEST_F(DeployProgramTest, AnAnswersFileOthersCanReadIsWarnedAbout) {
+  struct Case {
+    fs::perms perms;
+    bool warned;
+  } cases[] = {
+      {fs::perms::owner_read | fs::perms::owner_write, false},
+      {fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read, true},
+      {fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read, true},
+  };
+  for (const Case& c : cases) {
+    answers_ = (root_.path() / "answers.txt").string();
+    WriteFileText(answers_, "the-sql-password\n");
+    fs::permissions(answers_, c.perms);
+    EXPECT_EQ(Run({"/mode", "0"}), 0);
+    const std::string errors = ReadFileText(root_.path() / "stderr.txt");
+    EXPECT_EQ(errors.find("the answers file " + answers_ + " can be read by other users") != std::string::npos,
+              c.warned)
+        << errors;
+    EXPECT_EQ(ReadFileText(root_.path() / "setup.log").find("answers file"), std::string::npos);
+  }
+}
+
+// The SQL password (an answer given to the login prompt) reaches no other process: a program
+// the setup starts afterwards finds it neither in its own command line and environment nor
+// in the setup's.
+TEST_F(DeployProgramTest, TheSqlPasswordIsInNoStartedProgramsCommandLineOrEnvironment) {
+  const std::string password = "Pw-4f1c9e-secret";
+  answers_ = (root_.path() / "answers.txt").string();
+  WriteFileText(answers_, "/Please enter the password*/ = " + password + "\n");
+  fs::permissions(answers_, fs::perms::owner_read | fs::perms::owner_write);
+  WriteFileText(package_ / "Scripts" / "pre" / "a.sql", "USE [Alpha01_Dat]\r\nSELECT 1\r\n");
+  const fs::path seen = root_.path() / "seen.txt";
+  WriteFileText(package_ / "dump.sh",
+                "#!/bin/sh\ncat /proc/$$/cmdline /proc/$$/environ /proc/$PPID/cmdline "
+                "/proc/$PPID/environ > '" +
+                    seen.string() + "'\necho done >> '" + seen.string() + "'\n");
+  fs::permissions(package_ / "dump.sh", fs::perms::owner_all);
+  WriteFileText(package_ / "setup.ini", "[Options]\r\nProductName=Kelli\r\nExtAppEnd=dump.sh\r\n");
+
+  EXPECT_EQ(Run({"/mode", "0"}), 3);  // the login fails: there is no SQL Server here
+  const std::string transcript = ReadFileText(root_.path() / "transcript.txt");
+  ASSERT_NE(transcript.find("Please enter the password"), std::string::npos) << transcript;
+  const std::string text = ReadFileText(seen);
+  ASSERT_NE(text.find("done"), std::string::npos) << "the program did not run";
+  EXPECT_NE(text.find("QD_PREFIX="), std::string::npos);  // it did read the environments
+  EXPECT_EQ(text.find(password), std::string::npos);
 }
 
 TEST_F(DeployProgramTest, RollbackOfAFileThatIsNoJournalChangesNothing) {
