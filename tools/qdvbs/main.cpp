@@ -25,6 +25,7 @@
 #include "platform/automation/create_object.h"
 #include "platform/automation/ole_date.h"
 #include "platform/automation/safe_array.h"
+#include "platform/os/prefix.h"
 #include "platform/regexp/regexp.h"
 #include "platform/scripting/register.h"
 #include "platform/vbscript/engine.h"
@@ -148,6 +149,10 @@ class WScriptObject : public qd::Object {
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: qdvbs script.vbs [arguments...]\n");
+    return 2;
+  }
+  if (const std::string problem = qd::os::MachinePrefixProblem(); !problem.empty()) {
+    std::fprintf(stderr, "qdvbs: %s\n", problem.c_str());
     return 2;
   }
   std::error_code ec;

@@ -11,6 +11,7 @@
 // 3 the library failed to load, 4 an entry point is missing, 5 an entry point
 // reported failure.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "platform/automation/component.h"
 #include "platform/automation/component_loader.h"
 #include "platform/os/paths.h"
+#include "platform/os/prefix.h"
 #include "platform/os/win32_errors.h"
 
 namespace {
@@ -140,14 +142,21 @@ int Call(void* library, const std::string& file, const std::string& hostPath, co
 }
 
 int Process(const std::string& file, const Options& options, const Messages& messages) {
-  const std::string hostPath = qd::os::ToHostPath(file);
+  // The operator's own argument may be relative to the current folder; the loader takes
+  // only full paths.
+  std::error_code ec;
+  std::string hostPath = qd::os::ToHostPath(file);
+  if (const std::filesystem::path absolute = std::filesystem::absolute(hostPath, ec); !ec) hostPath = absolute.string();
   qd::ComponentLoadError error;
   void* library = qd::LoadComponentLibrary(hostPath, error);
   if (!library) {
+    std::string why = SystemText(error.win32Error, file);
+    // A library refused by the ownership rule says which file or folder is at fault.
+    if (error.win32Error == qd::os::ERROR_ACCESS_DENIED) why += "\n" + error.detail;
     messages.Error("The module \"" + file +
                    "\" failed to load.\n\nMake sure the binary is stored at the specified path or debug it to check "
                    "for problems with the binary or dependent .DLL files.\n\n" +
-                   SystemText(error.win32Error, file));
+                   why);
     return kFailLoad;
   }
   const char* server = options.unregister ? "DllUnregisterServer" : "DllRegisterServer";
@@ -174,6 +183,11 @@ int main(int argc, char** argv) {
     if (qd::EqualsAsciiNoCase(argv[i], "/s") || qd::EqualsAsciiNoCase(argv[i], "-s")) options.silent = true;
   Messages messages(options.silent);
   if (int rc = Parse(argc, argv, options, messages)) return rc;
+  // Registration writes the prefix's registry: without a prefix to trust, nothing is done.
+  if (const std::string problem = qd::os::MachinePrefixProblem(); !problem.empty()) {
+    std::fprintf(stderr, "regsvr32: %s\n", problem.c_str());
+    return kFailArgs;
+  }
   int result = 0;
   for (const std::string& file : options.files)
     if (int rc = Process(file, options, messages)) result = rc;
