@@ -319,8 +319,10 @@ TEST(TerminalInterface, ControlCharactersInTextsAreShownVisibly) {
   PseudoTerminal terminal;
   TerminalInterface ui(terminal.Slave(), terminal.Slave(), CellColors::Palette256);
   auto answer = std::async(std::launch::async, [&] {
-    return ui.ShowMessage("Welcome\x1b]2;owned\x07 to\r\nthe \x1b[31mupdate\tnow\x7f \xc2\x9b2J", kOkOnly,
-                          "Up\x1b[2Jdate");
+    return ui.ShowMessage(
+        "Welcome\x1b]2;owned\x07 to\r\nthe \x1b[31mupdate\tnow\x7f \xc2\x9b"
+        "2J",
+        kOkOnly, "Up\x1b[2Jdate");
   });
   ASSERT_TRUE(terminal.WaitFor("Enter = OK: ")) << terminal.Screen();
   terminal.Type("\n");

@@ -419,36 +419,46 @@ TEST_F(SqlScriptsOnSqliteTest, ErrorAfterTheRowsOfABatchIsShownWithTheStatement)
 }
 
 // The server name comes from the server's own data-source file. A name that tries to add
-// connection keywords stays one value: a driver it names is never loaded (the marker
-// library's constructor would write its file), and honest names holding ';' or '}' still
-// reach the database.
+// connection keywords stays one value and is refused: a driver it names is never loaded (the
+// marker library's constructor would write its file). Honest names holding '}' or '{' reach
+// the database; one holding ';' is quoted too, but SQLite's driver does not read braces, so
+// there its login fails cleanly (FreeTDS reads them).
 TEST_F(SqlScriptsOnSqliteTest, ServerNameFromTheSessionFileCannotChooseTheDriver) {
   const std::string marker = std::string(QD_BINARY_DIR) + "/tests/fixtures/libqd_fixture_marker.so";
   const std::string markerFile = (root_ / "marker-loaded").string();
   setenv("QD_MARKER_FILE", markerFile.c_str(), 1);
+  enum Outcome { Runs, LoginFails, Refused };
   struct Case {
     std::string location;  // as the file holds it (URL-encoded)
-    bool runs;
+    Outcome outcome;
   } cases[] = {
-      {"localhost;Driver=" + marker, false},
-      {"localhost%3BDriver%3D" + marker, false},
-      {"localhost;Database=x;LoadExt=" + marker, false},
-      {"localhost;DSN=x", false},
-      {"srv;x}y", true},
-      {"srv%7D;{z", true},
+      {"localhost;Driver=" + marker, Refused},
+      {"localhost%3BDriver%3D" + marker, Refused},
+      {"localhost;Database=x;LoadExt=" + marker, Refused},
+      {"localhost;DSN=x", Refused},
+      {"srv}x{y", Runs},
+      {"%7Bsrv%22%27", Runs},
+      {"srv;x}y", LoginFails},
   };
   int round = 0;
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.location);
     const std::string table = "T" + std::to_string(++round);
     WriteWindowsFile("C:\\Server\\brnsession.xml", SessionXml({{8, c.location}}));
     WriteWindowsFile("C:\\app\\Scripts\\prescripts.sql",
                      "-- USE [Alpha01_Dat]\r\nCREATE TABLE " + table + " (Id INTEGER)\r\nGO\r\n");
+    const size_t shown = MessageTexts().size();
     PxSetup setup;
     setup.Init();
     setup.RunSQLScripts("C:\\Server", 1);
-    EXPECT_FALSE(std::filesystem::exists(markerFile)) << c.location;
-    EXPECT_EQ(Rows("SELECT COUNT(*) FROM sqlite_master WHERE name = '" + table + "'"), c.runs ? "1;" : "0;")
-        << c.location;
+    EXPECT_FALSE(std::filesystem::exists(markerFile));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM sqlite_master WHERE name = '" + table + "'"), c.outcome == Runs ? "1;" : "0;");
+    std::string boxes;
+    for (size_t i = shown; i < MessageTexts().size(); ++i) boxes += MessageTexts()[i] + "\n";
+    const char* expected = c.outcome == Refused      ? "holds a driver keyword and is refused"
+                           : c.outcome == LoginFails ? "Error (DoLogInBrinmor): "
+                                                     : "";
+    EXPECT_NE(boxes.find(expected), std::string::npos) << boxes;
   }
   unsetenv("QD_MARKER_FILE");
 }
