@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/automation/component.h"
+#include "platform/automation/elf_exports.h"
 #include "platform/os/application_log.h"
 #include "platform/os/paths.h"
 #include "platform/os/registry.h"
@@ -60,7 +61,7 @@ void LogFailure(std::string_view progId, const std::string& why) {
 
 }  // namespace
 
-void* LoadComponentLibrary(const std::string& hostPath, ComponentLoadError& error) {
+void* LoadComponentLibrary(const std::string& hostPath, ComponentLoadError& error, const char* requiredEntry) {
   // Loading runs the library's code, so only a file nobody else could have written is
   // loaded, and it is checked before it is opened (trusted_file.h). The resolved path is
   // what is opened, so that a link changed after the check does not matter.
@@ -77,6 +78,10 @@ void* LoadComponentLibrary(const std::string& hostPath, ComponentLoadError& erro
   LoadedLibraries& libraries = Libraries();
   std::lock_guard lock(libraries.mutex);
   if (auto it = libraries.byPath.find(key); it != libraries.byPath.end()) return it->second;
+  if (requiredEntry && FindElfExport(key, requiredEntry) == ElfExport::Missing) {
+    error = {os::ERROR_PROC_NOT_FOUND, hostPath + " has no entry point " + requiredEntry};
+    return nullptr;
+  }
   // RTLD_NODELETE: the library stays even if someone else closes a handle to it.
   void* handle = ::dlopen(key.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!handle) {
@@ -128,7 +133,7 @@ Ref<Object> CreateRegisteredObject(std::string_view progId) {
     error = {os::ERROR_ACCESS_DENIED, "not loaded: \"" + *server + "\" is not a full path"};
   } else {
     hostPath = os::ToHostPath(*server);
-    library = LoadComponentLibrary(hostPath, error);
+    library = LoadComponentLibrary(hostPath, error, "DllGetClassObject");
   }
   auto getClassObject = reinterpret_cast<DllGetClassObjectFunction>(
       library ? ComponentEntryPoint(library, hostPath, "DllGetClassObject", error) : nullptr);

@@ -116,16 +116,18 @@ int Parse(int argc, char** argv, Options& options, const Messages& messages) {
   return 0;
 }
 
+int EntryPointMissing(const std::string& file, const char* name, const Messages& messages) {
+  messages.Error("The module \"" + file + "\" was loaded but the entry-point " + name +
+                 " was not found.\n\nMake sure that \"" + file + "\" is a valid DLL or OCX file and then try again.");
+  return kFailEntry;
+}
+
 // Calls one entry point; 0 or the exit code after telling why.
 int Call(void* library, const std::string& file, const std::string& hostPath, const char* name, bool install,
          const Options& options, const Messages& messages) {
   qd::ComponentLoadError error;
   void* entry = qd::ComponentEntryPoint(library, hostPath, name, error);
-  if (!entry) {
-    messages.Error("The module \"" + file + "\" was loaded but the entry-point " + name +
-                   " was not found.\n\nMake sure that \"" + file + "\" is a valid DLL or OCX file and then try again.");
-    return kFailEntry;
-  }
+  if (!entry) return EntryPointMissing(file, name, messages);
   int32_t hr = install ? reinterpret_cast<qd::DllInstallFunction>(entry)(options.unregister ? 0 : 1,
                                                                          options.installCommandLine.c_str())
                        : reinterpret_cast<qd::DllRegisterServerFunction>(entry)();
@@ -147,8 +149,17 @@ int Process(const std::string& file, const Options& options, const Messages& mes
   std::error_code ec;
   std::string hostPath = qd::os::ToHostPath(file);
   if (const std::filesystem::path absolute = std::filesystem::absolute(hostPath, ec); !ec) hostPath = absolute.string();
+  const char* server = options.unregister ? "DllUnregisterServer" : "DllRegisterServer";
+  // Installing follows registration; uninstalling comes before unregistration.
+  std::vector<std::pair<const char*, bool>> calls;
+  if (options.install && options.unregister) calls.push_back({"DllInstall", true});
+  if (!options.noRegister) calls.push_back({server, false});
+  if (options.install && !options.unregister) calls.push_back({"DllInstall", true});
   qd::ComponentLoadError error;
-  void* library = qd::LoadComponentLibrary(hostPath, error);
+  // A file without the first entry point is not loaded at all (its constructors never run).
+  void* library = qd::LoadComponentLibrary(hostPath, error, calls.front().first);
+  if (!library && error.win32Error == qd::os::ERROR_PROC_NOT_FOUND)
+    return EntryPointMissing(file, calls.front().first, messages);
   if (!library) {
     std::string why = SystemText(error.win32Error, file);
     // A library refused by the ownership rule says which file or folder is at fault.
@@ -159,12 +170,6 @@ int Process(const std::string& file, const Options& options, const Messages& mes
                    why);
     return kFailLoad;
   }
-  const char* server = options.unregister ? "DllUnregisterServer" : "DllRegisterServer";
-  // Installing follows registration; uninstalling comes before unregistration.
-  std::vector<std::pair<const char*, bool>> calls;
-  if (options.install && options.unregister) calls.push_back({"DllInstall", true});
-  if (!options.noRegister) calls.push_back({server, false});
-  if (options.install && !options.unregister) calls.push_back({"DllInstall", true});
   for (const auto& [name, install] : calls)
     if (int rc = Call(library, file, hostPath, name, install, options, messages)) return rc;
   std::string done = options.noRegister ? "DllInstall"

@@ -186,6 +186,10 @@ std::string Escaped(const std::string& path) {
 
 TEST_F(ActivationTest, EveryFailureRaises429AndLogsWhy) {
   const std::string notALibrary = prefix_.write("notes.so", "just text\n").string();
+  // A library without the entry point is found out before it is loaded: its constructor
+  // (which writes this file) never runs.
+  const std::string markerFile = (prefix_.path() / "marker-loaded").string();
+  setenv("QD_MARKER_FILE", markerFile.c_str(), 1);
   struct Case {
     const char* name;
     std::string registry;
@@ -214,6 +218,11 @@ TEST_F(ActivationTest, EveryFailureRaises429AndLogsWhy) {
     EXPECT_NE(events[0].text.find(c.logged), std::string::npos) << events[0].text;
     EXPECT_EQ(events[0].text.find("%1"), std::string::npos) << events[0].text;
   }
+  EXPECT_FALSE(std::filesystem::exists(markerFile));
+  // regsvr32 does not load it either.
+  EXPECT_EQ(Regsvr32({"/s", kNoEntry}, prefix_).exitCode, 4);
+  EXPECT_FALSE(std::filesystem::exists(markerFile));
+  unsetenv("QD_MARKER_FILE");
 }
 
 TEST_F(ActivationTest, TwoScriptEnginesShareTheLibraryLoadedOnce) {
