@@ -64,7 +64,11 @@ std::string CQdComputer::UserName() {
   Report r(kClassName, "UserName", logger_.get());
   return GuardOr(r, std::string(), [&]() -> std::string {
     std::string name = PlatformAccountName();
-    if (name.empty() || name.size() + 1 > kUserNameBuffer) return {};  // the call fails: buffer too small
+    // The buffer holds characters, not UTF-8 bytes: count the bytes that start one.
+    size_t characters = 0;
+    for (char c : name)
+      if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
+    if (name.empty() || characters + 1 > kUserNameBuffer) return {};  // the call fails: buffer too small
     return name;
   });
 }

@@ -91,22 +91,68 @@ std::string ConnectionString::toOdbc() const {
   for (const auto& [k, v] : entries_) {
     out += k;
     out += '=';
-    bool brace = v.find_first_of(";{}") != std::string::npos ||
-                 (!v.empty() && (std::isspace(static_cast<unsigned char>(v.front())) ||
-                                 std::isspace(static_cast<unsigned char>(v.back()))));
-    if (brace) {
-      out += '{';
-      for (char c : v) {
-        out += c;
-        if (c == '}') out += '}';
-      }
-      out += '}';
-    } else {
-      out += v;
-    }
+    out += quoteOdbcValue(v);
     out += ';';
   }
   return out;
+}
+
+namespace {
+
+bool HasOuterBlank(const std::string& v) {
+  return !v.empty() &&
+         (std::isspace(static_cast<unsigned char>(v.front())) || std::isspace(static_cast<unsigned char>(v.back())));
+}
+
+std::string Enclosed(const std::string& value, char open, char close) {
+  if (value.find('\0') != std::string::npos)
+    throw std::invalid_argument("a connection string value cannot hold a NUL character");
+  std::string out(1, open);
+  for (char c : value) {
+    out += c;
+    if (c == close) out += close;
+  }
+  out += close;
+  return out;
+}
+
+}  // namespace
+
+std::string quoteOleDbValue(const std::string& value) {
+  if (value.find_first_of(std::string(";{}\"'\0", 6)) == std::string::npos && !HasOuterBlank(value)) return value;
+  return Enclosed(value, '"', '"');
+}
+
+std::string quoteOdbcValue(const std::string& value) {
+  if (value.find_first_of(std::string(";{}\0", 4)) == std::string::npos && !HasOuterBlank(value)) return value;
+  return Enclosed(value, '{', '}');
+}
+
+bool isDriverKeyword(std::string_view key) {
+  static constexpr std::string_view kKeywords[] = {"Driver",    "DSN",        "FileDSN",        "SaveFile",
+                                                   "Setup",     "Driver64",   "Setup64",        "LoadExt",
+                                                   "TraceFile", "TraceDll",   "TranslationDLL", "TranslationName",
+                                                   "DMEnvAttr", "DMConnAttr", "DMStmtAttr",     "TranslationOption"};
+  const std::string_view trimmed = Trim(key);
+  for (std::string_view k : kKeywords)
+    if (EqualsNoCase(trimmed, k)) return true;
+  return false;
+}
+
+bool hidesDriverKeyword(std::string_view value) {
+  size_t semi = value.find(';');
+  while (semi != std::string_view::npos) {
+    const size_t next = value.find(';', semi + 1);
+    std::string_view piece = value.substr(semi + 1, next == std::string_view::npos ? next : next - semi - 1);
+    const size_t eq = piece.find('=');
+    if (eq != std::string_view::npos) {
+      std::string_view key = Trim(piece.substr(0, eq));
+      while (!key.empty() && (key.front() == '{' || key.front() == '"' || key.front() == '\'')) key.remove_prefix(1);
+      if (isDriverKeyword(key)) return true;
+    }
+    semi = next;
+  }
+  return false;
 }
 
 }  // namespace qd::ado

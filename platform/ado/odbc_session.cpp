@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace qd::ado {
@@ -13,7 +14,7 @@ namespace {
 const char* const kSource = "Microsoft OLE DB Provider for ODBC Drivers";
 
 // Collects the diagnostic records of a handle into one error.
-[[noreturn]] void fail(SQLSMALLINT handleType, SQLHANDLE handle, bool connecting) {
+ProviderError diagnostics(SQLSMALLINT handleType, SQLHANDLE handle, bool connecting) {
   std::string firstState, text;
   SQLINTEGER firstNative = 0;
   for (SQLSMALLINT i = 1;; ++i) {
@@ -31,7 +32,30 @@ const char* const kSource = "Microsoft OLE DB Provider for ODBC Drivers";
     text += reinterpret_cast<char*>(message);
   }
   if (text.empty()) text = "Unspecified ODBC error";
-  throw ProviderError(odbcErrorKind(firstState, firstNative, connecting), text, kSource, firstState, firstNative);
+  return ProviderError(odbcErrorKind(firstState, firstNative, connecting), text, kSource, firstState, firstNative);
+}
+
+[[noreturn]] void fail(SQLSMALLINT handleType, SQLHANDLE handle, bool connecting) {
+  throw diagnostics(handleType, handle, connecting);
+}
+
+// The statements of a batch after the current result run only while their results are
+// asked for: freeing the statement earlier cancels them on SQL Server's driver, and their
+// errors would go unseen. So every further result is read (rows discarded) and the first
+// error of the batch is raised once all have run. A driver that keeps failing without
+// moving on is given up after kMaxBatchErrors errors.
+constexpr int kMaxBatchErrors = 1000;
+
+void readRemainingResults(SQLHSTMT stmt, std::optional<ProviderError> firstError) {
+  for (int errors = 0; errors < kMaxBatchErrors;) {
+    SQLRETURN rc = SQLMoreResults(stmt);
+    if (rc == SQL_NO_DATA || rc == SQL_INVALID_HANDLE) break;
+    if (!SQL_SUCCEEDED(rc)) {
+      ++errors;
+      if (!firstError) firstError = diagnostics(SQL_HANDLE_STMT, stmt, false);
+    }
+  }
+  if (firstError) throw *firstError;
 }
 
 ColumnInfo describe(SQLHSTMT stmt, SQLUSMALLINT col) {
@@ -162,8 +186,13 @@ class OdbcCursor : public Cursor {
   const std::vector<ColumnInfo>& columns() const override { return columns_; }
 
   bool next() override {
+    if (finished_) return false;
     SQLRETURN rc = SQLFetch(stmt_);
-    if (rc == SQL_NO_DATA) return false;
+    if (rc == SQL_NO_DATA) {
+      finished_ = true;
+      readRemainingResults(stmt_, std::nullopt);
+      return false;
+    }
     if (!SQL_SUCCEEDED(rc)) fail(SQL_HANDLE_STMT, stmt_, false);
     // Columns are read in order once per row (some drivers allow nothing else).
     for (size_t i = 0; i < columns_.size(); ++i) readCell(static_cast<SQLUSMALLINT>(i));
@@ -219,6 +248,7 @@ class OdbcCursor : public Cursor {
   }
 
   SQLHSTMT stmt_;
+  bool finished_ = false;
   std::vector<ColumnInfo> columns_;
   std::vector<Fetch> fetch_;
   std::vector<Cell> cells_;
@@ -315,22 +345,30 @@ ExecuteResult OdbcSession::execute(const std::string& sql, int timeoutSeconds) {
     SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
                                  static_cast<SQLINTEGER>(sql.size()));
     if (watchdog.stop()) throw ProviderError(ProviderErrorKind::Timeout, "Query timeout expired", kSource, "HYT00");
-    if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc)) fail(SQL_HANDLE_STMT, stmt, false);
     ExecuteResult result;
-    // Skip results without columns (row counts of earlier statements of a batch).
-    for (;;) {
-      SQLSMALLINT cols = 0;
-      SQLNumResultCols(stmt, &cols);
-      if (cols > 0) {
-        result.cursor = std::make_unique<OdbcCursor>(stmt);
-        return result;
+    if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc)) {
+      // The first statement failed; the rest of the batch still runs and is read.
+      readRemainingResults(stmt, diagnostics(SQL_HANDLE_STMT, stmt, false));
+    } else {
+      // Skip results without columns (row counts of earlier statements of a batch); the
+      // first result with columns is handed out and the cursor reads the rest after it.
+      for (;;) {
+        SQLSMALLINT cols = 0;
+        SQLNumResultCols(stmt, &cols);
+        if (cols > 0) {
+          result.cursor = std::make_unique<OdbcCursor>(stmt);
+          return result;
+        }
+        SQLLEN count = -1;
+        if (SQLRowCount(stmt, &count) == SQL_SUCCESS && count >= 0)
+          result.recordsAffected = (result.recordsAffected < 0 ? 0 : result.recordsAffected) + static_cast<long>(count);
+        rc = SQLMoreResults(stmt);
+        if (rc == SQL_NO_DATA) break;
+        if (!SQL_SUCCEEDED(rc)) {
+          readRemainingResults(stmt, diagnostics(SQL_HANDLE_STMT, stmt, false));
+          break;
+        }
       }
-      SQLLEN count = -1;
-      if (SQLRowCount(stmt, &count) == SQL_SUCCESS && count >= 0)
-        result.recordsAffected = (result.recordsAffected < 0 ? 0 : result.recordsAffected) + static_cast<long>(count);
-      rc = SQLMoreResults(stmt);
-      if (rc == SQL_NO_DATA) break;
-      if (!SQL_SUCCEEDED(rc)) fail(SQL_HANDLE_STMT, stmt, false);
     }
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
     return result;

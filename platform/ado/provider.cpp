@@ -169,8 +169,20 @@ std::string odbcConnectionStringFor(const ConnectionString& cs, const std::strin
     }
   } else {
     // Another OLE DB provider (SQL Server's): reached through the configured ODBC driver.
+    // The driver and everything it loads come from the settings alone, so that a string
+    // composed from data ("Data Source=" + a name read from a file) cannot choose them.
     out.set("Driver", envOr("QD_ADO_ODBC_DRIVER_" + provider, envOr("QD_ADO_ODBC_DRIVER", "FreeTDS")));
     for (const auto& [key, value] : cs.entries()) {
+      if (isDriverKeyword(key))
+        throw ProviderError(ProviderErrorKind::Connection,
+                            "The keyword " + key + " cannot be given for the provider " + provider +
+                                ": its ODBC driver comes from the settings",
+                            "ADODB.Connection");
+      // Quoting keeps the value one value for the driver manager; a driver that reads the
+      // string without regard to braces would still see the keyword, so it is refused.
+      if (hidesDriverKeyword(value))
+        throw ProviderError(ProviderErrorKind::Connection,
+                            "The value of " + key + " holds a driver keyword and is refused", "ADODB.Connection");
       if (EqualsNoCase(key, "Provider") || EqualsNoCase(key, "Persist Security Info")) continue;
       if (EqualsNoCase(key, "Data Source") || EqualsNoCase(key, "Server") || EqualsNoCase(key, "Address")) {
         // "host,port" is SQL Server's way of naming a port; "host\instance" goes as it is
@@ -204,9 +216,17 @@ std::string odbcConnectionStringFor(const ConnectionString& cs, const std::strin
       for (const auto& [k, v] : extraEntries.entries()) out.set(k, v);
     }
   }
+  for (const std::string* value : {&user, &password})
+    if (hidesDriverKeyword(*value))
+      throw ProviderError(ProviderErrorKind::Connection,
+                          "The user name or password holds a driver keyword and is refused", "ADODB.Connection");
   if (!user.empty()) out.set("UID", user);
   if (!password.empty()) out.set("PWD", password);
-  return out.toOdbc();
+  try {
+    return out.toOdbc();
+  } catch (const std::invalid_argument& e) {
+    throw ProviderError(ProviderErrorKind::Connection, e.what(), "ADODB.Connection");
+  }
 }
 
 std::unique_ptr<Session> openSession(const std::string& connectionString, const std::string& user,

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -9,9 +10,11 @@
 #include <optional>
 
 #include "platform/automation/component.h"
+#include "platform/automation/elf_exports.h"
 #include "platform/os/application_log.h"
 #include "platform/os/paths.h"
 #include "platform/os/registry.h"
+#include "platform/os/trusted_file.h"
 #include "platform/os/win32_errors.h"
 
 namespace qd {
@@ -43,21 +46,40 @@ std::optional<std::string> DefaultValue(os::RegistryKey& root, const std::string
   return text;
 }
 
+// A drive path ("C:\\..."), a UNC name ("\\\\server\\share\\...") or a host path ("/...").
+bool IsFullPath(const std::string& path) {
+  if (!path.empty() && path.front() == '/') return true;
+  if (path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+      (path[2] == '\\' || path[2] == '/'))
+    return true;
+  return path.size() > 2 && path[0] == '\\' && path[1] == '\\';
+}
+
 void LogFailure(std::string_view progId, const std::string& why) {
   os::LogApplicationEvent("CreateObject(\"" + std::string(progId) + "\"): " + why, os::kEventError);
 }
 
 }  // namespace
 
-void* LoadComponentLibrary(const std::string& hostPath, ComponentLoadError& error) {
-  std::error_code ec;
-  std::string key = std::filesystem::absolute(hostPath, ec).lexically_normal().string();
-  if (ec) key = hostPath;
+void* LoadComponentLibrary(const std::string& hostPath, ComponentLoadError& error, const char* requiredEntry) {
+  // Loading runs the library's code, so only a file nobody else could have written is
+  // loaded, and it is checked before it is opened (trusted_file.h). The resolved path is
+  // what is opened, so that a link changed after the check does not matter.
+  const os::TrustedFile trusted = os::CheckTrustedFile(hostPath);
+  if (trusted.verdict == os::TrustedFile::Verdict::Untrusted) {
+    error = {os::ERROR_ACCESS_DENIED, "not loaded: " + trusted.reason};
+    return nullptr;
+  }
+  if (trusted.verdict == os::TrustedFile::Verdict::Missing) {
+    error = {os::ERROR_MOD_NOT_FOUND, std::filesystem::path(hostPath).lexically_normal().string() + ": no such file"};
+    return nullptr;
+  }
+  const std::string& key = trusted.path;
   LoadedLibraries& libraries = Libraries();
   std::lock_guard lock(libraries.mutex);
   if (auto it = libraries.byPath.find(key); it != libraries.byPath.end()) return it->second;
-  if (!std::filesystem::is_regular_file(key, ec)) {
-    error = {os::ERROR_MOD_NOT_FOUND, key + ": no such file"};
+  if (requiredEntry && FindElfExport(key, requiredEntry) == ElfExport::Missing) {
+    error = {os::ERROR_PROC_NOT_FOUND, hostPath + " has no entry point " + requiredEntry};
     return nullptr;
   }
   // RTLD_NODELETE: the library stays even if someone else closes a handle to it.
@@ -103,13 +125,24 @@ Ref<Object> CreateRegisteredObject(std::string_view progId) {
     LogFailure(progId, "Class not registered (no HKEY_CLASSES_ROOT\\" + serverKey + ")");
     return nullptr;
   }
-  const std::string hostPath = os::ToHostPath(*server);
   ComponentLoadError error;
-  void* library = LoadComponentLibrary(hostPath, error);
+  void* library = nullptr;
+  std::string hostPath;
+  if (!IsFullPath(*server)) {
+    // A relative name would follow the current folder of whoever runs the program.
+    error = {os::ERROR_ACCESS_DENIED, "not loaded: \"" + *server + "\" is not a full path"};
+  } else {
+    hostPath = os::ToHostPath(*server);
+    library = LoadComponentLibrary(hostPath, error, "DllGetClassObject");
+  }
   auto getClassObject = reinterpret_cast<DllGetClassObjectFunction>(
       library ? ComponentEntryPoint(library, hostPath, "DllGetClassObject", error) : nullptr);
   if (!getClassObject) {
-    LogFailure(progId, Trimmed(os::SystemMessageText(error.win32Error)) + " (" + *server + ": " + error.detail + ")");
+    // The system's texts may name the file as %1.
+    std::string text = Trimmed(os::SystemMessageText(error.win32Error));
+    for (size_t at = text.find("%1"); at != std::string::npos; at = text.find("%1", at + server->size()))
+      text.replace(at, 2, *server);
+    LogFailure(progId, text + " (" + *server + ": " + error.detail + ")");
     return nullptr;
   }
   const ComponentClass* classObject = nullptr;

@@ -26,8 +26,11 @@ struct ComponentLoadError {
 };
 
 // The library at `hostPath`, loaded on first use (the same handle afterwards);
-// null with `error` filled when it cannot be loaded.
-void* LoadComponentLibrary(const std::string& hostPath, ComponentLoadError& error);
+// null with `error` filled when it cannot be loaded. Only a trusted file is loaded
+// (platform/os/trusted_file.h: ERROR_ACCESS_DENIED otherwise); with `requiredEntry`, a file
+// whose symbol table lacks that entry point is refused with ERROR_PROC_NOT_FOUND before it
+// is loaded, so that its constructors never run.
+void* LoadComponentLibrary(const std::string& hostPath, ComponentLoadError& error, const char* requiredEntry = nullptr);
 
 // The entry point `name` of a loaded library; null with `error` filled.
 void* ComponentEntryPoint(void* library, const std::string& hostPath, const char* name, ComponentLoadError& error);

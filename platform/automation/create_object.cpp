@@ -1,8 +1,11 @@
 #include "platform/automation/create_object.h"
 
+#include <unistd.h>
+
 #include <map>
 #include <mutex>
 
+#include "base/text_compare.h"
 #include "platform/automation/component_loader.h"
 #include "platform/automation/error.h"
 
@@ -80,6 +83,24 @@ Ref<Object> CreateObject(std::string_view progId) {
   Ref<Object> object = factory ? factory() : CreateRegisteredObject(progId);
   if (!object) RaiseError(err::CannotCreateObject);
   return object;
+}
+
+bool IsThisMachine(std::string_view serverName) {
+  std::string name(serverName);
+  if (name.size() > 2 && name[0] == '\\' && name[1] == '\\') name.erase(0, 2);
+  if (name.empty() || name == "." || name == "127.0.0.1" || name == "::1" || EqualsAsciiNoCase(name, "localhost"))
+    return true;
+  char host[256] = {0};
+  if (::gethostname(host, sizeof host - 1) != 0) return false;
+  const std::string full(host);
+  const std::string shortName = full.substr(0, full.find('.'));
+  return EqualsAsciiNoCase(name, full) || EqualsAsciiNoCase(name, shortName);
+}
+
+Ref<Object> CreateObject(std::string_view progId, std::string_view serverName) {
+  constexpr int32_t kRemoteServerUnavailable = 462;  // its standard text says why
+  if (!IsThisMachine(serverName)) RaiseError(kRemoteServerUnavailable);
+  return CreateObject(progId);
 }
 
 }  // namespace qd

@@ -46,6 +46,13 @@ std::vector<std::string> RegisteredClasses();
 // object (or a factory returns null).
 Ref<Object> CreateObject(std::string_view progId);
 
+// CreateObject with a server name. No object is ever made on another machine: a name that
+// is not this one (empty, ".", "localhost", a loopback address or this host's name, with or
+// without its domain) raises 462 "The remote server machine does not exist or is
+// unavailable" rather than creating the object here.
+Ref<Object> CreateObject(std::string_view progId, std::string_view serverName);
+bool IsThisMachine(std::string_view serverName);
+
 // Registers at static-initialisation time; use only in a program's own sources.
 struct ClassRegistrar {
   ClassRegistrar(std::string_view progId, ObjectFactory factory) { RegisterClass(progId, std::move(factory)); }

@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <set>
+
+#include "platform/os/trusted_file.h"
 
 namespace qd::os {
 
@@ -20,21 +23,58 @@ std::filesystem::path NormalizedFolder(const std::filesystem::path& folder) {
   return p;
 }
 
-std::filesystem::path HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-  return "/tmp";
+// The prefix holds the registry, which names the libraries programs load: it and its
+// registry file must belong to root or the user running, and others must not write them
+// (trusted_file.h; the owner's group may, as a user's private group does). Each prefix is
+// checked once per process.
+void CheckPrefixOwnership(const std::filesystem::path& prefix) {
+  static std::mutex checkedMutex;
+  static std::set<std::string> checked;
+  std::lock_guard lock(checkedMutex);
+  if (checked.count(prefix.string())) return;
+  std::error_code ec;
+  for (const std::filesystem::path& p : {prefix, prefix / "system.reg"}) {
+    if (!std::filesystem::exists(p, ec)) continue;
+    std::string problem = OwnershipProblem(p.string(), false, true);
+    if (!problem.empty()) throw PrefixError("The machine prefix is refused: " + problem);
+  }
+  checked.insert(prefix.string());
 }
 
 }  // namespace
+
+std::filesystem::path ChooseMachinePrefix(const char* qdPrefix, const char* home, const char* accountHome) {
+  std::filesystem::path prefix;
+  if (qdPrefix && *qdPrefix) prefix = NormalizedFolder(qdPrefix);
+  else if (home && *home) prefix = NormalizedFolder(std::filesystem::path(home) / ".qdprefix");
+  else if (accountHome && *accountHome) prefix = NormalizedFolder(std::filesystem::path(accountHome) / ".qdprefix");
+  else
+    throw PrefixError(
+        "There is no home folder to keep the machine prefix in (HOME is not set and the account has none): set "
+        "QD_PREFIX to the prefix's folder");
+  CheckPrefixOwnership(prefix);
+  return prefix;
+}
 
 std::filesystem::path MachinePrefix() {
   {
     std::lock_guard lock(prefixMutex);
     if (!prefixOverride.empty()) return prefixOverride;
   }
-  if (const char* env = std::getenv("QD_PREFIX"); env && *env) return NormalizedFolder(env);
-  return NormalizedFolder(HomeFolder() / ".qdprefix");
+  const passwd* pw = nullptr;
+  const char* qdPrefix = std::getenv("QD_PREFIX");
+  const char* home = std::getenv("HOME");
+  if (!(qdPrefix && *qdPrefix) && !(home && *home)) pw = getpwuid(getuid());
+  return ChooseMachinePrefix(qdPrefix, home, pw ? pw->pw_dir : nullptr);
+}
+
+std::string MachinePrefixProblem() {
+  try {
+    MachinePrefix();
+    return {};
+  } catch (const PrefixError& e) {
+    return e.what();
+  }
 }
 
 void SetMachinePrefix(const std::filesystem::path& prefix) {

@@ -42,12 +42,16 @@ fs::path ModuleFile(const std::string& moduleName) {
   return ExecutableFile();  // the main program's name may be reported as invoked
 }
 
-ProgramIdentity IdentityOf(const fs::path& file) {
+// A shared library "libQdSQL10.so" is the module "QdSQL10", as its Windows counterpart
+// "QdSQL10.dll" is named.
+std::string ModuleStem(const fs::path& file) {
   std::string name = file.stem().string();
-  // A shared library "libQdSQL10.so" is the module "QdSQL10", as its Windows
-  // counterpart "QdSQL10.dll" is named.
   if (file.extension() == ".so" && name.starts_with("lib") && name.size() > 3) name.erase(0, 3);
-  return {ToSystemPath(file.parent_path().string()), name};
+  return name;
+}
+
+ProgramIdentity IdentityOf(const fs::path& file) {
+  return {ToSystemPath(file.parent_path().string()), ModuleStem(file)};
 }
 
 }  // namespace
@@ -62,7 +66,16 @@ ProgramIdentity GetProgramIdentity(const void* codeAddress) {
   static std::mutex cacheMutex;
   static std::map<std::pair<std::string, std::string>, ProgramIdentity> cache;
   std::string moduleName = codeAddress ? ModuleName(codeAddress) : std::string();
-  std::pair<std::string, std::string> key{moduleName, MachinePrefix().string()};
+  // Every logger asks, and logging never throws: without a usable prefix the module is
+  // named by its host folder.
+  std::string prefix;
+  try {
+    prefix = MachinePrefix().string();
+  } catch (const PrefixError&) {
+    const fs::path file = ModuleFile(moduleName);
+    return {file.parent_path().string(), ModuleStem(file)};
+  }
+  std::pair<std::string, std::string> key{moduleName, prefix};
   {
     std::lock_guard lock(cacheMutex);
     if (auto it = cache.find(key); it != cache.end()) return it->second;

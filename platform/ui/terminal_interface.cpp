@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <functional>
 
 #include "base/text.h"
@@ -124,6 +125,30 @@ std::string NormaliseLineEnds(std::string_view text) {
 
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+// Texts shown come from files and servers: a control character in one would reach the
+// terminal as a command (ESC ] 2 ; ... BEL sets its title). Every control character but
+// CR, LF and TAB is shown as \xHH instead, as the transcript writes it; so are the C1
+// controls (U+0080..U+009F, which some terminals take as ESC sequences), as \u00HH.
+std::string Visible(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    char hex[8];
+    if ((c < 0x20 && c != '\r' && c != '\n' && c != '\t') || c == 0x7f) {
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      std::snprintf(hex, sizeof hex, "\\u%04X", static_cast<unsigned char>(text[++i]));
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 // The text on one line and at most `limit` characters long.
 std::string OneLine(std::string_view text, int32_t limit) {
   std::string out;
@@ -179,7 +204,7 @@ std::optional<int32_t> ChosenButton(std::string_view typed, const std::vector<in
 std::optional<std::string> ReadTyped(int fd, RawInput& raw, const std::string& defaultText,
                                      const std::function<void(std::string_view)>& echo) {
   std::string text = defaultText;
-  if (echo) echo(text);
+  if (echo) echo(Visible(text));
   for (;;) {
     char c = 0;
     const ReadStatus status = ReadByte(fd, c);
@@ -282,10 +307,10 @@ int32_t TerminalInterface::ShowMessage(const std::string& prompt, int32_t button
   const int32_t defaultAnswer = DefaultButtonAnswer(buttons);
 
   std::string box;
-  if (!title.empty()) box += title + '\n';
+  if (!title.empty()) box += Visible(title) + '\n';
   const std::string_view icon = IconWord(buttons);
   if (!icon.empty()) box += "[" + std::string(icon) + "] ";
-  box += NormaliseLineEnds(prompt) + '\n';
+  box += Visible(NormaliseLineEnds(prompt)) + '\n';
   Write(box);
 
   const std::string choices = ButtonsLine(answers, defaultAnswer);
@@ -328,8 +353,8 @@ std::optional<std::string> TerminalInterface::AskText(const std::string& prompt,
   std::lock_guard prompting(promptMutex_);
   PausedStatus paused(*this);
   std::string box;
-  if (!title.empty()) box += title + '\n';
-  box += NormaliseLineEnds(prompt) + '\n';
+  if (!title.empty()) box += Visible(title) + '\n';
+  box += Visible(NormaliseLineEnds(prompt)) + '\n';
   if (masked) box += "(what you type is not shown; Esc cancels)\n";
   box += "> ";
   RawInput raw(inputFd_);  // before the prompt shows, so that nothing typed after it echoes
@@ -345,7 +370,7 @@ void TerminalInterface::ShowStatus(const std::string& text) {
   std::lock_guard control(statusControlMutex_);
   std::lock_guard lock(mutex_);
   if (!outputIsTerminal_) {
-    if (!statusOpen_ || text != statusText_) WriteLocked(OneLine(text, INT32_MAX) + '\n');
+    if (!statusOpen_ || text != statusText_) WriteLocked(OneLine(Visible(text), INT32_MAX) + '\n');
     statusOpen_ = true;
     statusText_ = text;
     return;
@@ -388,7 +413,7 @@ void TerminalInterface::DrawStatusLocked() {
     line += ' ';
     room -= kAnimationCells + 1;
   }
-  line += OneLine(statusText_, room > 0 ? room : 0);
+  line += OneLine(Visible(statusText_), room > 0 ? room : 0);
   WriteLocked(line);
   statusDrawn_ = true;
 }

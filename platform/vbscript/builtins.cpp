@@ -91,6 +91,7 @@ Variant fnErr(std::span<Variant>, BuiltinContext&) {
 
 Variant fnCreateObject(std::span<Variant> a, BuiltinContext&) {
   std::string progId = strArg(a, 0);
+  if (has(a, 1)) return Variant(CreateObject(progId, strArg(a, 1)));
   return Variant(CreateObject(progId));
 }
 

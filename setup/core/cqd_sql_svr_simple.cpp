@@ -4,6 +4,7 @@
 
 #include "common/report.h"
 #include "platform/ado/command.h"
+#include "platform/ado/connection_string.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/user_interface.h"
 #include "setup/core/error_box.h"
@@ -87,9 +88,10 @@ bool CQdSQLSvrSimple::DoLogInBrinmor(const std::string& strDatabase, const std::
     Close();
     step = 2;
     Ref<ado::Connection> connection = MakeRef<ado::Connection>();
-    connection->Open(
-        std::string("Provider=") + kProvider + " ;Data Source=" + strServer + ";Initial Catalog=" + strDatabase,
-        login_.loginName, strPassword);
+    // The names come from the server's files: quoted, so that they stay values.
+    connection->Open(std::string("Provider=") + kProvider + " ;Data Source=" + ado::quoteOleDbValue(strServer) +
+                         ";Initial Catalog=" + ado::quoteOleDbValue(strDatabase),
+                     login_.loginName, strPassword);
     connection_ = connection;
     return true;
   } catch (...) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/this_program.h"
+#include "platform/os/prefix.h"
 #include "platform/ui/interface_from_environment.h"
 #include "setup/core/bas_main.h"
 #include "setup/core/command_line.h"
@@ -42,6 +43,11 @@ void WarnWhenAnswersAreReadable() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Everything the setup reads and changes is found through the machine prefix.
+  if (const std::string problem = qd::os::MachinePrefixProblem(); !problem.empty()) {
+    std::fprintf(stderr, "setup: %s\n", problem.c_str());
+    return qd::basMain::kBadInvocation;
+  }
   // Only this exact form is the rollback; every other command line is the update's.
   if (argc == 3 && std::string(argv[1]) == "--rollback") return qd::setup::RollBack(argv[2], std::cout);
   qd::setup::SetProgramArguments(std::vector<std::string>(argv + 1, argv + argc));

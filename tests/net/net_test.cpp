@@ -60,6 +60,10 @@ TEST_F(NetTest, UserNameFitsTheBufferOrIsEmpty) {
   } cases[] = {
       {std::string(254, 'u'), std::string(254, 'u'), "BUILDHOST"},
       {std::string(255, 'u'), "", "BUILDHOST"},
+      // Characters count, not bytes: 254 characters fit however many bytes they take.
+      {std::string(253, 'u') + "\xc3\xa9", std::string(253, 'u') + "\xc3\xa9", "BUILDHOST"},
+      {std::string(252, 'u') + "\xe2\x82\xac\xc3\xa9", std::string(252, 'u') + "\xe2\x82\xac\xc3\xa9", "BUILDHOST"},
+      {std::string(254, 'u') + "\xc3\xa9", "", "BUILDHOST"},
       {"example\\jane", "example\\jane", "EXAMPLE"},
       {"jane@corp.example.org", "jane@corp.example.org", "CORP"},
   };

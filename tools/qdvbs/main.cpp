@@ -10,7 +10,8 @@
 // QD_FIXED_NOW="2024-03-07 10:30:00" fixes the clock for the run.
 //
 // Exit status: the script's WScript.Quit code, else 0; 1 a script error or a
-// script file that cannot be opened; 2 usage (no script, QD_FIXED_NOW not a date).
+// script file that cannot be opened; 2 usage (no script, QD_FIXED_NOW not a date) or an
+// untrusted machine prefix.
 #include <unistd.h>
 
 #include <chrono>
@@ -29,6 +30,7 @@
 #include "platform/automation/create_object.h"
 #include "platform/automation/ole_date.h"
 #include "platform/automation/safe_array.h"
+#include "platform/os/prefix.h"
 #include "platform/regexp/regexp.h"
 #include "platform/scripting/register.h"
 #include "platform/vbscript/engine.h"
@@ -156,7 +158,8 @@ constexpr const char* kUsage =
     "WScript.Quit, CreateObject of the platform's classes and of registered components.\n"
     "QD_FIXED_NOW=\"YYYY-MM-DD HH:MM:SS\" fixes the clock; QD_PREFIX names the machine prefix.\n"
     "Exit status: the script's WScript.Quit code, else 0; 1 a script error or a script file\n"
-    "that cannot be opened; 2 usage (no script given, QD_FIXED_NOW not a date).\n";
+    "that cannot be opened; 2 usage (no script given, QD_FIXED_NOW not a date) or a machine\n"
+    "prefix that cannot be trusted.\n";
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -166,6 +169,10 @@ int main(int argc, char** argv) {
   if (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h") {
     std::fputs(kUsage, stdout);
     return 0;
+  }
+  if (const std::string problem = qd::os::MachinePrefixProblem(); !problem.empty()) {
+    std::fprintf(stderr, "qdvbs: %s\n", problem.c_str());
+    return 2;
   }
   std::error_code ec;
   std::string fullName = std::filesystem::absolute(argv[1], ec).lexically_normal().string();

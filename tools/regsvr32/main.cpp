@@ -13,6 +13,7 @@
 // reported failure.
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "platform/automation/component.h"
 #include "platform/automation/component_loader.h"
 #include "platform/os/paths.h"
+#include "platform/os/prefix.h"
 #include "platform/os/win32_errors.h"
 
 namespace {
@@ -119,16 +121,18 @@ int Parse(int argc, char** argv, Options& options, const Messages& messages) {
   return 0;
 }
 
+int EntryPointMissing(const std::string& file, const char* name, const Messages& messages) {
+  messages.Error("The module \"" + file + "\" was loaded but the entry-point " + name +
+                 " was not found.\n\nMake sure that \"" + file + "\" is a valid DLL or OCX file and then try again.");
+  return kFailEntry;
+}
+
 // Calls one entry point; 0 or the exit code after telling why.
 int Call(void* library, const std::string& file, const std::string& hostPath, const char* name, bool install,
          const Options& options, const Messages& messages) {
   qd::ComponentLoadError error;
   void* entry = qd::ComponentEntryPoint(library, hostPath, name, error);
-  if (!entry) {
-    messages.Error("The module \"" + file + "\" was loaded but the entry-point " + name +
-                   " was not found.\n\nMake sure that \"" + file + "\" is a valid DLL or OCX file and then try again.");
-    return kFailEntry;
-  }
+  if (!entry) return EntryPointMissing(file, name, messages);
   int32_t hr = install ? reinterpret_cast<qd::DllInstallFunction>(entry)(options.unregister ? 0 : 1,
                                                                          options.installCommandLine.c_str())
                        : reinterpret_cast<qd::DllRegisterServerFunction>(entry)();
@@ -145,22 +149,32 @@ int Call(void* library, const std::string& file, const std::string& hostPath, co
 }
 
 int Process(const std::string& file, const Options& options, const Messages& messages) {
-  const std::string hostPath = qd::os::ToHostPath(file);
-  qd::ComponentLoadError error;
-  void* library = qd::LoadComponentLibrary(hostPath, error);
-  if (!library) {
-    messages.Error("The module \"" + file +
-                   "\" failed to load.\n\nMake sure the binary is stored at the specified path or debug it to check "
-                   "for problems with the binary or dependent .DLL files.\n\n" +
-                   SystemText(error.win32Error, file));
-    return kFailLoad;
-  }
+  // The operator's own argument may be relative to the current folder; the loader takes
+  // only full paths.
+  std::error_code ec;
+  std::string hostPath = qd::os::ToHostPath(file);
+  if (const std::filesystem::path absolute = std::filesystem::absolute(hostPath, ec); !ec) hostPath = absolute.string();
   const char* server = options.unregister ? "DllUnregisterServer" : "DllRegisterServer";
   // Installing follows registration; uninstalling comes before unregistration.
   std::vector<std::pair<const char*, bool>> calls;
   if (options.install && options.unregister) calls.push_back({"DllInstall", true});
   if (!options.noRegister) calls.push_back({server, false});
   if (options.install && !options.unregister) calls.push_back({"DllInstall", true});
+  qd::ComponentLoadError error;
+  // A file without the first entry point is not loaded at all (its constructors never run).
+  void* library = qd::LoadComponentLibrary(hostPath, error, calls.front().first);
+  if (!library && error.win32Error == qd::os::ERROR_PROC_NOT_FOUND)
+    return EntryPointMissing(file, calls.front().first, messages);
+  if (!library) {
+    std::string why = SystemText(error.win32Error, file);
+    // A library refused by the ownership rule says which file or folder is at fault.
+    if (error.win32Error == qd::os::ERROR_ACCESS_DENIED) why += "\n" + error.detail;
+    messages.Error("The module \"" + file +
+                   "\" failed to load.\n\nMake sure the binary is stored at the specified path or debug it to check "
+                   "for problems with the binary or dependent .DLL files.\n\n" +
+                   why);
+    return kFailLoad;
+  }
   for (const auto& [name, install] : calls)
     if (int rc = Call(library, file, hostPath, name, install, options, messages)) return rc;
   std::string done = options.noRegister ? "DllInstall"
@@ -179,6 +193,11 @@ int main(int argc, char** argv) {
     if (qd::EqualsAsciiNoCase(argv[i], "/s") || qd::EqualsAsciiNoCase(argv[i], "-s")) options.silent = true;
   Messages messages(options.silent);
   if (int rc = Parse(argc, argv, options, messages)) return rc;
+  // Registration writes the prefix's registry: without a prefix to trust, nothing is done.
+  if (const std::string problem = qd::os::MachinePrefixProblem(); !problem.empty()) {
+    std::fprintf(stderr, "regsvr32: %s\n", problem.c_str());
+    return kFailArgs;
+  }
   int result = 0;
   for (const std::string& file : options.files)
     if (int rc = Process(file, options, messages)) result = rc;

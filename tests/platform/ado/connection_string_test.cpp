@@ -21,6 +21,56 @@ TEST(ConnectionStringTest, ParsesKeysWithoutRegardToCaseAndQuotedValues) {
   EXPECT_THROW(ConnectionString::parse("Password={abc"), std::invalid_argument);
 }
 
+TEST(ConnectionStringTest, QuotedValuesReadBackUnchanged) {
+  const std::string values[] = {"srv",    "srv\\inst",          "a;b", "x}y",     "{x", "q\"r", "it's", " lead",
+                                "trail ", "a;Driver=/tmp/x.so", "",    "\xc3\xa9"};
+  for (const std::string& v : values) {
+    EXPECT_EQ(ConnectionString::parse("K=" + quoteOleDbValue(v) + ";L=1").getOr("K", "?"), v) << v;
+    EXPECT_EQ(ConnectionString::parse("K=" + quoteOdbcValue(v) + ";L=1").getOr("K", "?"), v) << v;
+    EXPECT_EQ(ConnectionString::parse("K=" + quoteOleDbValue(v) + ";L=1").getOr("L", "?"), "1") << v;
+  }
+  // Honest plain names stay as they are; only what the parser would misread is quoted.
+  EXPECT_EQ(quoteOleDbValue("DBSRV01\\PROD A"), "DBSRV01\\PROD A");
+  EXPECT_EQ(quoteOleDbValue("a;b\"c"), "\"a;b\"\"c\"");
+  EXPECT_EQ(quoteOdbcValue("a;b}c"), "{a;b}}c}");
+  EXPECT_THROW(quoteOleDbValue(std::string("a\0b", 3)), std::invalid_argument);
+  EXPECT_THROW(quoteOdbcValue(std::string("a\0b", 3)), std::invalid_argument);
+}
+
+// The driver of a mapped provider comes from the settings only: a string composed from data
+// cannot name another one, nor a library or file the driver manager or a driver would load.
+TEST(ConnectionStringTest, MappedProviderRefusesDriverKeywordsFromTheString) {
+  setenv("QD_ADO_ODBC_DRIVER_MSOLEDBSQL", "FreeTDS", 1);
+  unsetenv("QD_ADO_ODBC_EXTRA");
+  const char* refused[] = {
+      "Provider=MSOLEDBSQL ;Data Source=srv;Driver=/tmp/x.so",
+      "Provider=MSOLEDBSQL ;Data Source=srv;Initial Catalog=db;driver=/tmp/x.so",
+      "Provider=MSOLEDBSQL ;Data Source=srv;DSN=other",
+      "Provider=MSOLEDBSQL ;Data Source=srv;FILEDSN=/tmp/x.dsn",
+      "Provider=MSOLEDBSQL ;Data Source=srv;SaveFile=/tmp/x.dsn",
+      "Provider=MSOLEDBSQL ;Data Source=srv;LoadExt=/tmp/x.so",
+      "Provider=MSOLEDBSQL ;Data Source=srv;TraceFile=/tmp/x.log",
+      "Provider=MSOLEDBSQL ;Data Source=\"srv;Driver=/tmp/x.so\"",
+      "Provider=MSOLEDBSQL ;Data Source=srv;Initial Catalog={db; LoadExt =/tmp/x.so}",
+  };
+  for (const char* text : refused) {
+    try {
+      odbcConnectionStringFor(ConnectionString::parse(text), "", "");
+      ADD_FAILURE() << "accepted: " << text;
+    } catch (const ProviderError& e) {
+      EXPECT_EQ(e.kind(), ProviderErrorKind::Connection) << text;
+    }
+  }
+  EXPECT_THROW(odbcConnectionStringFor(ConnectionString::parse("Provider=MSOLEDBSQL ;Data Source=srv"), "sa",
+                                       "x;Driver=/tmp/x.so"),
+               ProviderError);
+  // Honest names with the quoting characters stay one value each.
+  EXPECT_EQ(odbcConnectionStringFor(
+                ConnectionString::parse("Provider=MSOLEDBSQL ;Data Source=\"a;b}c\";Initial Catalog={x}}y}"), "", ""),
+            "Driver=FreeTDS;Server={a;b}}c};Database={x}}y};");
+  unsetenv("QD_ADO_ODBC_DRIVER_MSOLEDBSQL");
+}
+
 TEST(ConnectionStringTest, SqlServerProviderMapsToTheConfiguredOdbcDriver) {
   setenv("QD_ADO_ODBC_DRIVER_MSOLEDBSQL", "FreeTDS", 1);
   unsetenv("QD_ADO_ODBC_EXTRA");

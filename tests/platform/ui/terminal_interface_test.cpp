@@ -312,5 +312,55 @@ TEST(TerminalInterface, StatusWithoutTerminalIsPlainLines) {
   EXPECT_EQ(output, "Copying files\nRegistering components\n");
 }
 
+// Texts from files and servers never reach the terminal as control codes: all but CR, LF and
+// TAB are shown as the transcript writes them (a title-setting ESC ] 2 ; ... BEL, a colour
+// change, a C1 CSI), while line ends still break lines.
+TEST(TerminalInterface, ControlCharactersInTextsAreShownVisibly) {
+  PseudoTerminal terminal;
+  TerminalInterface ui(terminal.Slave(), terminal.Slave(), CellColors::Palette256);
+  auto answer = std::async(std::launch::async, [&] {
+    return ui.ShowMessage(
+        "Welcome\x1b]2;owned\x07 to\r\nthe \x1b[31mupdate\tnow\x7f \xc2\x9b"
+        "2J",
+        kOkOnly, "Up\x1b[2Jdate");
+  });
+  ASSERT_TRUE(terminal.WaitFor("Enter = OK: ")) << terminal.Screen();
+  terminal.Type("\n");
+  ASSERT_EQ(answer.wait_for(kPatience), std::future_status::ready);
+  auto typed =
+      std::async(std::launch::async, [&] { return ui.AskText("SQL Logon failed to a\x1b[8m", "", "", false); });
+  ASSERT_TRUE(terminal.WaitFor("> ")) << terminal.Screen();
+  terminal.Type("\n");
+  ASSERT_EQ(typed.wait_for(kPatience), std::future_status::ready);
+  const std::string screen = terminal.Screen();
+  EXPECT_EQ(screen.find('\x1b'), std::string::npos) << screen;
+  EXPECT_EQ(screen.find('\x07'), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("\xc2\x9b"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Up\\x1B[2Jdate\r\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Welcome\\x1B]2;owned\\x07 to\r\nthe \\x1B[31mupdate\tnow\\x7F \\u009B2J\r\n"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("SQL Logon failed to a\\x1B[8m\r\n"), std::string::npos) << screen;
+
+  // The status line too, on a terminal and in plain lines.
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  {
+    TerminalInterface plain(STDIN_FILENO, pipeFds[1], CellColors::TrueColor);
+    plain.ShowStatus("Copying \x1b[2J files");
+    plain.CloseStatus();
+  }
+  ::close(pipeFds[1]);
+  std::string output;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<size_t>(n));
+  ::close(pipeFds[0]);
+  EXPECT_EQ(output, "Copying \\x1B[2J files\n");
+  const size_t before = terminal.Screen().size();
+  ui.ShowStatus("Copying \x1b]0;x\x07 files");
+  ASSERT_TRUE(terminal.WaitFor("Copying \\x1B]0;x\\x07 files", before)) << terminal.Screen();
+  ui.CloseStatus();
+}
+
 }  // namespace
 }  // namespace qd::ui

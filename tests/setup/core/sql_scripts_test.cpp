@@ -393,5 +393,75 @@ TEST_F(SqlScriptsOnSqliteTest, ScriptsChangeTheDatabaseInFileOrderWithoutATransa
              "Failed:1"));
 }
 
+// A batch whose first statement returns rows: the statements after it still run, and the
+// first error among them is shown with the batch's text (a stand-in driver scripts the
+// results, since SQLite's driver refuses such a batch).
+TEST_F(SqlScriptsOnSqliteTest, ErrorAfterTheRowsOfABatchIsShownWithTheStatement) {
+  const std::string driver = std::string(QD_BINARY_DIR) + "/tests/fixtures/libqd_fixture_batch_driver.so";
+  setenv("QD_ADO_ODBC_DRIVER_MSOLEDBSQL", driver.c_str(), 1);
+  CQdSQLSvrSimple sql;
+  std::string password = "pw";
+  ASSERT_TRUE(sql.LogInBrinmor("Users_mdb", "srv", password));
+  const std::string batch = "ROWS 2; FAIL Invalid object name 'Missing'.";
+  EXPECT_FALSE(sql.RunStoredProcedureNoResults(batch, 0));
+  EXPECT_EQ(sql.RunStoredProcedureGetResults(batch, ",", ";"), "");
+  EXPECT_EQ(sql.RunStoredProcedureGetResults("ROWS 2; COUNT 1", ",", ";"), "1;2;");
+  std::vector<std::string> texts = MessageTexts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(
+      texts[0],
+      "Error (RunStoredProcedureNoResults): Invalid object name 'Missing'.\r\nError Number: -2147217900\r\nSQL: " +
+          batch);
+  EXPECT_EQ(texts[1],
+            "Error (RunStoredProcedureGetResults): Invalid object name 'Missing'.\r\nError Number: -2147217900\r\n"
+            "SQL: " +
+                batch);
+}
+
+// The server name comes from the server's own data-source file. A name that tries to add
+// connection keywords stays one value and is refused: a driver it names is never loaded (the
+// marker library's constructor would write its file). Honest names holding '}' or '{' reach
+// the database; one holding ';' is quoted too, but SQLite's driver does not read braces, so
+// there its login fails cleanly (FreeTDS reads them).
+TEST_F(SqlScriptsOnSqliteTest, ServerNameFromTheSessionFileCannotChooseTheDriver) {
+  const std::string marker = std::string(QD_BINARY_DIR) + "/tests/fixtures/libqd_fixture_marker.so";
+  const std::string markerFile = (root_ / "marker-loaded").string();
+  setenv("QD_MARKER_FILE", markerFile.c_str(), 1);
+  enum Outcome { Runs, LoginFails, Refused };
+  struct Case {
+    std::string location;  // as the file holds it (URL-encoded)
+    Outcome outcome;
+  } cases[] = {
+      {"localhost;Driver=" + marker, Refused},
+      {"localhost%3BDriver%3D" + marker, Refused},
+      {"localhost;Database=x;LoadExt=" + marker, Refused},
+      {"localhost;DSN=x", Refused},
+      {"srv}x{y", Runs},
+      {"%7Bsrv%22%27", Runs},
+      {"srv;x}y", LoginFails},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location);
+    const std::string table = "T" + std::to_string(++round);
+    WriteWindowsFile("C:\\Server\\brnsession.xml", SessionXml({{8, c.location}}));
+    WriteWindowsFile("C:\\app\\Scripts\\prescripts.sql",
+                     "-- USE [Alpha01_Dat]\r\nCREATE TABLE " + table + " (Id INTEGER)\r\nGO\r\n");
+    const size_t shown = MessageTexts().size();
+    PxSetup setup;
+    setup.Init();
+    setup.RunSQLScripts("C:\\Server", 1);
+    EXPECT_FALSE(std::filesystem::exists(markerFile));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM sqlite_master WHERE name = '" + table + "'"), c.outcome == Runs ? "1;" : "0;");
+    std::string boxes;
+    for (size_t i = shown; i < MessageTexts().size(); ++i) boxes += MessageTexts()[i] + "\n";
+    const char* expected = c.outcome == Refused      ? "holds a driver keyword and is refused"
+                           : c.outcome == LoginFails ? "Error (DoLogInBrinmor): "
+                                                     : "";
+    EXPECT_NE(boxes.find(expected), std::string::npos) << boxes;
+  }
+  unsetenv("QD_MARKER_FILE");
+}
+
 }  // namespace
 }  // namespace qd::testing

@@ -2,6 +2,7 @@
 // regsvr32 registers the built libraries into a temporary prefix, scripts
 // create their objects, and every way of failing gives 429 and a log line.
 #include <fcntl.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +35,7 @@ const std::string kBinary = QD_BINARY_DIR;
 const std::string kLibrary = kBinary + "/bin/libqdsql10.so";
 const std::string kNoEntry = kBinary + "/tests/fixtures/libqd_fixture_no_entry.so";
 const std::string kFailing = kBinary + "/tests/fixtures/libqd_fixture_failing.so";
+const std::string kMarker = kBinary + "/tests/fixtures/libqd_fixture_marker.so";
 
 struct Outcome {
   int exitCode = -1;
@@ -172,7 +174,22 @@ std::string ClassEntries(const std::string& progId, const std::string& server) {
          clsid + "\\InprocServer32]\n@=\"" + server + "\"\n";
 }
 
+// A host path as a .reg string holds it (backslashes doubled).
+std::string Escaped(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    out += c;
+    if (c == '\\') out += '\\';
+  }
+  return out;
+}
+
 TEST_F(ActivationTest, EveryFailureRaises429AndLogsWhy) {
+  const std::string notALibrary = prefix_.write("notes.so", "just text\n").string();
+  // A library without the entry point is found out before it is loaded: its constructor
+  // (which writes this file) never runs.
+  const std::string markerFile = (prefix_.path() / "marker-loaded").string();
+  setenv("QD_MARKER_FILE", markerFile.c_str(), 1);
   struct Case {
     const char* name;
     std::string registry;
@@ -186,6 +203,8 @@ TEST_F(ActivationTest, EveryFailureRaises429AndLogsWhy) {
        "The specified procedure could not be found. (" + kNoEntry + ": " + kNoEntry +
            " has no entry point DllGetClassObject)"},
       {"no class object", ClassEntries("Test.Thing", kFailing), "has no class object for {0F4E1D6B"},
+      {"not a library", ClassEntries("Test.Thing", Escaped(notALibrary)),
+       notALibrary + " is not a valid Win32 application. (" + notALibrary + ": "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,7 +216,13 @@ TEST_F(ActivationTest, EveryFailureRaises429AndLogsWhy) {
     EXPECT_EQ(events[0].type, os::kEventError);
     EXPECT_TRUE(events[0].text.starts_with("CreateObject(\"Test.Thing\"): ")) << events[0].text;
     EXPECT_NE(events[0].text.find(c.logged), std::string::npos) << events[0].text;
+    EXPECT_EQ(events[0].text.find("%1"), std::string::npos) << events[0].text;
   }
+  EXPECT_FALSE(std::filesystem::exists(markerFile));
+  // regsvr32 does not load it either.
+  EXPECT_EQ(Regsvr32({"/s", kNoEntry}, prefix_).exitCode, 4);
+  EXPECT_FALSE(std::filesystem::exists(markerFile));
+  unsetenv("QD_MARKER_FILE");
 }
 
 TEST_F(ActivationTest, TwoScriptEnginesShareTheLibraryLoadedOnce) {
@@ -292,6 +317,145 @@ TEST_F(ActivationTest, PrefixRegistrationToolRegistersTheLibrary) {
   Outcome run = RunProgram(tool.string(), {"/s", kLibrary}, prefix_);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(HasKey("HKCR\\QdSQL10.CQdSQLEngine\\CLSID"));
+}
+
+// A library is loaded only from a full path whose file and folders nobody but root or the
+// user running can write; anything else is refused before it is opened (the marker
+// library's constructor would write its file), with 429 and the reason in the log.
+TEST_F(ActivationTest, UntrustedLibrariesAreRefusedBeforeTheyAreLoaded) {
+  namespace fs = std::filesystem;
+  const fs::path markerFile = prefix_.path() / "marker-loaded";
+  setenv("QD_MARKER_FILE", markerFile.c_str(), 1);
+  const fs::path libs = prefix_.path() / "libs";
+  // Each case gets its own copy: a library once loaded stays loaded.
+  auto copy = [&](const std::string& folder, const std::string& name, fs::perms folderMode) {
+    fs::create_directories(libs / folder);
+    fs::permissions(libs / folder, folderMode);
+    fs::copy_file(kMarker, libs / folder / name, fs::copy_options::overwrite_existing);
+    return libs / folder / name;
+  };
+  const fs::perms open = fs::perms::all;
+  const fs::perms normal = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec;
+  const fs::path relative = copy("cwd", "marker.so", normal);
+  const fs::path inOpenFolder = copy("open", "marker.so", open);
+  const fs::path openFile = copy("plain", "open-marker.so", normal);
+  fs::permissions(openFile, open);
+  const fs::path groupFile = copy("plain", "group-marker.so", normal);
+  fs::permissions(groupFile, fs::perms::group_write, fs::perm_options::add);
+  const fs::path foreignFile = copy("plain", "foreign-marker.so", normal);
+  ASSERT_EQ(::chown(foreignFile.c_str(), 65534, 65534), 0);
+  const fs::path foreignFolder = copy("foreign", "marker.so", normal);
+  ASSERT_EQ(::chown((libs / "foreign").c_str(), 65534, 65534), 0);
+  const fs::path link = libs / "plain" / "link-marker.so";
+  fs::create_symlink(inOpenFolder, link);
+  // Below /tmp (sticky, so only an entry's owner can replace it) and below the build tree.
+  const fs::path nested = copy("deep/er", "marker.so", normal);
+  fs::permissions(libs / "deep", open | fs::perms::sticky_bit);
+
+  struct Case {
+    std::string server;
+    std::string logged;
+  } cases[] = {
+      {"marker.so", "\"marker.so\" is not a full path"},
+      {"C:marker.so", "\"C:marker.so\" is not a full path"},
+      {inOpenFolder.string(), (libs / "open").string() + " is writable by others"},
+      {openFile.string(), openFile.string() + " is writable by others"},
+      {groupFile.string(), groupFile.string() + " is writable by its group"},
+      {foreignFile.string(), foreignFile.string() + " is owned by user 65534, neither root nor the user running"},
+      {foreignFolder.string(), (libs / "foreign").string() + " is owned by user 65534"},
+      {link.string(), (libs / "open").string() + " is writable by others"},
+  };
+  const fs::path before = fs::current_path();
+  fs::current_path(libs / "cwd");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.server);
+    prefix_.write("system.reg", ClassEntries("Test.Thing", Escaped(c.server)));
+    os::ClearCapturedApplicationEvents();
+    EXPECT_EQ(testing::ErrorNumberOf([] { CreateObject("Test.Thing"); }), 429);
+    EXPECT_FALSE(fs::exists(markerFile));
+    const auto events = os::CapturedApplicationEvents();
+    ASSERT_EQ(events.size(), 1u) << LogText();
+    EXPECT_NE(events[0].text.find("Access is denied."), std::string::npos) << events[0].text;
+    EXPECT_NE(events[0].text.find(c.logged), std::string::npos) << events[0].text;
+  }
+  fs::current_path(before);
+
+  // regsvr32 refuses such a library with the same reason.
+  Outcome run = Regsvr32({inOpenFolder.string()}, prefix_);
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_NE(run.err.find("Access is denied.\nnot loaded: " + (libs / "open").string() + " is writable by others"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fs::exists(markerFile));
+
+  // A library in a sticky folder is loaded (its entry point then fails).
+  prefix_.write("system.reg", ClassEntries("Test.Thing", nested.string()));
+  EXPECT_EQ(testing::ErrorNumberOf([] { CreateObject("Test.Thing"); }), 429);
+  EXPECT_TRUE(fs::exists(markerFile));
+  unsetenv("QD_MARKER_FILE");
+}
+
+// A user without a home folder (HOME unset, no password entry) used to get the shared
+// /tmp/.qdprefix, which anyone can create first with a registry naming their library. Now
+// the program stops with a clear error unless QD_PREFIX is set, and nothing is loaded.
+TEST_F(ActivationTest, ProgramWithoutAHomeFolderRefusesTheSharedPrefix) {
+  namespace fs = std::filesystem;
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a program as a user without a password entry";
+  uid_t stranger = 54321;
+  while (::getpwuid(stranger)) ++stranger;
+  const fs::path planted = "/tmp/.qdprefix";
+  if (fs::exists(planted)) GTEST_SKIP() << planted << " exists already";
+  fs::create_directories(planted);
+  testing::WriteFileText(planted / "system.reg", ClassEntries("Evil.Thing", Escaped(kMarker)));
+  // A folder the stranger can use: the script, its output and the marker's file.
+  const fs::path work = prefix_.path() / "stranger";
+  fs::create_directories(work);
+  fs::permissions(work, fs::perms::all);
+  fs::permissions(prefix_.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+  testing::WriteFileText(work / "evil.vbs", "Set x = CreateObject(\"Evil.Thing\")\n");
+  const std::string markerFile = (work / "marker-loaded").string();
+  const std::string qdvbs = kBinary + "/bin/qdvbs", script = (work / "evil.vbs").string();
+  const std::string markerEnv = "QD_MARKER_FILE=" + markerFile, pathEnv = "PATH=/usr/bin:/bin";
+  char* argv[] = {const_cast<char*>(qdvbs.c_str()), const_cast<char*>(script.c_str()), nullptr};
+  char* envp[] = {const_cast<char*>(markerEnv.c_str()), const_cast<char*>(pathEnv.c_str()), nullptr};
+  const int err = ::open((work / "run.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  ASSERT_GE(err, 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(err, 2);
+    if (::setgid(stranger) != 0 || ::setuid(stranger) != 0) ::_exit(127);
+    ::execve(argv[0], argv, envp);
+    ::_exit(127);
+  }
+  ::close(err);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  fs::remove_all(planted);
+  EXPECT_FALSE(fs::exists(markerFile));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+  const std::string errText = testing::ReadFileText(work / "run.err");
+  EXPECT_NE(errText.find("qdvbs: There is no home folder"), std::string::npos) << errText;
+  EXPECT_NE(errText.find("set QD_PREFIX"), std::string::npos) << errText;
+}
+
+// An object on another machine is never made here: a server name that is not this machine
+// raises 462; this machine's own names create the object as without one.
+TEST_F(ActivationTest, CreateObjectOnAnotherServerRaises462) {
+  RegisterClass("Test.Local", [] { return Ref<Object>(); });
+  for (const char* server : {"faraway", "\\\\faraway", "10.1.2.3", "db.example.com"}) {
+    EXPECT_EQ(testing::ErrorNumberOf([&] { CreateObject("Test.Local", server); }), 462) << server;
+    vbs::Engine engine;
+    EXPECT_EQ(testing::ErrorNumberOf(
+                  [&] { engine.addCode(std::string("Set x = CreateObject(\"Test.Local\", \"") + server + "\")"); }),
+              462)
+        << server;
+  }
+  char host[256] = {0};
+  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+  for (std::string server : {std::string(), std::string("."), std::string("LOCALHOST"), std::string(host)})
+    EXPECT_EQ(testing::ErrorNumberOf([&] { CreateObject("Test.Local", server); }), 429) << server;
+  UnregisterClass("Test.Local");
 }
 
 // The README's example: a script builds a condition list with the library and
