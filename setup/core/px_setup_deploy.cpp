@@ -23,6 +23,7 @@
 #include "setup/core/error_box.h"
 #include "setup/core/file_list.h"
 #include "setup/core/px_setup.h"
+#include "setup/core/run_plan.h"
 #include "setup/core/run_summary.h"
 
 namespace qd {
@@ -50,6 +51,7 @@ struct PlannedCopy {
   std::string target;
   std::string sourceHost;
   std::string targetHost;
+  setup::RunCount kind = setup::RunCount::FilesReplacedWithBackup;  // what the copy does to the counterpart
 };
 
 // Follows the walk of CopyFolderByFile (files of a folder, then its subfolders, the
@@ -60,8 +62,10 @@ void PlanOneCopy(PlannedCopy copy, std::vector<PlannedCopy>& plan) {
   }, to{};
   if (!Stat(copy.targetHost, to)) {
     setup::JournalCreatedFile(copy.targetHost);
+    copy.kind = setup::RunCount::FilesAdded;
   } else if (Stat(copy.sourceHost, from) && SameTime(from, to)) {
     setup::JournalOverwritten(copy.targetHost);
+    copy.kind = setup::RunCount::FilesReplacedNoBackup;
   }  // another time: its backup (or the failure to make one) is journalled already
   plan.push_back(std::move(copy));
 }
@@ -97,7 +101,11 @@ void RecordFilesNotCopied(const std::vector<PlannedCopy>& plan) {
     struct stat from {
     }, to{};
     if (!Stat(copy.sourceHost, from)) continue;
-    if (Stat(copy.targetHost, to) && to.st_size == from.st_size && SameTime(from, to)) continue;
+    if (Stat(copy.targetHost, to) && to.st_size == from.st_size && SameTime(from, to)) {
+      setup::CountInRun(copy.kind);
+      continue;
+    }
+    setup::CountInRun(setup::RunCount::FilesNotCopied);
     setup::RecordProblem("File not copied: " + copy.target + " (see the log)");
   }
 }
@@ -123,6 +131,60 @@ void JournalDeletions(const std::string& list, bool folders) {
   }
 }
 
+// The entries of a deletion list that name an existing item.
+std::vector<std::string> ExistingItems(const std::string& list, bool folders) {
+  std::vector<std::string> existing;
+  for (const std::string& item : Split(list, ";")) {
+    if (item.empty()) continue;
+    if (folders ? fileaccess::FolderExists(item) : fileaccess::FileExists(item)) existing.push_back(item);
+  }
+  return existing;
+}
+
+// Counts the items of the list that the deletion removed; in a dry run, plans them instead.
+void CountOrPlanDeletions(const std::vector<std::string>& existing, bool folders) {
+  for (const std::string& item : existing) {
+    if (setup::DryRun())
+      setup::PlanLine(std::string(folders ? "Delete obsolete folder: " : "Delete obsolete file: ") + item);
+    else if (folders ? fileaccess::FolderExists(item) : fileaccess::FileExists(item)) continue;
+    setup::CountInRun(setup::RunCount::ObsoleteItemsRemoved);
+  }
+}
+
+// What copying a payload folder would do, without doing it: each file added, replaced with
+// a dated backup or overwritten, and the registration commands around the copy.
+void PlanPayloadCopy(const std::string& source, const std::string& target, const std::string& tools, bool fRegister,
+                     FileList& files) {
+  setup::PlanLine("Copy " + source + " to " + target + ":");
+  CQdFileSystem fso;
+  Ref<scripting::Folder> sourceFolder = MakeRef<scripting::Folder>(source);
+  const bool targetExists = fso.CheckFolderExists(target, true);
+  if (fRegister && targetExists) files.RegUnreg(*sourceFolder, source, target, tools, false);
+  std::vector<std::string> folders = {source};
+  while (!folders.empty()) {
+    const std::string folder = folders.back();
+    folders.pop_back();
+    for (const fileaccess::FileEntry& file : fileaccess::ListFiles(folder)) {
+      const std::string counterpart = InstalledCounterpart(file.path, source, target);
+      const std::string destination = ReplaceNoCase(file.path, source, target);
+      struct stat from {
+      }, to{};
+      if (!Stat(os::ToHostPath(counterpart), to) || S_ISDIR(to.st_mode)) {
+        setup::PlanLine("  add       " + destination);
+        setup::CountInRun(setup::RunCount::FilesAdded);
+      } else if (Stat(os::ToHostPath(file.path), from) && SameTime(from, to)) {
+        setup::PlanLine("  overwrite " + destination + " (same modification time: no backup)");
+        setup::CountInRun(setup::RunCount::FilesReplacedNoBackup);
+      } else {
+        setup::PlanLine("  replace   " + destination + " (backup " + counterpart + "_<yyyy-mm-dd_hh.mm.ss>.bak)");
+        setup::CountInRun(setup::RunCount::FilesReplacedWithBackup);
+      }
+    }
+    for (const fileaccess::FileEntry& sub : fileaccess::ListFolders(folder)) folders.push_back(sub.path);
+  }
+  if (fRegister) files.RegUnreg(*sourceFolder, source, target, tools, true);
+}
+
 }  // namespace
 
 // --- obsolete folders and files ------------------------------------------------------
@@ -136,8 +198,14 @@ bool PxSetup::DeleteFolders() {
     step = 1;
     list = folders_->ResolveMacrosInPaths(ini_.GetValue(kSection, "FoldersToDelete"));
     step = 2;
+    const std::vector<std::string> existing = ExistingItems(list, true);
+    if (setup::DryRun()) {
+      CountOrPlanDeletions(existing, true);
+      return true;
+    }
     JournalDeletions(list, true);
     if (!fs_->DeleteFolders(list)) setup::RecordProblem("Obsolete folders not all deleted: " + list);
+    CountOrPlanDeletions(existing, true);
     return true;
   } catch (...) {
     r.FixedMessage(std::string(kClass) + ".DeleteFolders, @Line#" + std::to_string(step) + kCrLf + list);
@@ -155,8 +223,14 @@ bool PxSetup::DeleteFiles() {
     step = 1;
     list = folders_->ResolveMacrosInPaths(ini_.GetValue(kSection, "FilesToDelete"));
     step = 2;
+    const std::vector<std::string> existing = ExistingItems(list, false);
+    if (setup::DryRun()) {
+      CountOrPlanDeletions(existing, false);
+      return true;
+    }
     JournalDeletions(list, false);
     if (!fs_->DeleteFiles(list)) setup::RecordProblem("Obsolete files not all deleted: " + list);
+    CountOrPlanDeletions(existing, false);
     return true;
   } catch (...) {
     r.FixedMessage(std::string(kClass) + ".DeleteFiles, @Line#" + std::to_string(step) + kCrLf + list);
@@ -249,6 +323,13 @@ void PxSetup::CopyFilesToFolder(const std::string& strSourceRoot, const std::str
     step = 1;
     CQdFileSystem fso;
     if (!fso.CheckFolderExists(strSourceRoot, true)) return;
+    if (setup::DryRun()) {
+      FileList planned;
+      planned.SetCOMFilesList(ini_.GetValue(kSection, "RegisterFiles"));
+      planned.SetNetFilesList(ini_.GetValue(kSection, "RegisterFilesNET"));
+      return PlanPayloadCopy(strSourceRoot, strTargetRoot, strToolsFolder, fRegister, planned);
+    }
+    fso.OnFileCopied(setup::FileCopied);
     Ref<scripting::Folder> source = MakeRef<scripting::Folder>(strSourceRoot);
     FileList files;
     // Both folders are read once, after the unregistration (whose tools may write files
@@ -412,6 +493,14 @@ bool PxSetup::PrepareCustomizedFiles(const std::string& strServerFolder) {
     r.At(2);
     if (fs_->CheckFolderExists(newFolder, true)) return true;
     r.At(3);
+    if (setup::DryRun()) {
+      if (fs_->CheckFolderExists(oldFolder, true)) {
+        setup::PlanLine("Move " + oldFolder + " to " + newFolder);
+        return true;
+      }
+      setup::PlanLine("Server files not copied: " + oldFolder + " cannot be moved to " + newFolder);
+      return false;
+    }
     setup::JournalMoved(os::ToHostPath(oldFolder), os::ToHostPath(newFolder));
     if (fs_->Rename(oldFolder, newFolder, true)) {
       Report note(kClass, "PrepareCustomizedFiles");
