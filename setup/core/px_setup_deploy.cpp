@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include <map>
 #include <vector>
 
 #include "base/text.h"
@@ -51,7 +52,6 @@ struct PlannedCopy {
   std::string target;
   std::string sourceHost;
   std::string targetHost;
-  setup::RunCount kind = setup::RunCount::FilesReplacedWithBackup;  // what the copy does to the counterpart
 };
 
 // Follows the walk of CopyFolderByFile (files of a folder, then its subfolders, the
@@ -62,10 +62,8 @@ void PlanOneCopy(PlannedCopy copy, std::vector<PlannedCopy>& plan) {
   }, to{};
   if (!Stat(copy.targetHost, to)) {
     setup::JournalCreatedFile(copy.targetHost);
-    copy.kind = setup::RunCount::FilesAdded;
   } else if (Stat(copy.sourceHost, from) && SameTime(from, to)) {
     setup::JournalOverwritten(copy.targetHost);
-    copy.kind = setup::RunCount::FilesReplacedNoBackup;
   }  // another time: its backup (or the failure to make one) is journalled already
   plan.push_back(std::move(copy));
 }
@@ -94,15 +92,34 @@ void PlanCopy(const CopyPlanFolder& folder, std::vector<PlannedCopy>& plan) {
   for (const CopyPlanFolder& subfolder : folder.folders) PlanCopy(subfolder, plan);
 }
 
+// What the copy does to each installed counterpart, by the payload file's host path; read
+// before the backups rename the counterparts. A file not listed is added.
+using CopyKinds = std::map<std::string, setup::RunCount>;
+
+void ClassifyCopies(const CopyPlanFolder& folder, CopyKinds& kinds) {
+  if (!folder.Resolved()) return;
+  for (const CopyPlanFile& file : folder.files) {
+    if (!file.Resolved()) continue;
+    struct stat from {
+    }, to{};
+    if (!Stat(file.destinationHost, to) || S_ISDIR(to.st_mode)) continue;
+    kinds[file.sourceHost] = Stat(file.sourceHost, from) && SameTime(from, to)
+                                 ? setup::RunCount::FilesReplacedNoBackup
+                                 : setup::RunCount::FilesReplacedWithBackup;
+  }
+  for (const CopyPlanFolder& subfolder : folder.folders) ClassifyCopies(subfolder, kinds);
+}
+
 // A copy leaves the counterpart with the payload file's size and modification time;
 // any other counterpart was not copied (the reason is in the log).
-void RecordFilesNotCopied(const std::vector<PlannedCopy>& plan) {
+void RecordFilesNotCopied(const std::vector<PlannedCopy>& plan, const CopyKinds& kinds) {
   for (const PlannedCopy& copy : plan) {
     struct stat from {
     }, to{};
     if (!Stat(copy.sourceHost, from)) continue;
     if (Stat(copy.targetHost, to) && to.st_size == from.st_size && SameTime(from, to)) {
-      setup::CountInRun(copy.kind);
+      auto kind = kinds.find(copy.sourceHost);
+      setup::CountInRun(kind == kinds.end() ? setup::RunCount::FilesAdded : kind->second);
       continue;
     }
     setup::CountInRun(setup::RunCount::FilesNotCopied);
@@ -332,6 +349,7 @@ void PxSetup::CopyFilesToFolder(const std::string& strSourceRoot, const std::str
     fso.OnFileCopied(setup::FileCopied);
     Ref<scripting::Folder> source = MakeRef<scripting::Folder>(strSourceRoot);
     FileList files;
+    CopyKinds kinds;
     // Both folders are read once, after the unregistration (whose tools may write files
     // there), and each walk below takes its host paths from that reading.
     CopyPlanFolder folders;
@@ -341,6 +359,7 @@ void PxSetup::CopyFilesToFolder(const std::string& strSourceRoot, const std::str
       files.SetNetFilesList(ini_.GetValue(kSection, "RegisterFilesNET"));
       if (fRegister) files.RegUnreg(*source, strSourceRoot, strTargetRoot, strToolsFolder, false);
       folders = fso.PlanFolderCopy(strSourceRoot, strTargetRoot);
+      ClassifyCopies(folders, kinds);
       if (fBackup) {
         BackupFolderFiles(folders, strTargetRoot, strSourceRoot, fso);
         folders.RefreshDestinations();
@@ -355,7 +374,7 @@ void PxSetup::CopyFilesToFolder(const std::string& strSourceRoot, const std::str
     std::vector<PlannedCopy> plan;
     PlanCopy(folders, plan);
     fso.CopyFolderByFile(folders, true);
-    RecordFilesNotCopied(plan);
+    RecordFilesNotCopied(plan, kinds);
     step = 5;
     if (fRegister) files.RegUnreg(*source, strSourceRoot, strTargetRoot, strToolsFolder, true);
   } catch (...) {

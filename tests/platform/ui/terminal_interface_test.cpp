@@ -117,7 +117,7 @@ TEST(TerminalInterface, QuestionIsAnsweredByKeys) {
       {kYesNoCancel | kQuestion, " NO \n", kAnswerNo},
       {kYesNoCancel | kQuestion, "\x04", kAnswerCancel},          // Ctrl-D: end of input cancels
       {kYesNo | kQuestion | kDefaultButton2, "\x04", kAnswerNo},  // without Cancel: the default
-      {kYesNo | kQuestion | kUnansweredIsNo, "\x04", kAnswerNo},   // a confirmation nobody gave: No
+      {kYesNo | kQuestion | kUnansweredIsNo, "\x04", kAnswerNo},  // a confirmation nobody gave: No
       {kOkCancel | kUnansweredIsNo, "\x04", kAnswerCancel},
       {kYesNo | kQuestion | kUnansweredIsNo, "\n", kAnswerYes},  // Enter is an answer: the default
       {kAbortRetryIgnore | kCritical, "i\n", kAnswerIgnore},

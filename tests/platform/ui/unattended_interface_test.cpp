@@ -118,9 +118,12 @@ TEST(UnattendedInterface, TranscriptNamesTheIconsAndTheProgressButNoEmptyStatus)
       const size_t at = entry.find(" icon=");
       icons.push_back(at == std::string::npos ? "-" : entry.substr(at + 6, entry.find(' ', at + 6) - at - 6));
     }
-    if (entry.starts_with("status ")) EXPECT_EQ(entry, "status text=\"Copying files\"");
-    if (entry.starts_with("progress "))
+    if (entry.starts_with("status ")) {
+      EXPECT_EQ(entry, "status text=\"Copying files\"");
+    }
+    if (entry.starts_with("progress ")) {
       EXPECT_EQ(entry, "progress files=0/4 bytes=0/20000 text=\"0 / 4 files, 0 / 20 kB\"");
+    }
   }
   EXPECT_EQ(icons, (std::vector<std::string>{"Error", "Question", "Warning", "Information", "-"}));
   EXPECT_EQ(kinds, (std::vector<std::string>{"message", "message", "message", "message", "message", "status",

@@ -383,11 +383,11 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
   std::map<std::string, std::string> entries;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
     const fs::file_status status = entry.symlink_status();
-    std::string what = std::to_string(static_cast<int>(status.type())) + " " +
-                       std::to_string(static_cast<int>(status.permissions()));
+    std::string what =
+        std::to_string(static_cast<int>(status.type())) + " " + std::to_string(static_cast<int>(status.permissions()));
     if (fs::is_regular_file(status)) {
-      what += " " + std::to_string(entry.last_write_time().time_since_epoch().count()) + " " +
-              ReadFileText(entry.path());
+      what +=
+          " " + std::to_string(entry.last_write_time().time_since_epoch().count()) + " " + ReadFileText(entry.path());
     }
     entries[fs::relative(entry.path(), root).string()] = what;
   }
@@ -508,17 +508,19 @@ class SetupPlanTest : public SetupProgramTest {
     fs::create_directories(server / "RazeruzIre" / "SPTemplates");  // the customizations were moved before
     WriteRecordingProgram(package_ / "bin" / "prep", record_);
     WriteOptions(std::string(kOptions) +
-                 "FilesToDelete=<Server>\\obsolete.txt\r\nRegisterFiles=comp.dll\r\nExtApp=bin\\prep\r\n");
+                 "FilesToDelete=<Server>\\obsolete.txt\r\nRegisterFiles=comp.dll\r\nRegisterFilesNET=none\r\n"
+                 "ExtApp=bin\\prep\r\n");
   }
 };
 
 TEST_F(SetupPlanTest, SummaryCountsWhatTheRunDid) {
   RunResult run = RunSetup({"/mode", "0"});
   EXPECT_EQ(run.status, 3);  // the blocked file was not copied
-  for (const char* line : {"  files added: 2\n", "  files replaced with a backup: 1\n",
-                           "  files replaced without a backup: 1\n", "  files not copied: 1\n",
-                           "  obsolete items removed: 1\n", "  components registered: 1\n", "  programs run: 1\n",
-                           "  SQL scripts run: 0, failed: 0\n", "  exit status: 3 (", "  to roll back: setup --rollback '"})
+  for (const char* line :
+       {"  files added: 2\n", "  files replaced with a backup: 1\n", "  files replaced without a backup: 1\n",
+        "  files not copied: 1\n", "  obsolete items removed: 1\n", "  components registered: 1\n",
+        "  programs run: 1\n", "  SQL scripts run: 0, failed: 0\n", "  exit status: 3 (",
+        "  to roll back: setup --rollback '"})
     EXPECT_TRUE(Contains(run.out, line)) << line << "\n" << run.out;
   EXPECT_TRUE(Contains(run.log, "Summary of the update:"));
   // Mode 0 shows no closing message: the problems go to the log and the summary only.
@@ -529,8 +531,8 @@ TEST_F(SetupPlanTest, SummaryCountsWhatTheRunDid) {
 TEST_F(SetupPlanTest, DryRunPrintsThePlanAndChangesNothing) {
   WriteFileText(package_ / "Scripts" / "post" / "a.sql", "USE [Alpha01_Dat]\r\nGO\r\nPRINT 1\r\n");
   const std::map<std::string, std::string> before = Snapshot(prefix_);
-  RunResult run = RunSetup({"/mode", "3", "--dry-run"}, "",
-                           {{"QD_ADO_ODBC_DRIVER_MSOLEDBSQL", "/nonexistent/libnothing.so"}});
+  RunResult run =
+      RunSetup({"/mode", "3", "--dry-run"}, "", {{"QD_ADO_ODBC_DRIVER_MSOLEDBSQL", "/nonexistent/libnothing.so"}});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Snapshot(prefix_), before);
   EXPECT_FALSE(fs::exists(record_));  // no program was started
@@ -545,7 +547,8 @@ TEST_F(SetupPlanTest, DryRunPrintsThePlanAndChangesNothing) {
            "  register:   ",
            "Run and wait up to 600 s: C:\\Updates\\Build 500\\bin\\prep\n",
            "Start: \"C:\\Windows\\System32\\schtasks.exe\" /Delete /F /TN ",
-           "Run and wait up to 6000 s: C:\\Program Files\\Common Files\\Halvorn\\VeDazev.exe /IniFile GenerateAll.ini\n",
+           "Run and wait up to 6000 s: C:\\Program Files\\Common Files\\Halvorn\\VeDazev.exe /IniFile "
+           "GenerateAll.ini\n",
            "Run SQL script C:\\Updates\\Build 500\\Scripts\\post\\a.sql (template 'Alpha'): projects not known",
            "Build: 482 -> 500\n",
            "Summary of the dry run",
@@ -553,7 +556,11 @@ TEST_F(SetupPlanTest, DryRunPrintsThePlanAndChangesNothing) {
        })
     EXPECT_TRUE(Contains(run.out, line)) << line << "\n" << run.out;
   // The run changed nothing, so it does not say that it updated the installation.
-  EXPECT_TRUE(run.Messages().empty());
+  // (The boxes of the server it could not reach are shown as in a real run.)
+  for (const std::string& text : run.Messages()) {
+    EXPECT_NE(text, "The Kelli installation was updated.");
+    EXPECT_FALSE(text.starts_with("You can now restart")) << text;
+  }
 }
 
 TEST_F(SetupPlanTest, TranscriptHoldsIconsAndProgress) {
@@ -562,12 +569,14 @@ TEST_F(SetupPlanTest, TranscriptHoldsIconsAndProgress) {
   std::vector<const Entry*> progress;
   for (const Entry& e : run.transcript) {
     if (e.kind == "message") icons.push_back(e["icon"]);
-    if (e.kind == "status") EXPECT_FALSE(e["text"].empty());
+    if (e.kind == "status") {
+      EXPECT_FALSE(e["text"].empty());
+    }
     if (e.kind == "progress") progress.push_back(&e);
   }
   // The problem summary (the blocked file) closes the run in mode 4.
-  EXPECT_EQ(icons, (std::vector<std::string>{"Question", "Warning", "Question", "Information", "Information",
-                                             "Warning"}));
+  EXPECT_EQ(icons,
+            (std::vector<std::string>{"Question", "Warning", "Question", "Information", "Information", "Warning"}));
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ((*progress[0])["files"], "0/5");
   EXPECT_EQ((*progress[0])["text"].rfind("0 / 5 files, 0 / ", 0), 0u) << (*progress[0])["text"];
