@@ -1,8 +1,10 @@
 #include "setup/core/bas_main.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
+#include "common/registry_access.h"
 #include "common/report.h"
 #include "platform/os/paths.h"
 #include "setup/core/deploy_journal.h"
@@ -21,6 +23,20 @@ namespace {
 std::unique_ptr<CQdStatusDialog> g_statusDialog;
 
 ExitStatus RunSequence();
+
+// Whether the console's folder, where the "KLD" payload goes, exists (only then is it copied).
+bool ConsoleFolderExists() {
+  try {
+    std::string folder = basCQdRegistry::GetRegistryValue(os::RegistryRoot::LocalMachine,
+                                                          "SOFTWARE\\Ostrell Networks\\Tandry Enterprise\\",
+                                                          "Enterprise Console", "InstallLocation")
+                             .ToString();
+    return !folder.empty() && std::filesystem::is_directory(os::ToHostPath(folder));
+  } catch (...) {
+    ClearCurrentError();
+    return false;
+  }
+}
 
 }  // namespace
 
@@ -123,8 +139,9 @@ ExitStatus RunSequence() {
     const std::string copying = "Copying " + shortName + " Files...";
     UpdateStatusDialog(copying);
     int64_t files = 0, bytes = 0;
-    for (const char* payload : {"Server", "Common Files", "Tools", "KLD", "System"})
+    for (const char* payload : {"Server", "Common Files", "Tools", "System"})
       setup::CountPayload(os::ToHostPath(package + "\\" + payload), files, bytes);
+    if (ConsoleFolderExists()) setup::CountPayload(os::ToHostPath(package + "\\KLD"), files, bytes);
     if (!setup::DryRun()) setup::StartCopyProgress(files, bytes);
     setup.SetupServerFiles(package, folders.GetServerLocation(), folders.GetToolsLocation());
     UpdateStatusDialog(copying);
