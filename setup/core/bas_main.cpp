@@ -86,7 +86,9 @@ ExitStatus Main() {
   ExitStatus status = RunSequence();
   const bool dryRun = setup::DryRun();
   if (dryRun && status != kDeclined && status != kRequirementNotMet && status != kAborted) status = kCompleted;
-  std::string summary = setup::RunSummary(status, ExitStatusMeaning(status), setup::CurrentJournalPath(), dryRun);
+  const std::string meaning =
+      dryRun && status == kCompleted ? "the dry run made its plan; nothing was changed" : ExitStatusMeaning(status);
+  std::string summary = setup::RunSummary(status, meaning, setup::CurrentJournalPath(), dryRun);
   setup::CloseJournal();
   std::fputs(summary.c_str(), stdout);
   std::fflush(stdout);

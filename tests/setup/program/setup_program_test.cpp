@@ -552,7 +552,7 @@ TEST_F(SetupPlanTest, DryRunPrintsThePlanAndChangesNothing) {
            "Run SQL script C:\\Updates\\Build 500\\Scripts\\post\\a.sql (template 'Alpha'): projects not known",
            "Build: 482 -> 500\n",
            "Summary of the dry run",
-           "  exit status: 0 (",
+           "  exit status: 0 (the dry run made its plan; nothing was changed)\n",
        })
     EXPECT_TRUE(Contains(run.out, line)) << line << "\n" << run.out;
   // The run changed nothing, so it does not say that it updated the installation.
