@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -386,8 +387,8 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
     std::string what =
         std::to_string(static_cast<int>(status.type())) + " " + std::to_string(static_cast<int>(status.permissions()));
     if (fs::is_regular_file(status)) {
-      what +=
-          " " + std::to_string(entry.last_write_time().time_since_epoch().count()) + " " + ReadFileText(entry.path());
+      what += " " + std::to_string(entry.last_write_time().time_since_epoch().count()) + " " +
+              std::to_string(std::hash<std::string>{}(ReadFileText(entry.path())));
     }
     entries[fs::relative(entry.path(), root).string()] = what;
   }
