@@ -191,8 +191,10 @@ void CQdFileSystem::CopyFolderByFile(const CopyPlanFolder& plan, bool fClearRead
         }
       }
       r.At(4);
-      if (file.Resolved()) CopyFileFSO(file.source, file.destination, file.sourceHost, file.destinationHost);
-      else CopyFileFSO(file.source, file.destination);
+      const bool copied = file.Resolved()
+                              ? CopyFileFSO(file.source, file.destination, file.sourceHost, file.destinationHost)
+                              : CopyFileFSO(file.source, file.destination);
+      if (copied && fileCopied_) fileCopied_(file.source);
     }
     r.At(5);
     for (const CopyPlanFolder& folder : plan.folders) CopyFolderByFile(folder, fClearReadOnly);

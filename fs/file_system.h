@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +85,8 @@ class CQdFileSystem : public ILogFileSystem {
   // the same copies, checks, log lines and errors, with the host paths the plan resolved.
   CopyPlanFolder PlanFolderCopy(const std::string& strSourceFolder, const std::string& strDestinationFolder);
   void CopyFolderByFile(const CopyPlanFolder& plan, bool fClearReadOnly);
+  // Called with the source (Windows path) of each file CopyFolderByFile has copied.
+  void OnFileCopied(std::function<void(const std::string& source)> callback) { fileCopied_ = std::move(callback); }
   bool CopyFileFSO(const std::string& strSource, const std::string& strDestination, const std::string& sourceHost,
                    const std::string& destinationHost);
   bool BackupFile(const std::string& strFileToBackup, std::string& strBackupFile) override;
@@ -127,6 +130,7 @@ class CQdFileSystem : public ILogFileSystem {
 
   Ref<scripting::FileSystemObject> fso_;
   std::unique_ptr<CQdEventLogger> logger_;
+  std::function<void(const std::string&)> fileCopied_;
   int32_t instance_ = 0;
 };
 

@@ -149,7 +149,8 @@ void CQdFileSystem::CopyFolderByFile(const std::string& strSourceFolder, const s
           fileaccess::SetAttributes(file.path, attributes & ~os::FILE_ATTRIBUTE_READONLY);
       }
       r.At(4);
-      CopyFileFSO(file.path, ReplaceNoCase(file.path, strSourceFolder, strDestinationFolder));
+      if (CopyFileFSO(file.path, ReplaceNoCase(file.path, strSourceFolder, strDestinationFolder)) && fileCopied_)
+        fileCopied_(file.path);
     }
     r.At(5);
     for (const fileaccess::FileEntry& folder : fileaccess::ListFolders(strSourceFolder)) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/ui/message_buttons.h"
+
 namespace qd::ui {
 namespace {
 std::mutex g_mutex;
@@ -27,7 +29,7 @@ int32_t MessageBox(const std::string& prompt, int32_t buttons, const std::string
   }
   if (handler) return handler(prompt, buttons, title);
   std::fprintf(stderr, "%s%s%s\n", title.c_str(), title.empty() ? "" : ": ", prompt.c_str());
-  return FirstButtonAnswer(buttons);
+  return (buttons & kUnansweredIsNo) ? UnansweredAnswer(buttons) : FirstButtonAnswer(buttons);
 }
 
 void SetMessageBoxHandler(MessageBoxHandler handler) {

@@ -22,6 +22,11 @@ inline constexpr int32_t kQuestion = 32;
 inline constexpr int32_t kExclamation = 48;
 inline constexpr int32_t kInformation = 64;
 
+// Not a MsgBox value: the box asks for consent. When nobody answers it (no answer in
+// the answers file, the end of the terminal's input) it takes No, or Cancel, instead of
+// its default button: a confirmation nobody gave is not a Yes.
+inline constexpr int32_t kUnansweredIsNo = 0x10000000;
+
 // Answers.
 inline constexpr int32_t kAnswerOk = 1;
 inline constexpr int32_t kAnswerCancel = 2;

@@ -41,6 +41,18 @@ int32_t DefaultButtonAnswer(int32_t buttons) {
   return index < answers.size() ? answers[index] : answers.front();
 }
 
+int32_t UnansweredAnswer(int32_t buttons) {
+  if (buttons & kUnansweredIsNo) {
+    const std::vector<int32_t> answers = ButtonAnswers(buttons);
+    for (int32_t wanted : {kAnswerCancel, kAnswerNo}) {
+      for (int32_t answer : answers) {
+        if (answer == wanted) return answer;
+      }
+    }
+  }
+  return DefaultButtonAnswer(buttons);
+}
+
 bool HasCancelButton(int32_t buttons) {
   for (int32_t answer : ButtonAnswers(buttons)) {
     if (answer == kAnswerCancel) return true;

@@ -23,6 +23,10 @@ std::vector<int32_t> ButtonAnswers(int32_t buttons);
 // asks for it and has that many buttons.
 int32_t DefaultButtonAnswer(int32_t buttons);
 
+// The answer of a box nobody answered: its default button, or for a box marked
+// kUnansweredIsNo its Cancel button, else its No button.
+int32_t UnansweredAnswer(int32_t buttons);
+
 // Whether the box has a Cancel button (only such a box can be cancelled).
 bool HasCancelButton(int32_t buttons);
 

@@ -94,6 +94,45 @@ class RawInput {
   bool active_ = false;
 };
 
+// While the status line is on the screen, a signal that ends the program erases it first,
+// so the shell's prompt does not follow a half-drawn line.
+constexpr std::array<int, 3> kErasingSignals = {SIGINT, SIGTERM, SIGHUP};
+std::atomic<int> g_statusFd{-1};
+std::array<struct sigaction, kErasingSignals.size()> g_statusPreviousActions;
+
+extern "C" void EraseStatusAndRaise(int signal) {
+  const int fd = g_statusFd.exchange(-1);
+  if (fd >= 0) {
+    const ssize_t written = ::write(fd, kEraseLine.data(), kEraseLine.size());
+    static_cast<void>(written);
+  }
+  for (size_t i = 0; i < kErasingSignals.size(); ++i) {
+    if (kErasingSignals[i] == signal) ::sigaction(signal, &g_statusPreviousActions[i], nullptr);
+  }
+  ::raise(signal);
+}
+
+void InstallStatusEraser(int fd) {
+  struct sigaction action {};
+  action.sa_handler = EraseStatusAndRaise;
+  sigemptyset(&action.sa_mask);
+  g_statusFd.store(fd);
+  for (size_t i = 0; i < kErasingSignals.size(); ++i) {
+    ::sigaction(kErasingSignals[i], &action, &g_statusPreviousActions[i]);
+  }
+}
+
+void RemoveStatusEraser() {
+  g_statusFd.store(-1);
+  for (size_t i = 0; i < kErasingSignals.size(); ++i) {
+    struct sigaction current {};
+    ::sigaction(kErasingSignals[i], nullptr, &current);
+    // Put back only what is still ours.
+    if (current.sa_handler == EraseStatusAndRaise)
+      ::sigaction(kErasingSignals[i], &g_statusPreviousActions[i], nullptr);
+  }
+}
+
 enum class ReadStatus { Byte, Interrupted, End };
 
 ReadStatus ReadByte(int fd, char& c) {
@@ -326,6 +365,13 @@ int32_t TerminalInterface::ShowMessage(const std::string& prompt, int32_t button
     const std::optional<std::string> line = ReadLine();
     if (!line) {
       Write("\n");
+      if (buttons & kUnansweredIsNo) {
+        // A confirmation nobody gave is not a Yes.
+        const int32_t answer = UnansweredAnswer(buttons);
+        std::fprintf(stderr, "no answer (end of input): %s was taken for \"%s\"\n",
+                     std::string(AnswerWord(answer)).c_str(), OneLine(prompt, 60).c_str());
+        return answer;
+      }
       return HasCancelButton(buttons) ? kAnswerCancel : defaultAnswer;
     }
     if (const std::optional<int32_t> chosen = ChosenButton(*line, answers, defaultAnswer)) return *chosen;
@@ -375,8 +421,13 @@ void TerminalInterface::ShowStatus(const std::string& text) {
     statusText_ = text;
     return;
   }
+  if (text != statusText_) progressText_.clear();
   statusOpen_ = true;
   statusText_ = text;
+  if (!eraseOnSignal_) {
+    InstallStatusEraser(outputFd_);
+    eraseOnSignal_ = true;
+  }
   DrawStatusLocked();
   StartAnimatorLocked();
 }
@@ -402,18 +453,33 @@ void TerminalInterface::CloseStatus() {
   std::lock_guard lock(mutex_);
   EraseStatusLocked();
   statusOpen_ = false;
+  progressText_.clear();
+  if (eraseOnSignal_) {
+    RemoveStatusEraser();
+    eraseOnSignal_ = false;
+  }
+}
+
+void TerminalInterface::ShowProgress(const StatusProgress& progress) {
+  std::lock_guard lock(mutex_);
+  if (!statusOpen_ || !outputIsTerminal_) return;
+  progressText_ = StatusProgressText(progress);
+  DrawStatusLocked();
 }
 
 void TerminalInterface::DrawStatusLocked() {
   if (paused_ || !statusOpen_ || !outputIsTerminal_) return;
   std::string line(kEraseLine);
   int32_t room = TerminalColumns(outputFd_) - 1;  // the last column would wrap on some terminals
-  if (!frames_.empty()) {
+  // A terminal narrower than the animation shows the text alone: a wrapped line would
+  // scroll a new fragment onto the screen at every frame.
+  if (!frames_.empty() && room > kAnimationCells) {
     line += frames_[frameIndex_ % frames_.size()];
     line += ' ';
     room -= kAnimationCells + 1;
   }
-  line += OneLine(Visible(statusText_), room > 0 ? room : 0);
+  const std::string text = progressText_.empty() ? statusText_ : statusText_ + "  " + progressText_;
+  line += OneLine(Visible(text), room > 0 ? room : 0);
   WriteLocked(line);
   statusDrawn_ = true;
 }

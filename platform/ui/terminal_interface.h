@@ -53,6 +53,8 @@ class TerminalInterface : public UserInterface {
   void ShowStatus(const std::string& text) override;
   void SetStatusAnimation(std::shared_ptr<const StatusAnimation> animation) override;
   void CloseStatus() override;
+  // Shown after the status text, on a terminal only.
+  void ShowProgress(const StatusProgress& progress) override;
 
   // The width of the animation on the status line, in character cells.
   static constexpr int32_t kAnimationCells = 24;
@@ -83,6 +85,8 @@ class TerminalInterface : public UserInterface {
   bool statusDrawn_ = false;
   bool paused_ = false;
   std::string statusText_;
+  std::string progressText_;
+  bool eraseOnSignal_ = false;  // the signal handlers that erase the line are installed
   std::vector<std::string> frames_;
   size_t frameIndex_ = 0;
   std::chrono::microseconds frameInterval_{100000};

@@ -37,14 +37,20 @@ int32_t UnattendedInterface::ShowMessage(const std::string& prompt, int32_t butt
   std::optional<FileAnswer> given = answers_.Next(prompt);
   std::optional<int32_t> answer;
   std::string note;
+  // A confirmation nobody gave is a No (or Cancel), not the default button.
+  const bool consent = (buttons & kUnansweredIsNo) != 0;
+  const std::string taken =
+      consent
+          ? "this confirmation needs an answer: " + std::string(AnswerWord(UnansweredAnswer(buttons))) + " was taken"
+          : "the default button was taken";
   if (!given) {
-    note = "no answer: the default button was taken";
+    note = "no answer: " + taken;
   } else if (!(answer = NamedButton(Trim(given->value), buttonAnswers))) {
     note = "the answer \"" + given->value + "\" on line " + std::to_string(given->lineNumber) +
-           " is not a button of this box: the default button was taken";
+           " is not a button of this box: " + taken;
     given.reset();
   }
-  if (!answer) answer = DefaultButtonAnswer(buttons);
+  if (!answer) answer = UnansweredAnswer(buttons);
 
   std::string buttonWords;
   for (int32_t button : buttonAnswers) {
@@ -52,8 +58,9 @@ int32_t UnattendedInterface::ShowMessage(const std::string& prompt, int32_t butt
     buttonWords += AnswerWord(button);
   }
   std::string entry = "message title=" + TranscriptQuote(title) + " text=" + TranscriptQuote(prompt) +
-                      " buttons=" + TranscriptQuote(buttonWords) + " answer=" + std::string(AnswerWord(*answer)) +
-                      " source=" + Source(given);
+                      " buttons=" + TranscriptQuote(buttonWords);
+  if (const std::string_view icon = IconWord(buttons); !icon.empty()) entry += " icon=" + std::string(icon);
+  entry += " answer=" + std::string(AnswerWord(*answer)) + " source=" + Source(given);
   if (!note.empty()) {
     entry += " note=" + TranscriptQuote(note);
     NoteDefault(prompt, note);
@@ -89,9 +96,25 @@ std::optional<std::string> UnattendedInterface::AskText(const std::string& promp
 void UnattendedInterface::ShowStatus(const std::string& text) {
   std::lock_guard lock(mutex_);
   if (statusOpen_ && text == statusText_) return;
+  // A window opened empty shows nothing yet: its first text is its first entry.
+  const bool opening = !statusOpen_;
   statusOpen_ = true;
   statusText_ = text;
+  progressRecorded_.reset();
+  if (opening && text.empty()) return;
   Record("status text=" + TranscriptQuote(text));
+}
+
+void UnattendedInterface::ShowProgress(const StatusProgress& progress) {
+  std::lock_guard lock(mutex_);
+  if (!statusOpen_) return;
+  // At most one entry a second, the first one at once.
+  const auto now = std::chrono::steady_clock::now();
+  if (progressRecorded_ && now - *progressRecorded_ < std::chrono::seconds(1)) return;
+  progressRecorded_ = now;
+  Record("progress files=" + std::to_string(progress.filesDone) + "/" + std::to_string(progress.filesTotal) +
+         " bytes=" + std::to_string(progress.bytesDone) + "/" + std::to_string(progress.bytesTotal) +
+         " text=" + TranscriptQuote(StatusProgressText(progress)));
 }
 
 void UnattendedInterface::SetStatusAnimation(std::shared_ptr<const StatusAnimation>) {}

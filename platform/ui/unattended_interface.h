@@ -10,11 +10,16 @@
 //   input title="..." text="..." default="..." answer="typed text" source=answers:4
 //   input title="..." text="..." masked=yes answer=(masked) source=answers:5
 //   status text="..."
+//   progress files=12/40 bytes=4096/81920 text="12 / 40 files, 4 / 81 kB"   (at most once a second)
 //   status-closed
+// A message entry has icon=Error|Question|Warning|Information after its buttons when the
+// box has an icon. A box asking for consent (kUnansweredIsNo) without a usable answer
+// takes No or Cancel instead of its default button.
 // answer is a button word for a message box; for an input box a quoted text, (masked) for
 // a masked box, whose text and default are never written, or (cancelled). source is
 // answers:<line of the answers file> or default, the latter with a note="..." saying why.
 
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,6 +42,7 @@ class UnattendedInterface : public UserInterface {
   void ShowStatus(const std::string& text) override;
   void SetStatusAnimation(std::shared_ptr<const StatusAnimation> animation) override;
   void CloseStatus() override;
+  void ShowProgress(const StatusProgress& progress) override;
 
  private:
   void Record(const std::string& entry);
@@ -47,6 +53,7 @@ class UnattendedInterface : public UserInterface {
   std::optional<TranscriptFile> transcript_;
   bool statusOpen_ = false;
   std::string statusText_;
+  std::optional<std::chrono::steady_clock::time_point> progressRecorded_;
 };
 
 }  // namespace qd::ui

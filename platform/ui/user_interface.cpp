@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/ui/message_box.h"
+#include "platform/ui/message_buttons.h"
 
 namespace qd::ui {
 namespace {
@@ -13,7 +14,7 @@ class QuietInterface : public UserInterface {
  public:
   int32_t ShowMessage(const std::string& prompt, int32_t buttons, const std::string& title) override {
     std::fprintf(stderr, "%s%s%s\n", title.c_str(), title.empty() ? "" : ": ", prompt.c_str());
-    return FirstButtonAnswer(buttons);
+    return (buttons & kUnansweredIsNo) ? UnansweredAnswer(buttons) : FirstButtonAnswer(buttons);
   }
   std::optional<std::string> AskText(const std::string&, const std::string&, const std::string&, bool) override {
     return std::nullopt;
@@ -45,7 +46,7 @@ int32_t CaptureInterface::ShowMessage(const std::string& prompt, int32_t buttons
     answer = answers_.front();
     answers_.pop_front();
   }
-  shown_.push_back({ShownItem::Kind::Message, title, prompt, buttons, std::to_string(answer)});
+  shown_.push_back({ShownItem::Kind::Message, title, prompt, buttons & ~kUnansweredIsNo, std::to_string(answer)});
   return answer;
 }
 
@@ -93,6 +94,25 @@ bool CaptureInterface::StatusOpen() const {
 std::shared_ptr<const StatusAnimation> CaptureInterface::Animation() const {
   std::lock_guard lock(mutex_);
   return animation_;
+}
+
+std::string StatusProgressText(const StatusProgress& progress) {
+  // Bytes in the unit that keeps the total readable.
+  const int64_t total = progress.bytesTotal;
+  const int64_t unit = total >= 10'000'000 ? 1'000'000 : total >= 10'000 ? 1'000 : 1;
+  const char* name = unit == 1'000'000 ? " MB" : unit == 1'000 ? " kB" : " bytes";
+  return GroupedNumber(progress.filesDone) + " / " + GroupedNumber(progress.filesTotal) + " files, " +
+         GroupedNumber(progress.bytesDone / unit) + " / " + GroupedNumber(total / unit) + name;
+}
+
+std::string GroupedNumber(int64_t n) {
+  std::string digits = std::to_string(n < 0 ? -n : n);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return n < 0 ? "-" + out : out;
 }
 
 UserInterface& CurrentInterface() {

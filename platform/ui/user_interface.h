@@ -26,6 +26,19 @@ struct StatusAnimation {
   std::vector<std::vector<uint8_t>> frames;
 };
 
+// How far a long step (the copy) has come: files and bytes done of the totals.
+struct StatusProgress {
+  int64_t filesDone = 0;
+  int64_t filesTotal = 0;
+  int64_t bytesDone = 0;
+  int64_t bytesTotal = 0;
+};
+
+// "1,234 / 2,000 files, 412 / 790 MB" (bytes in MB, kB or bytes after the total's size).
+std::string StatusProgressText(const StatusProgress& progress);
+// The number with a comma between groups of three digits ("1,234").
+std::string GroupedNumber(int64_t n);
+
 class UserInterface {
  public:
   virtual ~UserInterface() = default;
@@ -43,6 +56,9 @@ class UserInterface {
   virtual void ShowStatus(const std::string& text) = 0;
   virtual void SetStatusAnimation(std::shared_ptr<const StatusAnimation> animation) = 0;
   virtual void CloseStatus() = 0;
+  // The progress shown after the status window's text until its text changes or it
+  // closes; an interface that has no room for it ignores it.
+  virtual void ShowProgress(const StatusProgress& /*progress*/) {}
 };
 
 // One thing a capture interface was shown.

@@ -17,8 +17,12 @@ enum ExitStatus : int32_t {
   kBadInvocation = 64,         // the program could not start its run (its user interface is not usable)
 };
 
-// Runs the update sequence once; returns how it ended.
+// Runs the update sequence once, then writes the run's summary to standard output and
+// the log; returns how it ended.
 ExitStatus Main();
+
+// What an exit status means, for the summary ("the update ran to its end").
+std::string ExitStatusMeaning(int status);
 
 // Shows the status window when it is not shown yet and puts the text into it.
 bool UpdateStatusDialog(const std::string& strText);

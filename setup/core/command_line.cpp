@@ -34,9 +34,20 @@ std::string JoinWindowsCommandLine(const std::vector<std::string>& arguments) {
   return line;
 }
 
+std::string ProgramCommandLineOf(const std::vector<std::string>& arguments) {
+  std::string line;
+  for (const std::string& argument : arguments) {
+    if (!line.empty()) line += ' ';
+    // The setup's arguments are split at "/", never at quotes: a "/mode 3" that a shell or
+    // another program passed as one argument keeps its blank and no quote.
+    line += argument.starts_with('/') ? argument : JoinWindowsCommandLine({argument});
+  }
+  return line;
+}
+
 void SetProgramArguments(std::vector<std::string> arguments) {
   std::lock_guard lock(g_mutex);
-  g_commandLine = JoinWindowsCommandLine(arguments);
+  g_commandLine = ProgramCommandLineOf(arguments);
 }
 
 std::string ProgramCommandLine() {

@@ -13,6 +13,11 @@ namespace qd::setup {
 // arguments.
 std::string JoinWindowsCommandLine(const std::vector<std::string>& arguments);
 
+// The program's own command line from its arguments: an argument that starts with "/"
+// is taken as written (the setup splits at "/" and reads no quotes), any other is quoted
+// as above.
+std::string ProgramCommandLineOf(const std::vector<std::string>& arguments);
+
 // The program's own arguments (without the program path), set once by main.
 void SetProgramArguments(std::vector<std::string> arguments);
 std::string ProgramCommandLine();

@@ -6,6 +6,7 @@
 #include "fs/file_system.h"
 #include "platform/scripting/file_objects.h"
 #include "setup/core/registered_file.h"
+#include "setup/core/run_plan.h"
 
 namespace qd {
 namespace {
@@ -62,7 +63,7 @@ void FileList::RegUnreg(scripting::Folder& sourceFolder, const std::string& strS
       detail.Log(std::string(kClass) + ".RegUnreg, Replacing path from:" + path + ", Source Path:" + strSourceRoot +
                  ", Target Path:" + strTargetRoot + ", Result:" + installed);
       step = 3;
-      if (!fs_->CheckFileExists(installed, true)) continue;
+      if (!fs_->CheckFileExists(installed, true) && !(fRegister && setup::DryRun())) continue;
       const std::string name = NameOf(path);
       if (ShouldRegisterNET(name)) {
         registered.Init(installed, true, strToolsFolder);

@@ -9,6 +9,7 @@
 #include "platform/os/environment.h"
 #include "platform/os/process.h"
 #include "platform/os/win32_errors.h"
+#include "setup/core/run_plan.h"
 
 namespace qd {
 namespace {
@@ -28,6 +29,10 @@ std::chrono::milliseconds WaitDuration(int32_t seconds) {
 }  // namespace
 
 int32_t StartProgram(const std::string& strCommandLine, bool awaited) {
+  if (setup::DryRun()) {
+    setup::PlanLine("Start: " + strCommandLine);
+    return 0;
+  }
   os::ProcessStart start = os::StartProcess(strCommandLine, awaited);
   if (start.error == os::ERROR_SUCCESS) return static_cast<int32_t>(start.pid);
   if (start.error == os::ERROR_FILE_NOT_FOUND || start.error == os::ERROR_PATH_NOT_FOUND) RaiseError(err::FileNotFound);

@@ -202,7 +202,7 @@ bool PxSetup::DisplayWelcomeMessage() {
       question = "This setup will copy files to update the " + GetProductShortName() + " installation." + kCrLf +
                  "Are you sure you want to continue?";
     r.At(2);
-    if (Ask(question, ui::kYesNo | ui::kQuestion) != ui::kAnswerYes) return false;
+    if (Ask(question, ui::kYesNo | ui::kQuestion | ui::kUnansweredIsNo) != ui::kAnswerYes) return false;
     r.At(3);
     std::string note = WithLineBreaks(ini_.GetValue(kSection, "WelcomeMessage2"));
     if (!note.empty()) Ask(note, ui::kOkOnly);
@@ -235,7 +235,7 @@ bool PxSetup::DisplayStopServicesMessage() {
             " Admin that are currently running on this machine." + kCrLf + kCrLf + "Click Cancel to update the " +
             shortName + " installation at a later time.";
     r.At(3);
-    return Ask(text, ui::kOkCancel | ui::kExclamation) != ui::kAnswerCancel;
+    return Ask(text, ui::kOkCancel | ui::kExclamation | ui::kUnansweredIsNo) != ui::kAnswerCancel;
   });
 }
 

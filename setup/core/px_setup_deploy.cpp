@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "setup/core/error_box.h"
 #include "setup/core/file_list.h"
 #include "setup/core/px_setup.h"
+#include "setup/core/run_plan.h"
 #include "setup/core/run_summary.h"
 
 namespace qd {
@@ -189,6 +191,26 @@ void PlanCopy(const CopyPlanFolder& folder, CopyRun& run) {
   for (const CopyPlanFolder& subfolder : folder.folders) PlanCopy(subfolder, run);
 }
 
+// What the copy does to each installed counterpart, by the payload file's host path; read
+// before the backups rename the counterparts. A file not listed is added.
+using CopyKinds = std::map<std::string, setup::RunCount>;
+
+void ClassifyCopies(const CopyPlanFolder& folder, bool fBackup, CopyKinds& kinds) {
+  if (!folder.Resolved()) return;
+  for (const CopyPlanFile& file : folder.files) {
+    if (!file.Resolved() || file.skipped) continue;
+    switch (Examine(file.destinationHost, file.sourceHost)) {
+      case Installed::kSame: kinds[file.sourceHost] = setup::RunCount::FilesReplacedNoBackup; break;
+      case Installed::kChanged:
+        kinds[file.sourceHost] =
+            fBackup ? setup::RunCount::FilesReplacedWithBackup : setup::RunCount::FilesReplacedNoBackup;
+        break;
+      default: break;
+    }
+  }
+  for (const CopyPlanFolder& subfolder : folder.folders) ClassifyCopies(subfolder, fBackup, kinds);
+}
+
 // The key that finds an installed file's records whatever the case of its name.
 std::string FoldedHostKey(const std::string& host) {
   size_t slash = host.find_last_of('/');
@@ -198,8 +220,10 @@ std::string FoldedHostKey(const std::string& host) {
 // After the copy of a payload folder: a file the copy did not replace gets back the backup
 // it was renamed to (so no installed file goes missing), and is listed with its reason; a
 // file replaced although its backup failed is journalled and listed as such. A copy leaves
-// the counterpart with the payload file's size and modification time.
-void FinishCopy(const std::vector<PlannedCopy>& plan, const std::vector<InstalledBackup>& backups) {
+// the counterpart with the payload file's size and modification time. Each file is counted
+// for the run's summary by what the copy did to it.
+void FinishCopy(const std::vector<PlannedCopy>& plan, const std::vector<InstalledBackup>& backups,
+                const CopyKinds& kinds) {
   std::unordered_multimap<std::string, const InstalledBackup*> byFile;
   for (const InstalledBackup& backup : backups) byFile.emplace(FoldedHostKey(backup.originalHost), &backup);
   for (const PlannedCopy& copy : plan) {
@@ -209,6 +233,8 @@ void FinishCopy(const std::vector<PlannedCopy>& plan, const std::vector<Installe
     Installed now = Examine(copy.targetHost, from, &error);
     auto [first, last] = byFile.equal_range(FoldedHostKey(copy.targetHost));
     if (now == Installed::kSame) {
+      auto kind = kinds.find(copy.sourceHost);
+      setup::CountInRun(kind == kinds.end() ? setup::RunCount::FilesAdded : kind->second);
       for (auto it = first; it != last; ++it) {
         if (it->second->unsavedReason.empty()) continue;
         setup::JournalUnsaved(it->second->originalHost);
@@ -226,6 +252,7 @@ void FinishCopy(const std::vector<PlannedCopy>& plan, const std::vector<Installe
         note.Log(std::string(kClass) + ".CopyFilesToFolder, Not copied, backup renamed back: " + backup.file);
       }
     }
+    setup::CountInRun(setup::RunCount::FilesNotCopied);
     std::string reason = now == Installed::kUnknown ? std::strerror(error) : "see the log";
     setup::RecordProblem("File not copied: " + copy.target + " (" + reason + ")");
   }
@@ -252,6 +279,78 @@ void JournalDeletions(const std::string& list, bool folders) {
   }
 }
 
+// The entries of a deletion list that name an existing item.
+std::vector<std::string> ExistingItems(const std::string& list, bool folders) {
+  std::vector<std::string> existing;
+  for (const std::string& item : Split(list, ";")) {
+    if (item.empty()) continue;
+    if (folders ? fileaccess::FolderExists(item) : fileaccess::FileExists(item)) existing.push_back(item);
+  }
+  return existing;
+}
+
+// Counts the items of the list that the deletion removed; in a dry run, plans them instead.
+void CountOrPlanDeletions(const std::vector<std::string>& existing, bool folders) {
+  for (const std::string& item : existing) {
+    if (setup::DryRun())
+      setup::PlanLine(std::string(folders ? "Delete obsolete folder: " : "Delete obsolete file: ") + item);
+    else if (folders ? fileaccess::FolderExists(item) : fileaccess::FileExists(item)) continue;
+    setup::CountInRun(setup::RunCount::ObsoleteItemsRemoved);
+  }
+}
+
+// What copying a payload folder would do, without doing it: each file added, replaced with
+// a dated backup or overwritten, and the registration commands around the copy.
+void PlanPayloadCopy(const std::string& source, const std::string& target, const std::string& tools, bool fBackup,
+                     bool fRegister, FileList& files) {
+  setup::PlanLine("Copy " + source + " to " + target + ":");
+  CQdFileSystem fso;
+  Ref<scripting::Folder> sourceFolder = MakeRef<scripting::Folder>(source);
+  const bool targetExists = fso.CheckFolderExists(target, true);
+  if (fRegister && targetExists) files.RegUnreg(*sourceFolder, source, target, tools, false);
+  std::vector<std::string> folders = {source};
+  while (!folders.empty()) {
+    const std::string folder = folders.back();
+    folders.pop_back();
+    for (const fileaccess::FileEntry& file : fileaccess::ListFiles(folder)) {
+      if (!CQdFileSystem::CopiesEntry(file.name, file.path)) continue;
+      const std::string counterpart = InstalledCounterpart(file.path, source, target);
+      const std::string destination = ReplaceNoCase(file.path, source, target);
+      int error = 0;
+      switch (Examine(os::ToHostPath(counterpart), os::ToHostPath(file.path), &error)) {
+        case Installed::kMissing:
+          setup::PlanLine("  add       " + destination);
+          setup::CountInRun(setup::RunCount::FilesAdded);
+          break;
+        case Installed::kSame:
+          setup::PlanLine("  overwrite " + destination + " (same modification time and size: no backup)");
+          setup::CountInRun(setup::RunCount::FilesReplacedNoBackup);
+          break;
+        case Installed::kChanged:
+          if (fBackup) {
+            setup::PlanLine("  replace   " + destination + " (backup " + counterpart + "_<yyyy-mm-dd_hh.mm.ss>.bak)");
+            setup::CountInRun(setup::RunCount::FilesReplacedWithBackup);
+          } else {
+            setup::PlanLine("  overwrite " + destination + " (no backup is made for this folder)");
+            setup::CountInRun(setup::RunCount::FilesReplacedNoBackup);
+          }
+          break;
+        case Installed::kFolder:
+          setup::PlanLine("  not copied " + destination + " (a folder has its name)");
+          setup::CountInRun(setup::RunCount::FilesNotCopied);
+          break;
+        case Installed::kUnknown:
+          setup::PlanLine("  not copied " + destination + " (" + std::strerror(error) + ")");
+          setup::CountInRun(setup::RunCount::FilesNotCopied);
+          break;
+      }
+    }
+    for (const fileaccess::FileEntry& sub : fileaccess::ListFolders(folder))
+      if (CQdFileSystem::CopiesEntry(sub.name, sub.path)) folders.push_back(sub.path);
+  }
+  if (fRegister) files.RegUnreg(*sourceFolder, source, target, tools, true);
+}
+
 }  // namespace
 
 // --- obsolete folders and files ------------------------------------------------------
@@ -265,8 +364,14 @@ bool PxSetup::DeleteFolders() {
     step = 1;
     list = folders_->ResolveMacrosInPaths(ini_.GetValue(kSection, "FoldersToDelete"));
     step = 2;
+    const std::vector<std::string> existing = ExistingItems(list, true);
+    if (setup::DryRun()) {
+      CountOrPlanDeletions(existing, true);
+      return true;
+    }
     JournalDeletions(list, true);
     if (!fs_->DeleteFolders(list)) setup::RecordProblem("Obsolete folders not all deleted: " + list);
+    CountOrPlanDeletions(existing, true);
     return true;
   } catch (...) {
     r.FixedMessage(std::string(kClass) + ".DeleteFolders, @Line#" + std::to_string(step) + kCrLf + list);
@@ -284,8 +389,14 @@ bool PxSetup::DeleteFiles() {
     step = 1;
     list = folders_->ResolveMacrosInPaths(ini_.GetValue(kSection, "FilesToDelete"));
     step = 2;
+    const std::vector<std::string> existing = ExistingItems(list, false);
+    if (setup::DryRun()) {
+      CountOrPlanDeletions(existing, false);
+      return true;
+    }
     JournalDeletions(list, false);
     if (!fs_->DeleteFiles(list)) setup::RecordProblem("Obsolete files not all deleted: " + list);
+    CountOrPlanDeletions(existing, false);
     return true;
   } catch (...) {
     r.FixedMessage(std::string(kClass) + ".DeleteFiles, @Line#" + std::to_string(step) + kCrLf + list);
@@ -406,8 +517,16 @@ void PxSetup::CopyFilesToFolder(const std::string& strSourceRoot, const std::str
       return;
     }
     for (const std::string& refused : check.refused) setup::RecordProblem("Payload entry refused: " + refused);
+    if (setup::DryRun()) {
+      FileList planned;
+      planned.SetCOMFilesList(ini_.GetValue(kSection, "RegisterFiles"));
+      planned.SetNetFilesList(ini_.GetValue(kSection, "RegisterFilesNET"));
+      return PlanPayloadCopy(strSourceRoot, strTargetRoot, strToolsFolder, fBackup, fRegister, planned);
+    }
+    fso.OnFileCopied(setup::FileCopied);
     Ref<scripting::Folder> source = MakeRef<scripting::Folder>(strSourceRoot);
     FileList files;
+    CopyKinds kinds;
     backups_.clear();
     // Both folders are read once, after the unregistration (whose tools may write files
     // there), and each walk below takes its host paths from that reading.
@@ -418,6 +537,7 @@ void PxSetup::CopyFilesToFolder(const std::string& strSourceRoot, const std::str
       files.SetNetFilesList(ini_.GetValue(kSection, "RegisterFilesNET"));
       if (fRegister) files.RegUnreg(*source, strSourceRoot, strTargetRoot, strToolsFolder, false);
       folders = fso.PlanFolderCopy(strSourceRoot, strTargetRoot);
+      ClassifyCopies(folders, fBackup, kinds);
       if (fBackup) {
         BackupFolderFiles(folders, strTargetRoot, strSourceRoot, fso);
         folders.RefreshDestinations();
@@ -434,7 +554,7 @@ void PxSetup::CopyFilesToFolder(const std::string& strSourceRoot, const std::str
       if (backup.renamed) run.renamedOriginals.insert(backup.originalHost);
     PlanCopy(folders, run);
     fso.CopyFolderByFile(folders, true);
-    FinishCopy(run.plan, backups_);
+    FinishCopy(run.plan, backups_, kinds);
     step = 5;
     if (fRegister) files.RegUnreg(*source, strSourceRoot, strTargetRoot, strToolsFolder, true);
   } catch (...) {
@@ -660,6 +780,14 @@ bool PxSetup::PrepareCustomizedFiles(const std::string& strServerFolder) {
     r.At(2);
     if (fs_->CheckFolderExists(newFolder, true)) return true;
     r.At(3);
+    if (setup::DryRun()) {
+      if (fs_->CheckFolderExists(oldFolder, true)) {
+        setup::PlanLine("Move " + oldFolder + " to " + newFolder);
+        return true;
+      }
+      setup::PlanLine("Server files not copied: " + oldFolder + " cannot be moved to " + newFolder);
+      return false;
+    }
     setup::JournalMoved(os::ToHostPath(oldFolder), os::ToHostPath(newFolder));
     if (fs_->Rename(oldFolder, newFolder, true)) {
       Report note(kClass, "PrepareCustomizedFiles");

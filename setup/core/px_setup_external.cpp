@@ -5,6 +5,8 @@
 #include "setup/core/error_box.h"
 #include "setup/core/process_launcher.h"
 #include "setup/core/px_setup.h"
+#include "setup/core/run_plan.h"
+#include "setup/core/run_summary.h"
 #include "setup/core/win_scheduled_task.h"
 
 namespace qd {
@@ -39,6 +41,11 @@ const char* TrueFalse(bool flag) { return flag ? "True" : "False"; }
 // Starts a command line and waits for it up to the limit; a program still running then
 // keeps running.
 void RunAndWait(const std::string& commandLine, int32_t seconds) {
+  setup::CountInRun(setup::RunCount::ProgramsRun);
+  if (setup::DryRun()) {
+    setup::PlanLine("Run and wait up to " + std::to_string(seconds) + " s: " + commandLine);
+    return;
+  }
   ProcessLauncher launcher;
   int32_t pid = StartProgram(commandLine, true);
   launcher.WaitOnProgram(pid, false, seconds, false);

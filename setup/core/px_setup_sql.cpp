@@ -14,6 +14,7 @@
 #include "setup/core/cqd_xml_manip_simple.h"
 #include "setup/core/error_box.h"
 #include "setup/core/px_setup.h"
+#include "setup/core/run_plan.h"
 #include "setup/core/run_summary.h"
 
 namespace qd {
@@ -88,7 +89,22 @@ bool PxSetup::RunSQLScript(const std::string& strFile, const std::string& strSer
     CQdSQLSvrSimple server;
     const std::string serverName = GetSQLServerName(strServerFolder);
     r.At(3);
+    if (setup::DryRun()) {
+      // The plan names the projects when the server answers; nothing is run.
+      std::string text = basFileUtils::GetBodyFromTextFile(strFile, kSystemDefaultEncoding);
+      const std::string templateName = GetProjFromSQL(text + kCrLf);
+      std::string where = "projects not known: the server " + serverName + " was not reached";
+      if (server.LogInBrinmor("Users_mdb", serverName, sqlPassword_)) {
+        std::vector<std::string> projects = GetProjsFromBase(templateName, server);
+        where = projects.empty() ? std::string("no project") : "projects";
+        for (size_t i = 0; i < projects.size(); ++i) where += (i == 0 ? " " : ", ") + projects[i];
+        setup::CountInRun(setup::RunCount::SqlScriptsRun, static_cast<int64_t>(projects.size()));
+      }
+      setup::PlanLine("Run SQL script " + strFile + " (template '" + templateName + "'): " + where);
+      return true;
+    }
     if (!server.LogInBrinmor("Users_mdb", serverName, sqlPassword_)) {
+      setup::CountInRun(setup::RunCount::SqlScriptsFailed);
       ui::MessageBox("SQL Logon failed to " + serverName, ui::kOkOnly, setup::kProgramTitle);
       LogInformation(std::string(kClass) + ".RunSQLScript, File:" + strFile + ", Not run: SQL Logon failed to " +
                      serverName);
@@ -131,6 +147,8 @@ bool PxSetup::RunSQLScript(const std::string& strFile, const std::string& strSer
       }
       LogInformation(std::string(kClass) + ".RunSQLScript, File:" + strFile + ", Project:" + project +
                      ", Statements run:" + std::to_string(run) + ", Failed:" + std::to_string(failed));
+      setup::CountInRun(setup::RunCount::SqlScriptsRun);
+      if (failed > 0) setup::CountInRun(setup::RunCount::SqlScriptsFailed);
       if (failed > 0)
         setup::RecordProblem("SQL script " + strFile + " for project " + project + ": " + std::to_string(failed) +
                              " of " + std::to_string(run) + " statements failed");

@@ -5,6 +5,7 @@
 #include "common/report.h"
 #include "fs/file_system.h"
 #include "setup/core/process_launcher.h"
+#include "setup/core/run_plan.h"
 #include "setup/core/run_summary.h"
 #include "setup/core/special_folder.h"
 
@@ -34,7 +35,8 @@ bool RegisteredFile::RegUnreg(bool fRegister) {
   std::string command;
   try {
     step = 1;
-    if (!fs_->CheckFileExists(file_, true)) {
+    // A dry run registers the files the copy would write, which are not there yet.
+    if (!fs_->CheckFileExists(file_, true) && !(fRegister && setup::DryRun())) {
       r.Log(std::string(fRegister ? "Not registering " : "Not unregistering ") + file_ + " because it doesn't exist");
       return true;
     }
@@ -72,7 +74,10 @@ bool RegisteredFile::RegUnreg(bool fRegister) {
     running.Log(std::string(kClass) + ".RegUnreg, Running:" + command);
 
     step = 5;
-    if (!command.empty()) StartProgram(command, false);
+    if (command.empty()) return true;
+    if (setup::DryRun()) setup::PlanLine(std::string(fRegister ? "  register:   " : "  unregister: ") + command);
+    else StartProgram(command, false);
+    if (fRegister) setup::CountInRun(setup::RunCount::ComponentsRegistered);
     return true;
   } catch (...) {
     r.FixedMessage(std::string(kClass) + ".RegUnreg, @Line#" + std::to_string(step) + kCrLf + command);

@@ -10,6 +10,7 @@
 #include "fs/file_system.h"
 #include "platform/scripting/file_objects.h"
 #include "platform/scripting/file_system_object.h"
+#include "setup/core/run_plan.h"
 
 namespace qd {
 namespace {
@@ -54,7 +55,10 @@ std::string CQdSpecialFolder::GetToolsLocation() {
     path = MachineValue("software\\Halvorn\\Razeruzire\\plenora\\", "1.0", "InstallDir");
     if (!path.empty() && fs_->CheckFolderExists(path, true)) return path;
     path = Join(fs_->GetProgramFilesFolder(), "Ostrell\\ZavizevErodu");
-    if (!fs_->CheckFolderExists(path, true)) fs_->CreateFolder(path);
+    if (!fs_->CheckFolderExists(path, true)) {
+      if (setup::DryRun()) setup::PlanLine("Create folder: " + path);
+      else fs_->CreateFolder(path);
+    }
     return path;
   } catch (...) {
     r.LogCurrentException();

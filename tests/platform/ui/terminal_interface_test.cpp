@@ -30,17 +30,17 @@ using namespace std::chrono_literals;
 constexpr auto kPatience = 10s;  // the longest any output is waited for
 const std::string kEraseLine = "\r\x1b[K";
 
-// A pseudo-terminal of 100 columns whose output a thread collects.
+// A pseudo-terminal (100 columns unless told) whose output a thread collects.
 class PseudoTerminal {
  public:
-  PseudoTerminal() {
+  explicit PseudoTerminal(unsigned short columns = 100) {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) std::abort();
     slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
     if (slave_ < 0) std::abort();
     winsize size{};
     size.ws_row = 30;
-    size.ws_col = 100;
+    size.ws_col = columns;
     ::ioctl(master_, TIOCSWINSZ, &size);
     reader_ = std::thread([this] { Collect(); });
   }
@@ -117,6 +117,9 @@ TEST(TerminalInterface, QuestionIsAnsweredByKeys) {
       {kYesNoCancel | kQuestion, " NO \n", kAnswerNo},
       {kYesNoCancel | kQuestion, "\x04", kAnswerCancel},          // Ctrl-D: end of input cancels
       {kYesNo | kQuestion | kDefaultButton2, "\x04", kAnswerNo},  // without Cancel: the default
+      {kYesNo | kQuestion | kUnansweredIsNo, "\x04", kAnswerNo},  // a confirmation nobody gave: No
+      {kOkCancel | kUnansweredIsNo, "\x04", kAnswerCancel},
+      {kYesNo | kQuestion | kUnansweredIsNo, "\n", kAnswerYes},  // Enter is an answer: the default
       {kAbortRetryIgnore | kCritical, "i\n", kAnswerIgnore},
       {kOkCancel, "\x1b\n", kAnswerCancel},
   };
@@ -360,6 +363,57 @@ TEST(TerminalInterface, ControlCharactersInTextsAreShownVisibly) {
   ui.ShowStatus("Copying \x1b]0;x\x07 files");
   ASSERT_TRUE(terminal.WaitFor("Copying \\x1B]0;x\\x07 files", before)) << terminal.Screen();
   ui.CloseStatus();
+}
+
+}  // namespace
+}  // namespace qd::ui
+
+namespace qd::ui {
+namespace {
+
+TEST(TerminalInterface, StatusLineShowsTheProgressAfterItsText) {
+  PseudoTerminal terminal;
+  TerminalInterface ui(terminal.Slave(), terminal.Slave(), CellColors::Brightness);
+  ui.ShowStatus("Copying files");
+  ui.ShowProgress({1234, 2000, 412'000'000, 790'000'000});
+  ASSERT_TRUE(terminal.WaitFor("Copying files  1,234 / 2,000 files, 412 / 790 MB")) << terminal.Screen();
+  // A new text starts without the old progress.
+  ui.ShowStatus("Registering");
+  ASSERT_TRUE(terminal.WaitFor("Registering")) << terminal.Screen();
+  EXPECT_EQ(StatusDraws(terminal.Screen()).back(), "Registering");
+  ui.CloseStatus();
+}
+
+TEST(TerminalInterface, NarrowTerminalCutsTheStatusLineInsteadOfWrapping) {
+  PseudoTerminal terminal(5);
+  TerminalInterface ui(terminal.Slave(), terminal.Slave(), CellColors::TrueColor);
+  ui.SetStatusAnimation(MovingBlock());
+  ui.ShowStatus("Copying files");
+  ASSERT_TRUE(terminal.WaitFor("Copy")) << terminal.Screen();
+  ui.CloseStatus();
+  for (const std::string& draw : StatusDraws(terminal.Screen())) {
+    if (draw.empty()) continue;
+    EXPECT_EQ(draw, "Copy");  // four columns of text, no animation cells
+  }
+}
+
+TEST(TerminalInterface, SignalWhileTheStatusLineShowsErasesIt) {
+  PseudoTerminal terminal;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TerminalInterface ui(terminal.Slave(), terminal.Slave(), CellColors::Brightness);
+    ui.ShowStatus("Copying files");
+    for (;;) ::pause();
+  }
+  ASSERT_TRUE(terminal.WaitFor("Copying files")) << terminal.Screen();
+  ::kill(child, SIGINT);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);  // the program still ends by the signal
+  ASSERT_TRUE(terminal.WaitUntil([](const std::string& screen) {
+    return screen.size() >= kEraseLine.size() && screen.substr(screen.size() - kEraseLine.size()) == kEraseLine;
+  })) << terminal.Screen();
 }
 
 }  // namespace

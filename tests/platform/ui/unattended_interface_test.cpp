@@ -32,6 +32,12 @@ TEST(UnattendedInterface, MessageBoxesTakeTheAnswerOrTheDefaultButton) {
       {kAbortRetryIgnore | kDefaultButton3, "", kAnswerIgnore, "source=default"},
       {kOkOnly, "Yes", kAnswerOk, "source=default note=\"the answer \\\"Yes\\\" on line 1 is not a button"},
       {kRetryCancel, "3", kAnswerRetry, "source=default"},
+      // A confirmation nobody gave is No (or Cancel), never the default button.
+      {kYesNo | kQuestion | kUnansweredIsNo, "", kAnswerNo,
+       "source=default note=\"no answer: this confirmation needs an answer: No was taken\""},
+      {kOkCancel | kExclamation | kUnansweredIsNo, "", kAnswerCancel, "source=default note=\"no answer: this"},
+      {kYesNo | kUnansweredIsNo, "OK", kAnswerNo, "source=default note=\"the answer \\\"OK\\\" on line 1"},
+      {kYesNo | kQuestion | kUnansweredIsNo, "yes", kAnswerYes, "source=answers:1"},
   };
   for (const Case& c : cases) {
     testing::TempFolder folder("qd-ui");
@@ -73,7 +79,7 @@ TEST(UnattendedInterface, TranscriptHoldsOneLinePerThingShownAndNeverAMaskedText
   const std::vector<std::string> expected = {
       "earlier run",
       "message title=\"Update\" text=\"Stop the services?\\r\\nThey start again \\\"later\\\".\" buttons=\"Yes No\" "
-      "answer=No source=answers:1",
+      "icon=Warning answer=No source=answers:1",
       "input title=\"Login\" text=\"Password:\" masked=yes answer=(masked) source=answers:2",
       "input title=\"Setup\" text=\"Data folder:\" default=\"C:\\\\Data\" answer=\"C:\\\\Data\\\\new\" "
       "source=answers:3",
@@ -92,6 +98,36 @@ TEST(UnattendedInterface, TranscriptHoldsOneLinePerThingShownAndNeverAMaskedText
     ASSERT_TRUE(std::regex_search(lines[i], match, stamp, std::regex_constants::match_continuous)) << lines[i];
     EXPECT_EQ(lines[i].substr(match.length()), expected[i]);
   }
+}
+
+TEST(UnattendedInterface, TranscriptNamesTheIconsAndTheProgressButNoEmptyStatus) {
+  testing::TempFolder folder("qd-ui");
+  const std::string transcript = folder.file("transcript.txt");
+  UnattendedInterface ui(AnswersFile::Parse(""), transcript);
+  for (int32_t icon : {kCritical, kQuestion, kExclamation, kInformation, 0}) ui.ShowMessage("Note", icon, "Update");
+  ui.ShowProgress({1, 2, 3, 4});  // no status window: nothing to show it in
+  ui.ShowStatus("");              // a window opened empty, as the setup opens it
+  ui.ShowStatus("Copying files");
+  ui.ShowProgress({0, 4, 0, 20'000});
+  ui.CloseStatus();
+  std::vector<std::string> kinds, icons;
+  for (const std::string& line : TranscriptLines(transcript)) {
+    const std::string entry = line.substr(line.find(' ') + 1);
+    kinds.push_back(entry.substr(0, entry.find(' ')));
+    if (entry.starts_with("message ")) {
+      const size_t at = entry.find(" icon=");
+      icons.push_back(at == std::string::npos ? "-" : entry.substr(at + 6, entry.find(' ', at + 6) - at - 6));
+    }
+    if (entry.starts_with("status ")) {
+      EXPECT_EQ(entry, "status text=\"Copying files\"");
+    }
+    if (entry.starts_with("progress ")) {
+      EXPECT_EQ(entry, "progress files=0/4 bytes=0/20000 text=\"0 / 4 files, 0 / 20 kB\"");
+    }
+  }
+  EXPECT_EQ(icons, (std::vector<std::string>{"Error", "Question", "Warning", "Information", "-"}));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"message", "message", "message", "message", "message", "status",
+                                             "progress", "status-closed"}));
 }
 
 TEST(UnattendedInterface, TranscriptThatCannotBeOpenedIsAnError) {

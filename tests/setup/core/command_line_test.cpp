@@ -74,6 +74,10 @@ TEST_F(CommandLineTest, ModeFromTheProgramsArguments) {
       {{"/"}, 4},
       {{"/mode", "2.6"}, 3},
       {{"/mode", "three"}, 0},
+      // One argument holding the blank, as a shell or another program may pass it.
+      {{"/mode 3"}, 3},
+      {{"/x", "/mode 1"}, 1},
+      {{"/MODE 3 "}, 3},
   };
   for (const Case& c : cases) {
     setup::SetProgramArguments(c.arguments);

@@ -18,6 +18,7 @@
 #include "platform/os/dos_attributes.h"
 #include "setup/core/bas_main.h"
 #include "setup/core/px_setup.h"
+#include "setup/core/run_summary.h"
 #include "setup/core/talvo_version.h"
 #include "tests/setup/core/setup_fixture.h"
 
@@ -250,8 +251,11 @@ TEST_F(DeployTest, FilesLeftUncopiedEndTheRunWithTheSummary) {
   EXPECT_EQ(setup::RecordedProblems(),
             (std::vector<std::string>{"File not copied: C:\\Server\\A\\blocked.dll (see the log)",
                                       "File not copied: C:\\Server\\A\\zz.dll (see the log)"}));
-  ASSERT_FALSE(MessageTexts().empty());
-  EXPECT_EQ(MessageTexts().back().rfind("The update could not do everything (2 problems):", 0), 0u);
+  // Mode 0 shows no closing message: the summary of the problems is logged.
+  EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_TRUE(Logged("The update could not do everything (2 problems):"));
+  EXPECT_EQ(setup::RunCountOf(setup::RunCount::FilesNotCopied), 2);
+  EXPECT_EQ(setup::RunCountOf(setup::RunCount::FilesAdded), 1);
 }
 
 // --- what the exit status counts --------------------------------------------------------

@@ -290,21 +290,32 @@ class ProblemAtCopyInterface : public ui::CaptureInterface {
   }
 };
 
+// The summary box closes the runs that show closing messages (modes 4 and 3); in the others
+// the problems go to the log and the run's summary on standard output.
 TEST_F(SequenceTest, ProblemsDuringTheRunEndItWithASummaryAndTheFailureStatus) {
-  auto ui = std::make_shared<ProblemAtCopyInterface>();
-  ui::SetCurrentInterface(ui);
-  setup::RecordProblem("left over from an earlier run");
-  WriteOptions("BuildNumber=500\r\n");
-  setup::SetProgramArguments({"/mode", "0"});
-  EXPECT_EQ(basMain::Main(), basMain::kCompletedWithFailures);
-  std::vector<ShownItem> shown = ui->Shown();
-  ASSERT_FALSE(shown.empty());
-  EXPECT_EQ(shown.back().text,
-            "The update could not do everything (1 problem):\r\n- File not copied: C:\\Server\\a.dll (Permission "
-            "denied)");
-  EXPECT_EQ(shown.back().buttons, ui::kOkOnly | ui::kExclamation);
-  EXPECT_EQ(shown.back().title, "Setup");
-  EXPECT_TRUE(Logged("The update could not do everything (1 problem)"));
+  const std::string summary =
+      "The update could not do everything (1 problem):\r\n- File not copied: C:\\Server\\a.dll (Permission denied)";
+  for (const char* mode : {"3", "0", "1"}) {
+    TearDown();
+    SetUp();
+    auto ui = std::make_shared<ProblemAtCopyInterface>();
+    ui::SetCurrentInterface(ui);
+    ui->QueueAnswer(ui::kAnswerYes);  // the welcome question of mode 1
+    setup::RecordProblem("left over from an earlier run");
+    WriteOptions("BuildNumber=500\r\n");
+    setup::SetProgramArguments({"/mode", mode});
+    EXPECT_EQ(basMain::Main(), basMain::kCompletedWithFailures) << mode;
+    std::vector<ShownItem> shown = ui->Shown();
+    bool boxShown = false;
+    for (const ShownItem& item : shown) {
+      if (item.kind != ShownItem::Kind::Message || item.text != summary) continue;
+      boxShown = true;
+      EXPECT_EQ(item.buttons, ui::kOkOnly | ui::kExclamation);
+      EXPECT_EQ(item.title, "Setup");
+    }
+    EXPECT_EQ(boxShown, std::string(mode) == "3") << mode;
+    EXPECT_TRUE(Logged("The update could not do everything (1 problem)")) << mode;
+  }
 }
 
 TEST_F(SequenceTest, DefaultsWithoutSettingsFile) {

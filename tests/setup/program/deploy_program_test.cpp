@@ -139,10 +139,12 @@ TEST_F(DeployProgramTest, AFileThatCannotBeWrittenIsReportedAndRolledBack) {
   const auto before = Snapshot(server_);
 
   EXPECT_EQ(Run({"/mode", "0"}, 200000), 3);
-  std::string transcript = ReadFileText(root_.path() / "transcript.txt");
-  EXPECT_NE(transcript.find("File not copied: C:\\\\Server\\\\big.dll"), std::string::npos) << transcript;
+  // Mode 0 shows no closing message: the problems are in the log and the summary's count.
+  std::string log = ReadFileText(root_.path() / "setup.log");
+  EXPECT_NE(log.find("File not copied: C:\\Server\\big.dll"), std::string::npos) << log;
   // The failure ends the copying of its folder: the file after it is not copied either.
-  EXPECT_NE(transcript.find("File not copied: C:\\\\Server\\\\small.txt"), std::string::npos);
+  EXPECT_NE(log.find("File not copied: C:\\Server\\small.txt"), std::string::npos);
+  EXPECT_NE(ReadFileText(root_.path() / "stdout.txt").find("  files not copied: 2\n"), std::string::npos);
   EXPECT_FALSE(fs::exists(server_ / "small.txt"));
   // big.dll is back under its name (no backup, no partial copy left beside it).
   EXPECT_EQ(Snapshot(server_), before);

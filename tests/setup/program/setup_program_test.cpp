@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -74,6 +76,8 @@ struct RunResult {
   int status = -1;
   std::vector<Entry> transcript;
   std::string log;
+  std::string out;  // standard output
+  std::string err;  // standard error
 
   std::vector<std::string> Messages() const {
     std::vector<std::string> out;
@@ -153,6 +157,10 @@ class SetupProgramTest : public ::testing::Test {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    const fs::path out = root_.path() / "stdout.txt";
+    const fs::path err = root_.path() / "stderr.txt";
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
     RunResult run;
     int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
@@ -170,6 +178,8 @@ class SetupProgramTest : public ::testing::Test {
         run.transcript.push_back(ParseEntry(text.substr(start, end - start)));
     }
     if (fs::exists(log)) run.log = ReadFileText(log);
+    run.out = ReadFileText(out);
+    run.err = ReadFileText(err);
     return run;
   }
 
@@ -367,6 +377,210 @@ TEST_F(SetupProgramTest, SqlScriptsReachTheDatabaseAndThePasswordStaysSecret) {
   EXPECT_NE(std::find(messages.begin(), messages.end(), "SQL Logon failed to DBSRV01\\PROD"), messages.end());
   EXPECT_EQ(ReadFileText(root_.path() / "transcript.txt").find("typed-secret-1"), std::string::npos);
   EXPECT_EQ(run.log.find("typed-secret-1"), std::string::npos);
+}
+
+// Everything in a folder: each entry's kind, size, modification time and content.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> entries;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    const fs::file_status status = entry.symlink_status();
+    std::string what =
+        std::to_string(static_cast<int>(status.type())) + " " + std::to_string(static_cast<int>(status.permissions()));
+    if (fs::is_regular_file(status)) {
+      what += " " + std::to_string(entry.last_write_time().time_since_epoch().count()) + " " +
+              std::to_string(std::hash<std::string>{}(ReadFileText(entry.path())));
+    }
+    entries[fs::relative(entry.path(), root).string()] = what;
+  }
+  return entries;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(SetupProgramTest, CommandLinesForAdministrators) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    bool untouched;         // the prefix is as it was
+    std::string stdoutHas;  // "" for nothing to look for
+    std::string stderrHas;
+    std::vector<std::string> firstWords;  // of the messages shown
+  } cases[] = {
+      {{"--help"}, 0, true, "usage: setup [/mode N] [--dry-run]", "", {}},
+      {{"-h"}, 0, true, "--rollback JOURNAL", "", {}},
+      {{"/?"}, 0, true, "Exit status:", "", {}},
+      {{"/mode", "3", "--help"}, 0, true, "QD_UI_ANSWERS", "", {}},
+      {{"--version"}, 0, true, "setup 1.", "", {}},
+      {{"--bogus"}, 64, true, "", "unknown option --bogus", {}},
+      {{"/mode", "3", "--dry-rum"}, 64, true, "", "usage: setup", {}},
+      {{"--rollback"}, 64, true, "", "--rollback takes exactly one journal", {}},
+      // One argument holding the blank, as a shell or another program may pass it.
+      {{"/mode 3"}, 0, false, "", "", {"The Kelli", "You can"}},
+      {{"/x"}, 0, false, "", "", {}},  // an unknown "/" argument is still a silent run
+  };
+  for (const Case& c : cases) {
+    WriteOptions(kOptions);
+    WriteFileText(prefix_ / "drive_c" / "Server" / "brinmor.ini", "[RazeruzIreVersion]\r\nBuildNumber=482\r\n");
+    const std::map<std::string, std::string> before = Snapshot(prefix_);
+    RunResult run = RunSetup(c.arguments, "Yes\nOK\nYes\n");
+    const std::string label = c.arguments.back();
+    EXPECT_EQ(run.status, c.status) << label << "\n" << run.err;
+    EXPECT_TRUE(Contains(run.out, c.stdoutHas)) << label << ": " << run.out;
+    EXPECT_TRUE(Contains(run.err, c.stderrHas)) << label << ": " << run.err;
+    if (c.untouched) {
+      EXPECT_EQ(Snapshot(prefix_), before) << label;
+      EXPECT_TRUE(run.transcript.empty()) << label;
+    } else {
+      EXPECT_EQ(InstalledIni(), "[RazeruzIreVersion]\r\nBuildNumber=500\r\n") << label;
+    }
+    std::vector<std::string> words;
+    for (const std::string& text : run.Messages()) words.push_back(text.substr(0, text.find(' ', text.find(' ') + 1)));
+    EXPECT_EQ(words, c.firstWords) << label;
+  }
+}
+
+TEST_F(SetupProgramTest, NoInstallationInThePrefixIsSaidPlainly) {
+  WriteOptions(kOptions);
+  const fs::path missing = root_.path() / "no-such-prefix";
+  RunResult run = RunSetup({"/mode", "3"}, "", {{"QD_PREFIX", missing.string()}});
+  EXPECT_EQ(run.status, 64);
+  EXPECT_TRUE(Contains(run.err, "no installation found in the machine prefix " + missing.string())) << run.err;
+  EXPECT_FALSE(fs::exists(missing));
+
+  fs::remove(prefix_ / "system.reg");
+  run = RunSetup({"/mode", "3"});
+  EXPECT_EQ(run.status, 64);
+  EXPECT_TRUE(Contains(run.err, "no installation found in the machine prefix")) << run.err;
+  EXPECT_TRUE(run.transcript.empty());
+  EXPECT_EQ(InstalledIni(), "[RazeruzIreVersion]\r\nBuildNumber=482\r\n");
+}
+
+// A confirmation nobody gave is a No: the run ends with status 1 and changes nothing.
+TEST_F(SetupProgramTest, UnansweredConfirmationsEndTheRun) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string answers;
+    std::map<std::string, std::string> settings;
+    std::string lastAnswer;  // in the transcript
+    std::string stderrHas;
+  } cases[] = {
+      {"unattended, no answers", {}, "", {}, "No", "this confirmation needs an answer: No was taken"},
+      {"unattended, mode 1", {"/mode", "1"}, "", {}, "No", "this confirmation needs an answer"},
+      {"unattended, no answer to the warning", {}, "Yes\n", {}, "Cancel", "Cancel was taken"},
+      {"terminal at the end of its input", {}, "", {{"QD_UI", "terminal"}}, "", "no answer (end of input): No"},
+  };
+  for (const Case& c : cases) {
+    WriteOptions(kOptions);
+    const std::map<std::string, std::string> before = Snapshot(prefix_);
+    RunResult run = RunSetup(c.arguments, c.answers, c.settings);
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_EQ(Snapshot(prefix_), before) << c.what;
+    EXPECT_FALSE(Contains(run.log, "Step reached")) << c.what;
+    EXPECT_TRUE(Contains(run.err, c.stderrHas)) << c.what << ": " << run.err;
+    EXPECT_TRUE(Contains(run.out, "exit status: 1 (")) << c.what << ": " << run.out;
+    if (!c.lastAnswer.empty()) {
+      ASSERT_FALSE(run.transcript.empty()) << c.what;
+      EXPECT_EQ(run.transcript.back()["answer"], c.lastAnswer) << c.what;
+      EXPECT_EQ(run.transcript.back()["source"], "default") << c.what;
+    }
+  }
+}
+
+// An update package with one payload file of each kind, an obsolete file, a component to
+// register and a program to run.
+class SetupPlanTest : public SetupProgramTest {
+ protected:
+  void SetUp() override {
+    SetupProgramTest::SetUp();
+    const fs::path server = prefix_ / "drive_c" / "Server";
+    const fs::path payload = package_ / "Server";
+    WriteFileText(payload / "new.txt", "new");
+    WriteFileText(payload / "old.txt", "old, replaced");
+    WriteFileText(server / "old.txt", "old");
+    fs::last_write_time(server / "old.txt", fs::last_write_time(payload / "old.txt") - std::chrono::hours(24));
+    WriteFileText(payload / "same.txt", "same");
+    WriteFileText(server / "same.txt", "same");
+    fs::last_write_time(server / "same.txt", fs::last_write_time(payload / "same.txt"));
+    WriteFileText(payload / "sub" / "blocked.txt", "cannot be written");
+    fs::create_directories(server / "sub" / "blocked.txt");  // a folder where the file goes
+    WriteFileText(server / "obsolete.txt", "obsolete");
+    WriteFileText(package_ / "Common Files" / "comp.dll", "component");
+    fs::create_directories(server / "RazeruzIre" / "SPTemplates");  // the customizations were moved before
+    WriteRecordingProgram(package_ / "bin" / "prep", record_);
+    WriteOptions(std::string(kOptions) +
+                 "FilesToDelete=<Server>\\obsolete.txt\r\nRegisterFiles=comp.dll\r\nRegisterFilesNET=none\r\n"
+                 "ExtApp=bin\\prep\r\n");
+  }
+};
+
+TEST_F(SetupPlanTest, SummaryCountsWhatTheRunDid) {
+  RunResult run = RunSetup({"/mode", "0"});
+  EXPECT_EQ(run.status, 3);  // the blocked file was not copied
+  for (const char* line :
+       {"  files added: 2\n", "  files replaced with a backup: 1\n", "  files replaced without a backup: 1\n",
+        "  files not copied: 1\n", "  obsolete items removed: 1\n", "  components registered: 1\n",
+        "  programs run: 1\n", "  SQL scripts run: 0, failed: 0\n", "  exit status: 3 (",
+        "  to roll back: setup --rollback '"})
+    EXPECT_TRUE(Contains(run.out, line)) << line << "\n" << run.out;
+  EXPECT_TRUE(Contains(run.log, "Summary of the update:"));
+  // Mode 0 shows no closing message: the problems go to the log and the summary only.
+  EXPECT_TRUE(run.Messages().empty());
+  EXPECT_TRUE(Contains(run.log, "The update could not do everything (1 problem)"));
+}
+
+TEST_F(SetupPlanTest, DryRunPrintsThePlanAndChangesNothing) {
+  WriteFileText(package_ / "Scripts" / "post" / "a.sql", "USE [Alpha01_Dat]\r\nGO\r\nPRINT 1\r\n");
+  const std::map<std::string, std::string> before = Snapshot(prefix_);
+  RunResult run =
+      RunSetup({"/mode", "3", "--dry-run"}, "", {{"QD_ADO_ODBC_DRIVER_MSOLEDBSQL", "/nonexistent/libnothing.so"}});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Snapshot(prefix_), before);
+  EXPECT_FALSE(fs::exists(record_));  // no program was started
+  for (const fs::directory_entry& entry : fs::directory_iterator(root_.path()))
+    EXPECT_NE(entry.path().extension(), ".journal") << entry.path();
+  for (const std::string line : {
+           "Delete obsolete file: C:\\Server\\obsolete.txt\n",
+           "Copy C:\\Updates\\Build 500\\Server to C:\\Server:\n",
+           "  add       C:\\Server\\new.txt\n",
+           "  replace   C:\\Server\\old.txt (backup C:\\Server\\old.txt_<yyyy-mm-dd_hh.mm.ss>.bak)\n",
+           "  overwrite C:\\Server\\same.txt (same modification time: no backup)\n",
+           "  register:   ",
+           "Run and wait up to 600 s: C:\\Updates\\Build 500\\bin\\prep\n",
+           "Start: \"C:\\Windows\\System32\\schtasks.exe\" /Delete /F /TN ",
+           "Run and wait up to 6000 s: C:\\Program Files\\Common Files\\Halvorn\\VeDazev.exe /IniFile "
+           "GenerateAll.ini\n",
+           "Run SQL script C:\\Updates\\Build 500\\Scripts\\post\\a.sql (template 'Alpha'): projects not known",
+           "Build: 482 -> 500\n",
+           "Summary of the dry run",
+           "  exit status: 0 (the dry run made its plan; nothing was changed)\n",
+       })
+    EXPECT_TRUE(Contains(run.out, line)) << line << "\n" << run.out;
+  // The run changed nothing, so it does not say that it updated the installation.
+  // (The boxes of the server it could not reach are shown as in a real run.)
+  for (const std::string& text : run.Messages()) {
+    EXPECT_NE(text, "The Kelli installation was updated.");
+    EXPECT_FALSE(text.starts_with("You can now restart")) << text;
+  }
+}
+
+TEST_F(SetupPlanTest, TranscriptHoldsIconsAndProgress) {
+  RunResult run = RunSetup({}, "Yes\nOK\nYes\n");
+  std::vector<std::string> icons;
+  std::vector<const Entry*> progress;
+  for (const Entry& e : run.transcript) {
+    if (e.kind == "message") icons.push_back(e["icon"]);
+    if (e.kind == "status") {
+      EXPECT_FALSE(e["text"].empty());
+    }
+    if (e.kind == "progress") progress.push_back(&e);
+  }
+  // The problem summary (the blocked file) closes the run in mode 4.
+  EXPECT_EQ(icons,
+            (std::vector<std::string>{"Question", "Warning", "Question", "Information", "Information", "Warning"}));
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ((*progress[0])["files"], "0/5");
+  EXPECT_EQ((*progress[0])["text"].rfind("0 / 5 files, 0 / ", 0), 0u) << (*progress[0])["text"];
 }
 
 }  // namespace
