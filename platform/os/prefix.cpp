@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 namespace qd::os {
 
@@ -20,6 +21,22 @@ std::filesystem::path NormalizedFolder(const std::filesystem::path& folder) {
   return p;
 }
 
+// A relative QD_PREFIX is taken against the current folder when first read, so that a later
+// change of the current folder moves no path, and the paths written down are absolute.
+std::filesystem::path AbsoluteFolder(const std::string& value) {
+  static std::mutex mutex;
+  static std::string lastValue;
+  static std::filesystem::path lastFolder;
+  std::lock_guard lock(mutex);
+  if (value != lastValue || lastFolder.empty()) {
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(value, ec);
+    lastFolder = NormalizedFolder(ec ? std::filesystem::path(value) : absolute);
+    lastValue = value;
+  }
+  return lastFolder;
+}
+
 std::filesystem::path HomeFolder() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
   if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
@@ -33,7 +50,7 @@ std::filesystem::path MachinePrefix() {
     std::lock_guard lock(prefixMutex);
     if (!prefixOverride.empty()) return prefixOverride;
   }
-  if (const char* env = std::getenv("QD_PREFIX"); env && *env) return NormalizedFolder(env);
+  if (const char* env = std::getenv("QD_PREFIX"); env && *env) return AbsoluteFolder(env);
   return NormalizedFolder(HomeFolder() / ".qdprefix");
 }
 

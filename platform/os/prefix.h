@@ -8,7 +8,8 @@
 namespace qd::os {
 
 // The prefix in use: the one set by SetMachinePrefix, else $QD_PREFIX, else
-// $HOME/.qdprefix (the home folder of the account when HOME is unset).
+// $HOME/.qdprefix (the home folder of the account when HOME is unset). A relative
+// $QD_PREFIX is made absolute against the current folder when it is first read.
 std::filesystem::path MachinePrefix();
 
 // Sets the prefix for this process (tests); an empty path returns to the

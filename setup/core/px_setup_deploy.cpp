@@ -4,7 +4,10 @@
 // is recorded for the run's closing summary.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <filesystem>
 
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "fs/file_system.h"
 #include "platform/automation/ole_date.h"
 #include "platform/os/paths.h"
+#include "platform/os/prefix.h"
 #include "platform/scripting/file_objects.h"
 #include "platform/ui/message_box.h"
 #include "setup/core/deploy_journal.h"
@@ -59,7 +63,7 @@ void PlanOneCopy(PlannedCopy copy, std::vector<PlannedCopy>& plan) {
   struct stat from {
   }, to{};
   if (!Stat(copy.targetHost, to)) {
-    setup::JournalCreatedFile(copy.targetHost);
+    setup::JournalCreatedFile(copy.targetHost, copy.sourceHost);
   } else if (Stat(copy.sourceHost, from) && SameTime(from, to)) {
     setup::JournalOverwritten(copy.targetHost);
   }  // another time: its backup (or the failure to make one) is journalled already
@@ -111,16 +115,65 @@ void JournalMissingFolders(const std::string& folder) {
     if (!missing.empty() && missing.back() == at.string()) break;
     missing.push_back(at.string());
   }
+  if (!missing.empty()) setup::JournalInstallationFolder(missing.back());
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) setup::JournalCreatedFolder(*it);
 }
 
-// The entries of a deletion list that name an existing item (what the list deletion removes).
-void JournalDeletions(const std::string& list, bool folders) {
-  for (const std::string& item : Split(list, ";")) {
+// Why an entry of a deletion list is not used ("" when it is): only a full path (drive or
+// UNC) naming an item inside the machine prefix, never a drive, share or the host's own file
+// system (Z:), and without "." or ".." components.
+std::string UnusableDeletionEntry(const std::string& item) {
+  const bool unc = item.size() > 2 && item[0] == '\\' && item[1] == '\\';
+  const bool drive = item.size() > 2 && std::isalpha(static_cast<unsigned char>(item[0])) && item[1] == ':' &&
+                     (item[2] == '\\' || item[2] == '/');
+  if (!unc && !drive) return "not a full path";
+  if (drive && (item[0] == 'z' || item[0] == 'Z')) return "on the host's own file system";
+  std::string components = item;
+  std::replace(components.begin(), components.end(), '/', '\\');
+  for (const std::string& part : Split(components, "\\"))
+    if (part == "." || part == "..") return "a full path holds no \".\" or \"..\"";
+  std::error_code ec;
+  std::filesystem::path host = os::ToHostPath(item);
+  if (!host.has_filename() && host.has_relative_path()) host = host.parent_path();
+  std::filesystem::path prefix = std::filesystem::weakly_canonical(std::filesystem::absolute(os::MachinePrefix()), ec);
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(host.parent_path(), ec) / host.filename();
+  std::filesystem::path relative = resolved.lexically_relative(prefix);
+  if (ec || relative.empty() || *relative.begin() == ".." || relative == ".") return "outside the machine prefix";
+  if (os::IsRootHostPath(host)) return "a drive, a server or a share";
+  return {};
+}
+
+// Removes the existing items of a deletion list. Each is moved, as it is (a link as the
+// link, whatever its spelling), into the run's .removed folder so that a rollback can bring
+// it back; when it cannot be moved there it is deleted for good, as the list deletion does.
+// Entries that are not used are logged and recorded for the closing summary. False when a
+// deletion failed (the list deletion showed why and the rest of the list is not handled).
+bool DeleteObsoleteItems(const std::string& list, bool folders, CQdFileSystem& fso) {
+  const char* operation = folders ? "DeleteFolders" : "DeleteFiles";
+  for (std::string item : Split(list, ";")) {
     if (item.empty()) continue;
-    bool exists = folders ? fileaccess::FolderExists(item) : fileaccess::FileExists(item);
-    if (exists) setup::JournalDeleted(item);
+    if (std::string why = UnusableDeletionEntry(item); !why.empty()) {
+      Report note(kClass, operation);
+      note.Log(std::string(kClass) + "." + operation + ", Skipped: " + item + " (" + why + ")");
+      setup::RecordProblem("Obsolete item not deleted: " + item + " (" + why + ")");
+      continue;
+    }
+    while (item.size() > 3 && (item.back() == '\\' || item.back() == '/')) item.pop_back();
+    const std::string host = os::ToHostPath(item);
+    struct stat st {};
+    const bool link = ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    if (!(folders ? fileaccess::FolderExists(item) : fileaccess::FileExists(item))) continue;
+    const std::string kept = setup::RemovedItemPath(item);
+    setup::JournalInstallationFolder(host);
+    setup::JournalDeleted(host, kept);
+    std::string error = kept.empty() ? "no undo journal" : setup::MoveItem(host, kept);
+    if (error.empty()) continue;
+    Report note(kClass, operation);
+    note.Log(std::string(kClass) + "." + operation + ", Not kept for a rollback: " + item + " (" + error + ")");
+    if (link && ::unlink(host.c_str()) == 0) continue;
+    if (!(folders ? fso.DeleteFolders(item) : fso.DeleteFiles(item))) return false;
   }
+  return true;
 }
 
 }  // namespace
@@ -136,8 +189,7 @@ bool PxSetup::DeleteFolders() {
     step = 1;
     list = folders_->ResolveMacrosInPaths(ini_.GetValue(kSection, "FoldersToDelete"));
     step = 2;
-    JournalDeletions(list, true);
-    if (!fs_->DeleteFolders(list)) setup::RecordProblem("Obsolete folders not all deleted: " + list);
+    if (!DeleteObsoleteItems(list, true, *fs_)) setup::RecordProblem("Obsolete folders not all deleted: " + list);
     return true;
   } catch (...) {
     r.FixedMessage(std::string(kClass) + ".DeleteFolders, @Line#" + std::to_string(step) + kCrLf + list);
@@ -155,8 +207,7 @@ bool PxSetup::DeleteFiles() {
     step = 1;
     list = folders_->ResolveMacrosInPaths(ini_.GetValue(kSection, "FilesToDelete"));
     step = 2;
-    JournalDeletions(list, false);
-    if (!fs_->DeleteFiles(list)) setup::RecordProblem("Obsolete files not all deleted: " + list);
+    if (!DeleteObsoleteItems(list, false, *fs_)) setup::RecordProblem("Obsolete files not all deleted: " + list);
     return true;
   } catch (...) {
     r.FixedMessage(std::string(kClass) + ".DeleteFiles, @Line#" + std::to_string(step) + kCrLf + list);
@@ -249,6 +300,7 @@ void PxSetup::CopyFilesToFolder(const std::string& strSourceRoot, const std::str
     step = 1;
     CQdFileSystem fso;
     if (!fso.CheckFolderExists(strSourceRoot, true)) return;
+    setup::JournalInstallationFolder(os::ToHostPath(strTargetRoot));
     Ref<scripting::Folder> source = MakeRef<scripting::Folder>(strSourceRoot);
     FileList files;
     // Both folders are read once, after the unregistration (whose tools may write files
@@ -412,6 +464,7 @@ bool PxSetup::PrepareCustomizedFiles(const std::string& strServerFolder) {
     r.At(2);
     if (fs_->CheckFolderExists(newFolder, true)) return true;
     r.At(3);
+    setup::JournalInstallationFolder(os::ToHostPath(strServerFolder));
     setup::JournalMoved(os::ToHostPath(oldFolder), os::ToHostPath(newFolder));
     if (fs_->Rename(oldFolder, newFolder, true)) {
       Report note(kClass, "PrepareCustomizedFiles");
