@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -349,9 +351,8 @@ class Undo {
     std::optional<fs::path> folder = Inside(e, 0);
     if (!folder || !Exists(*folder)) return;
     if (::rmdir(folder->c_str()) == 0) return Say("Removed: " + folder->string());
-    Failed(folder->string(), errno == ENOTEMPTY || errno == EEXIST
-                                 ? "the folder holds files this run did not create"
-                                 : "cannot remove it: " + ErrnoText(errno));
+    Failed(folder->string(), errno == ENOTEMPTY || errno == EEXIST ? "the folder holds files this run did not create"
+                                                                   : "cannot remove it: " + ErrnoText(errno));
   }
 
   void Restore(const Entry& e) {
@@ -539,18 +540,20 @@ std::string RemovedItemsFolder() {
 std::string RemovedItemPath(const std::string& windowsPath) {
   std::string folder = RemovedItemsFolder();
   if (folder.empty()) return {};
+  std::string path = windowsPath;
+  std::replace(path.begin(), path.end(), '/', '\\');
   std::vector<std::string> parts;
-  for (const std::string& part : Split(windowsPath, "\\"))
+  for (const std::string& part : Split(path, "\\"))
     if (!part.empty()) parts.push_back(part);
-  if (windowsPath.starts_with("\\\\")) parts.insert(parts.begin(), "UNC");
+  if (path.starts_with("\\\\")) parts.insert(parts.begin(), "UNC");
   else if (!parts.empty() && parts[0].size() == 2 && parts[0][1] == ':') parts[0] = parts[0].substr(0, 1);
   else return {};
-  fs::path path = folder;
+  fs::path kept = folder;
   for (const std::string& part : parts) {
-    if (part == "." || part == ".." || part.find('/') != std::string::npos) return {};
-    path /= part;
+    if (part == "." || part == "..") return {};
+    kept /= part;
   }
-  return path.string();
+  return kept.string();
 }
 
 void CloseJournal() {

@@ -184,9 +184,9 @@ TEST_F(DeployTest, DeletionListsSkipEmptyAndMissingEntries) {
 
   std::ostringstream report;
   EXPECT_EQ(setup::RollBack(setup::CurrentJournalPath(), report), setup::kRollbackComplete);
-  EXPECT_EQ(report.str(), "Restored: " + Host("C:\\Server\\old2.txt").string() + "\nRestored: " +
-                              Host("C:\\Server\\old1.txt").string() + "\nRestored: " +
-                              Host("C:\\Server\\OldFolder").string() + "\nThe run was undone.\n");
+  EXPECT_EQ(report.str(), "Restored: " + Host("C:\\Server\\old2.txt").string() +
+                              "\nRestored: " + Host("C:\\Server\\old1.txt").string() +
+                              "\nRestored: " + Host("C:\\Server\\OldFolder").string() + "\nThe run was undone.\n");
   EXPECT_EQ(ReadWindowsFile("C:\\Server\\OldFolder\\inside.txt"), "x");
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -27,7 +28,11 @@ constexpr int64_t kOld = 1700000000;  // an installed file's time
 constexpr int64_t kNew = 1750000000;  // the package's time
 
 class RollbackTest : public SetupFixture {
- protected:
+ public:  // the cases below reach the fixture through a reference
+  using CommonFixture::root_;
+  using SetupFixture::ReadWindowsFile;
+  using SetupFixture::WriteWindowsFile;
+
   void SetUp() override {
     SetupFixture::SetUp();
     saved_ = fs::current_path();
@@ -45,7 +50,8 @@ class RollbackTest : public SetupFixture {
   // A file with the host name given (no lookup without regard to case) and a time.
   static void HostFile(const fs::path& file, const std::string& text, int64_t modified) {
     WriteFileText(file, text);
-    fs::last_write_time(file, fs::file_time_type::clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(modified))));
+    fs::last_write_time(file,
+                        fs::file_time_type::clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(modified))));
   }
 
   static fs::path Host(const std::string& windowsPath) { return os::ToHostPath(windowsPath); }
@@ -130,7 +136,7 @@ TEST_F(RollbackTest, RollbackCases) {
   struct Case {
     const char* what;
     Step install;
-    Step run;  // the journal is the run's current one
+    Step run;                                                               // the journal is the run's current one
     std::function<void(RollbackTest&, const std::string& journal)> before;  // after the run
     int status;
     std::vector<std::string> reported;  // "<C>": C:\Server's host path, "<O>": the folder beyond the prefix
@@ -186,8 +192,8 @@ TEST_F(RollbackTest, RollbackCases) {
          t.expected_["drive_c/Server/New"] = "(folder) mode " + std::to_string(st.st_mode);
          ::lstat(t.Host("C:\\Server\\New\\n.dll").c_str(), &st);
          t.expected_["drive_c/Server/New/n.dll"] = "edited mode " + std::to_string(st.st_mode) + " @" +
-                                                    std::to_string(st.st_mtim.tv_sec) + "." +
-                                                    std::to_string(st.st_mtim.tv_nsec);
+                                                   std::to_string(st.st_mtim.tv_sec) + "." +
+                                                   std::to_string(st.st_mtim.tv_nsec);
        }},
       {"lines naming paths outside the installation are refused",
        [](RollbackTest& t) {
@@ -205,7 +211,8 @@ TEST_F(RollbackTest, RollbackCases) {
                                       Stamp(out + "/evil.txt") + "\n");
        },
        3,
-       {"Refused: new <O>/evil.txt", "Refused: folder <O>/tree (outside the installation's folders named in the journal)",
+       {"Refused: new <O>/evil.txt",
+        "Refused: folder <O>/tree (outside the installation's folders named in the journal)",
         "Refused: backup <O>/victim.txt <O>/evil.txt", "Not restored: <O> (refused: an installation folder must be",
         "Restored: <C>/a.dll", "Restored: <C>/old.txt"},
        {}},
@@ -281,21 +288,33 @@ TEST_F(RollbackTest, DeletionEntriesStayInsideTheInstallation) {
     std::vector<std::string> problems;
     bool linkRemoved;
   } cases[] = {
-      {"an empty server folder", "FoldersToDelete=<Server>\\bin\r\nFilesToDelete=<Server>\\bin\\tool.exe\r\n", "",
+      {"an empty server folder",
+       "FoldersToDelete=<Server>\\bin\r\nFilesToDelete=<Server>\\bin\\tool.exe\r\n",
+       "",
        "C:\\work\\a\\b",
        {"Obsolete item not deleted: \\bin (not a full path)",
         "Obsolete item not deleted: \\bin\\tool.exe (not a full path)"},
        false},
-      {"relative entries", "FoldersToDelete=..;..\\..;b\r\n", "C:\\\\Server", "C:\\work\\a\\b",
+      {"relative entries",
+       "FoldersToDelete=..;..\\..;b\r\n",
+       "C:\\\\Server",
+       "C:\\work\\a\\b",
        {"Obsolete item not deleted: .. (not a full path)", "Obsolete item not deleted: ..\\.. (not a full path)",
         "Obsolete item not deleted: b (not a full path)"},
        false},
-      {"dots in a full path and the host's drive", "FoldersToDelete=C:\\Server\\..\\work;Z:<work>\r\n",
-       "C:\\\\Server", "C:\\",
+      {"dots in a full path and the host's drive",
+       "FoldersToDelete=C:\\Server\\..\\work;Z:<work>\r\n",
+       "C:\\\\Server",
+       "C:\\",
        {"Obsolete item not deleted: C:\\Server\\..\\work (a full path holds no \".\" or \"..\")",
         "Obsolete item not deleted: Z:<work> (on the host's own file system)"},
        false},
-      {"a link with a trailing separator", "FoldersToDelete=C:\\Server\\Linked\\\r\n", "C:\\\\Server", "C:\\", {}, true},
+      {"a link with a trailing separator",
+       "FoldersToDelete=C:\\Server\\Linked\\\r\n",
+       "C:\\\\Server",
+       "C:\\",
+       {},
+       true},
       {"a link spelled otherwise", "FoldersToDelete=c:\\server\\LINKED\r\n", "C:\\\\Server", "C:\\", {}, true},
       {"a link with a slash", "FoldersToDelete=C:\\Server\\Linked/\r\n", "C:\\\\Server", "C:\\", {}, true},
   };
