@@ -257,13 +257,18 @@ class Undo {
     prefix_ = fs::weakly_canonical(fs::absolute(os::MachinePrefix(), ec), ec);
   }
 
+  // A root is taken as named (a link as the link) and, when it leads elsewhere inside the
+  // prefix, also as the folder it leads to, where the paths below it resolve.
   void AddRoot(const std::string& text) {
     fs::path root = Resolved(text);
-    if (root.empty() || prefix_.empty() || !IsInside(root, prefix_) || root == prefix_ || os::IsRootHostPath(root)) {
+    if (!Usable(root)) {
       Failed(text, "refused: an installation folder must be a folder inside the machine prefix " + prefix_.string());
       return;
     }
     roots_.push_back(root);
+    std::error_code ec;
+    fs::path target = fs::weakly_canonical(root, ec);
+    if (!ec && target != root && Usable(target)) roots_.push_back(target);
   }
 
   void Apply(const Entry& e) {
@@ -293,6 +298,10 @@ class Undo {
   }
 
  private:
+  bool Usable(const fs::path& root) const {
+    return !root.empty() && !prefix_.empty() && IsInside(root, prefix_) && root != prefix_ && !os::IsRootHostPath(root);
+  }
+
   // The resolved path of a field when it lies inside an installation folder; otherwise
   // the line is refused and reported, and nothing is done for it.
   std::optional<fs::path> Inside(const Entry& e, size_t field) {

@@ -361,6 +361,45 @@ TEST_F(RollbackTest, DeletionEntriesStayInsideTheInstallation) {
   }
 }
 
+// With the log (and so the journal and its .removed folder) on another file system, the
+// obsolete items are copied there and deleted, and a rollback copies them back whole.
+TEST_F(RollbackTest, ObsoleteItemsKeptOnAnotherFileSystemComeBackWhole) {
+  const fs::path shm = "/dev/shm";
+  struct stat prefixStat {
+  }, shmStat{};
+  if (::stat(shm.c_str(), &shmStat) != 0 || ::stat(root_.c_str(), &prefixStat) != 0 ||
+      shmStat.st_dev == prefixStat.st_dev)
+    GTEST_SKIP() << "no second file system at /dev/shm beside " << root_;
+  TempFolder logs("qd-logs");
+  const fs::path logFolder = shm / logs.path().filename();
+  fs::create_directories(logFolder);
+  ::setenv("QD_EVENTLOG_FILE", (logFolder / "setup.log").c_str(), 1);
+  WriteWindowsFile("C:\\Server\\Old\\inside.txt", "inside", kOld);
+  WriteWindowsFile("C:\\Server\\Old\\Deeper\\deep.txt", "deep", kOld + 7);
+  fs::create_symlink("inside.txt", Host("C:\\Server\\Old\\link"));
+  fs::permissions(Host("C:\\Server\\Old\\Deeper"), fs::perms(0750));
+  WriteWindowsFile("C:\\Server\\old.txt", "old", kOld);
+  fs::permissions(Host("C:\\Server\\old.txt"), fs::perms(0600));
+  WriteOptions("FoldersToDelete=<Server>\\Old\r\nFilesToDelete=<Server>\\old.txt\r\n");
+  const std::map<std::string, std::string> before = Snapshot();
+  PxSetup setup;
+  setup.Init();
+  setup.DeleteFolders();
+  EXPECT_TRUE(setup.DeleteFiles());
+  const std::string journal = setup::CurrentJournalPath();
+  setup::CloseJournal();
+  EXPECT_FALSE(fs::exists(Host("C:\\Server\\Old")));
+  EXPECT_FALSE(fs::exists(Host("C:\\Server\\old.txt")));
+  const fs::path removed = fs::path(journal).replace_extension(".removed");
+  EXPECT_EQ(ReadFileText(removed / "C" / "Server" / "Old" / "Deeper" / "deep.txt"), "deep");
+  std::ostringstream report;
+  EXPECT_EQ(setup::RollBack(journal, report), setup::kRollbackComplete) << report.str();
+  ::unsetenv("QD_EVENTLOG_FILE");
+  EXPECT_EQ(Snapshot(), before) << report.str();
+  EXPECT_FALSE(fs::exists(removed));
+  fs::remove_all(logFolder);
+}
+
 // A relative prefix is made absolute once: a later change of the current folder moves nothing.
 TEST(MachinePrefixTest, RelativePrefixIsMadeAbsoluteWhenFirstRead) {
   const fs::path saved = fs::current_path();
