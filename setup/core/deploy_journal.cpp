@@ -285,7 +285,19 @@ class Undo {
 
   bool Complete() const { return complete_; }
 
-  void Say(const std::string& line, bool problem = false) {
+  // A line for the operator and the log; control characters from the journal are shown as
+  // "\xNN", never sent to the terminal.
+  void Say(const std::string& text, bool problem = false) {
+    std::string line;
+    for (char c : text) {
+      if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) {
+        line += c;
+        continue;
+      }
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02x", static_cast<unsigned char>(c));
+      line += code;
+    }
     out_ << line << "\n";
     Report r("PxSetup", "RollBack");
     r.EventType(problem ? QdEventWarning : QdEventInformation);

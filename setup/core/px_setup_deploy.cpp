@@ -132,13 +132,15 @@ std::string UnusableDeletionEntry(const std::string& item) {
   std::replace(components.begin(), components.end(), '/', '\\');
   for (const std::string& part : Split(components, "\\"))
     if (part == "." || part == "..") return "a full path holds no \".\" or \"..\"";
-  std::error_code ec;
+  std::error_code prefixError, pathError;
   std::filesystem::path host = os::ToHostPath(item);
   if (!host.has_filename() && host.has_relative_path()) host = host.parent_path();
-  std::filesystem::path prefix = std::filesystem::weakly_canonical(std::filesystem::absolute(os::MachinePrefix()), ec);
-  std::filesystem::path resolved = std::filesystem::weakly_canonical(host.parent_path(), ec) / host.filename();
+  std::filesystem::path prefix =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(os::MachinePrefix(), prefixError), prefixError);
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(host.parent_path(), pathError) / host.filename();
   std::filesystem::path relative = resolved.lexically_relative(prefix);
-  if (ec || relative.empty() || *relative.begin() == ".." || relative == ".") return "outside the machine prefix";
+  if (prefixError || pathError || relative.empty() || *relative.begin() == ".." || relative == ".")
+    return "outside the machine prefix";
   if (os::IsRootHostPath(host)) return "a drive, a server or a share";
   return {};
 }

@@ -208,10 +208,10 @@ TEST_F(RollbackTest, RollbackCases) {
          AppendToJournal(journal, "backup\t" + out + "/victim.txt\t" + out + "/evil.txt\n" + "new\t" + out +
                                       "/victim.txt\t" + Stamp(out + "/victim.txt") + "\n" + "folder\t" + out +
                                       "/tree\n" + "root\t" + out + "\n" + "new\t" + out + "/evil.txt\t" +
-                                      Stamp(out + "/evil.txt") + "\n");
+                                      Stamp(out + "/evil.txt") + "\n" + "folder\t" + out + "/\x1b]2;title\a\n");
        },
        3,
-       {"Refused: new <O>/evil.txt",
+       {"Refused: new <O>/evil.txt", "Refused: folder <O>/\\x1b]2;title\\x07 (outside",
         "Refused: folder <O>/tree (outside the installation's folders named in the journal)",
         "Refused: backup <O>/victim.txt <O>/evil.txt", "Not restored: <O> (refused: an installation folder must be",
         "Restored: <C>/a.dll", "Restored: <C>/old.txt"},
