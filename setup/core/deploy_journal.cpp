@@ -561,6 +561,8 @@ std::string RemovedItemsFolder() {
 std::string RemovedItemPath(const std::string& windowsPath) {
   std::string folder = RemovedItemsFolder();
   if (folder.empty()) return {};
+  // Only its owner may reach what it keeps, whatever the umask: rollback trusts no other folder.
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
   std::string path = windowsPath;
   std::replace(path.begin(), path.end(), '/', '\\');
   std::vector<std::string> parts;

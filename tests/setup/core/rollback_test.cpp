@@ -277,6 +277,37 @@ TEST_F(RollbackTest, RollbackCases) {
   }
 }
 
+// A journal that belongs to another user is refused (checked where the test may give it away).
+TEST_F(RollbackTest, AJournalOfAnotherUserIsRefused) {
+  PrepareUpdate();
+  RunUpdate();
+  const std::string journal = setup::CurrentJournalPath();
+  setup::CloseJournal();
+  if (::chown(journal.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "cannot give the journal to another user";
+  const std::map<std::string, std::string> afterRun = Snapshot();
+  std::ostringstream report;
+  EXPECT_EQ(setup::RollBack(journal, report), setup::kRollbackBadJournal);
+  EXPECT_NE(report.str().find("(it belongs to another user)"), std::string::npos) << report.str();
+  EXPECT_EQ(Snapshot(), afterRun);
+}
+
+// Whatever the umask, the .removed folder is the run's own and a rollback trusts it.
+TEST_F(RollbackTest, TheRemovedFolderIsTheRunsOwnWhateverTheUmask) {
+  PrepareUpdate();
+  const std::map<std::string, std::string> before = Snapshot();
+  const mode_t saved = ::umask(0);
+  RunUpdate();
+  ::umask(saved);
+  const std::string journal = setup::CurrentJournalPath();
+  setup::CloseJournal();
+  struct stat st {};
+  ASSERT_EQ(::lstat(fs::path(journal).replace_extension(".removed").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  std::ostringstream report;
+  EXPECT_EQ(setup::RollBack(journal, report), setup::kRollbackComplete) << report.str();
+  EXPECT_EQ(Snapshot(), before) << report.str();
+}
+
 // Entries of the deletion lists that are no full path inside the machine prefix are not
 // used; a link is removed as the link, whatever its spelling, and comes back by rollback.
 TEST_F(RollbackTest, DeletionEntriesStayInsideTheInstallation) {
