@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <set>
+#include <string>
 
 #include "platform/os/trusted_file.h"
 
@@ -41,11 +42,27 @@ void CheckPrefixOwnership(const std::filesystem::path& prefix) {
   checked.insert(prefix.string());
 }
 
+// A relative QD_PREFIX is taken against the current folder when first read, so that a later
+// change of the current folder moves no path, and the paths written down are absolute.
+std::filesystem::path AbsoluteFolder(const std::string& value) {
+  static std::mutex mutex;
+  static std::string lastValue;
+  static std::filesystem::path lastFolder;
+  std::lock_guard lock(mutex);
+  if (value != lastValue || lastFolder.empty()) {
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(value, ec);
+    lastFolder = NormalizedFolder(ec ? std::filesystem::path(value) : absolute);
+    lastValue = value;
+  }
+  return lastFolder;
+}
+
 }  // namespace
 
 std::filesystem::path ChooseMachinePrefix(const char* qdPrefix, const char* home, const char* accountHome) {
   std::filesystem::path prefix;
-  if (qdPrefix && *qdPrefix) prefix = NormalizedFolder(qdPrefix);
+  if (qdPrefix && *qdPrefix) prefix = AbsoluteFolder(qdPrefix);
   else if (home && *home) prefix = NormalizedFolder(std::filesystem::path(home) / ".qdprefix");
   else if (accountHome && *accountHome) prefix = NormalizedFolder(std::filesystem::path(accountHome) / ".qdprefix");
   else

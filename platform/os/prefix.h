@@ -20,6 +20,7 @@ class PrefixError : public std::runtime_error {
 // when there is no home folder and QD_PREFIX is not set (there is no shared fallback: any
 // user could create it first), and when the prefix or its system.reg exists but is owned by
 // another user than root or the one running, or is writable by others.
+// A relative $QD_PREFIX is made absolute against the current folder when it is first read.
 std::filesystem::path MachinePrefix();
 
 // The environment's choice for the given values (null when unset; `accountHome` is the

@@ -6,10 +6,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include <map>
 #include <unordered_map>
@@ -26,6 +29,7 @@
 #include "platform/automation/ole_date.h"
 #include "platform/os/file_copy.h"
 #include "platform/os/paths.h"
+#include "platform/os/prefix.h"
 #include "platform/scripting/file_objects.h"
 #include "platform/ui/message_box.h"
 #include "setup/core/deploy_journal.h"
@@ -154,7 +158,7 @@ struct CopyRun {
 void PlanOneCopy(PlannedCopy copy, CopyRun& run) {
   switch (Examine(copy.targetHost, copy.sourceHost)) {
     case Installed::kMissing:
-      if (!run.renamedOriginals.contains(copy.targetHost)) setup::JournalCreatedFile(copy.targetHost);
+      if (!run.renamedOriginals.contains(copy.targetHost)) setup::JournalCreatedFile(copy.targetHost, copy.sourceHost);
       break;
     case Installed::kSame: setup::JournalOverwritten(copy.targetHost); break;
     default: break;  // a backup (or the failure to make one) is recorded already; a folder stops the copy
@@ -267,16 +271,67 @@ void JournalMissingFolders(const std::string& folder) {
     if (!missing.empty() && missing.back() == at.string()) break;
     missing.push_back(at.string());
   }
+  if (!missing.empty()) setup::JournalInstallationFolder(missing.back());
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) setup::JournalCreatedFolder(*it);
 }
 
-// The entries of a deletion list that name an existing item (what the list deletion removes).
-void JournalDeletions(const std::string& list, bool folders) {
-  for (const std::string& item : Split(list, ";")) {
+// Why an entry of a deletion list is not used ("" when it is): only a full path (drive or
+// UNC) naming an item inside the machine prefix, never a drive, share or the host's own file
+// system (Z:), and without "." or ".." components.
+std::string UnusableDeletionEntry(const std::string& item) {
+  const bool unc = item.size() > 2 && item[0] == '\\' && item[1] == '\\';
+  const bool drive = item.size() > 2 && std::isalpha(static_cast<unsigned char>(item[0])) && item[1] == ':' &&
+                     (item[2] == '\\' || item[2] == '/');
+  if (!unc && !drive) return "not a full path";
+  if (drive && (item[0] == 'z' || item[0] == 'Z')) return "on the host's own file system";
+  std::string components = item;
+  std::replace(components.begin(), components.end(), '/', '\\');
+  for (const std::string& part : Split(components, "\\"))
+    if (part == "." || part == "..") return "a full path holds no \".\" or \"..\"";
+  std::error_code prefixError, pathError;
+  std::filesystem::path host = os::ToHostPath(item);
+  if (!host.has_filename() && host.has_relative_path()) host = host.parent_path();
+  std::filesystem::path prefix =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(os::MachinePrefix(), prefixError), prefixError);
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(host.parent_path(), pathError) / host.filename();
+  std::filesystem::path relative = resolved.lexically_relative(prefix);
+  if (prefixError || pathError || relative.empty() || *relative.begin() == ".." || relative == ".")
+    return "outside the machine prefix";
+  if (os::IsRootHostPath(host)) return "a drive, a server or a share";
+  return {};
+}
+
+// Removes the existing items of a deletion list. Each is moved, as it is (a link as the
+// link, whatever its spelling), into the run's .removed folder so that a rollback can bring
+// it back; when it cannot be moved there it is deleted for good, as the list deletion does.
+// Entries that are not used are logged and recorded for the closing summary. False when a
+// deletion failed (the list deletion showed why and the rest of the list is not handled).
+bool DeleteObsoleteItems(const std::string& list, bool folders, CQdFileSystem& fso) {
+  const char* operation = folders ? "DeleteFolders" : "DeleteFiles";
+  for (std::string item : Split(list, ";")) {
     if (item.empty()) continue;
-    bool exists = folders ? fileaccess::FolderExists(item) : fileaccess::FileExists(item);
-    if (exists) setup::JournalDeleted(item);
+    if (std::string why = UnusableDeletionEntry(item); !why.empty()) {
+      Report note(kClass, operation);
+      note.Log(std::string(kClass) + "." + operation + ", Skipped: " + item + " (" + why + ")");
+      setup::RecordProblem("Obsolete item not deleted: " + item + " (" + why + ")");
+      continue;
+    }
+    while (item.size() > 3 && (item.back() == '\\' || item.back() == '/')) item.pop_back();
+    const std::string host = os::ToHostPath(item);
+    struct stat st {};
+    const bool link = ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    if (!(folders ? fileaccess::FolderExists(item) : fileaccess::FileExists(item))) continue;
+    const std::string kept = setup::RemovedItemPath(item);
+    setup::JournalInstallationFolder(host);
+    setup::JournalDeleted(host, kept);
+    std::string error = kept.empty() ? "no undo journal" : setup::MoveItem(host, kept);
+    if (error.empty()) continue;
+    Report note(kClass, operation);
+    note.Log(std::string(kClass) + "." + operation + ", Not kept for a rollback: " + item + " (" + error + ")");
+    if (link && ::unlink(host.c_str()) == 0) continue;
+    if (!(folders ? fso.DeleteFolders(item) : fso.DeleteFiles(item))) return false;
   }
+  return true;
 }
 
 // The entries of a deletion list that name an existing item.
@@ -284,6 +339,10 @@ std::vector<std::string> ExistingItems(const std::string& list, bool folders) {
   std::vector<std::string> existing;
   for (const std::string& item : Split(list, ";")) {
     if (item.empty()) continue;
+    if (std::string why = UnusableDeletionEntry(item); !why.empty()) {
+      if (setup::DryRun()) setup::PlanLine("Skip obsolete item: " + item + " (" + why + ")");
+      continue;
+    }
     if (folders ? fileaccess::FolderExists(item) : fileaccess::FileExists(item)) existing.push_back(item);
   }
   return existing;
@@ -369,8 +428,7 @@ bool PxSetup::DeleteFolders() {
       CountOrPlanDeletions(existing, true);
       return true;
     }
-    JournalDeletions(list, true);
-    if (!fs_->DeleteFolders(list)) setup::RecordProblem("Obsolete folders not all deleted: " + list);
+    if (!DeleteObsoleteItems(list, true, *fs_)) setup::RecordProblem("Obsolete folders not all deleted: " + list);
     CountOrPlanDeletions(existing, true);
     return true;
   } catch (...) {
@@ -394,8 +452,7 @@ bool PxSetup::DeleteFiles() {
       CountOrPlanDeletions(existing, false);
       return true;
     }
-    JournalDeletions(list, false);
-    if (!fs_->DeleteFiles(list)) setup::RecordProblem("Obsolete files not all deleted: " + list);
+    if (!DeleteObsoleteItems(list, false, *fs_)) setup::RecordProblem("Obsolete files not all deleted: " + list);
     CountOrPlanDeletions(existing, false);
     return true;
   } catch (...) {
@@ -523,6 +580,7 @@ void PxSetup::CopyFilesToFolder(const std::string& strSourceRoot, const std::str
       planned.SetNetFilesList(ini_.GetValue(kSection, "RegisterFilesNET"));
       return PlanPayloadCopy(strSourceRoot, strTargetRoot, strToolsFolder, fBackup, fRegister, planned);
     }
+    setup::JournalInstallationFolder(os::ToHostPath(strTargetRoot));
     fso.OnFileCopied(setup::FileCopied);
     Ref<scripting::Folder> source = MakeRef<scripting::Folder>(strSourceRoot);
     FileList files;
@@ -788,6 +846,7 @@ bool PxSetup::PrepareCustomizedFiles(const std::string& strServerFolder) {
       setup::PlanLine("Server files not copied: " + oldFolder + " cannot be moved to " + newFolder);
       return false;
     }
+    setup::JournalInstallationFolder(os::ToHostPath(strServerFolder));
     setup::JournalMoved(os::ToHostPath(oldFolder), os::ToHostPath(newFolder));
     if (fs_->Rename(oldFolder, newFolder, true)) {
       Report note(kClass, "PrepareCustomizedFiles");

@@ -208,8 +208,8 @@ TEST_F(DeployTest, MissingServerPayloadIsSkippedWithALogLine) {
   EXPECT_EQ(setup::CurrentJournalPath(), "");  // nothing changed, no journal
 }
 
-// Empty entries and entries naming nothing are skipped; the rest is deleted and journalled
-// as deleted, which a rollback cannot undo.
+// Empty entries and entries naming nothing are skipped; the rest is removed into the
+// journal's .removed folder, and a rollback brings it back.
 TEST_F(DeployTest, DeletionListsSkipEmptyAndMissingEntries) {
   WriteOptions(
       "FilesToDelete=<Server>\\old1.txt;;<Server>\\missing.txt;C:\\Server\\old2.txt\r\n"
@@ -229,12 +229,11 @@ TEST_F(DeployTest, DeletionListsSkipEmptyAndMissingEntries) {
   EXPECT_TRUE(MessageTexts().empty());
 
   std::ostringstream report;
-  EXPECT_EQ(setup::RollBack(setup::CurrentJournalPath(), report), setup::kRollbackIncomplete);
-  EXPECT_EQ(report.str(),
-            "Not restored: C:\\Server\\old2.txt (deleted as obsolete; there is no backup)\n"
-            "Not restored: C:\\Server\\old1.txt (deleted as obsolete; there is no backup)\n"
-            "Not restored: C:\\Server\\OldFolder (deleted as obsolete; there is no backup)\n"
-            "The run was undone except for the items listed above.\n");
+  EXPECT_EQ(setup::RollBack(setup::CurrentJournalPath(), report), setup::kRollbackComplete);
+  EXPECT_EQ(report.str(), "Restored: " + Host("C:\\Server\\old2.txt").string() +
+                              "\nRestored: " + Host("C:\\Server\\old1.txt").string() +
+                              "\nRestored: " + Host("C:\\Server\\OldFolder").string() + "\nThe run was undone.\n");
+  EXPECT_EQ(ReadWindowsFile("C:\\Server\\OldFolder\\inside.txt"), "x");
 }
 
 // A file that cannot be written ends the copying of its folder, the walk goes on with the
