@@ -596,7 +596,12 @@ TEST_F(DeployTest, FoldersTheRunMayNotChangeAreLeftAsTheyWere) {
       if (e.path().extension() == ".journal") journal = e.path().string();
     ASSERT_FALSE(journal.empty()) << c.folder;
     EXPECT_EQ(ReadFileText(journal).find(c.notInJournal), std::string::npos) << ReadFileText(journal);
+    // The administrator takes over the journal of the unprivileged run before rolling it back
+    // (rollback trusts only journals of root or the user running it).
     std::ostringstream report;
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(journal.c_str(), 0, 0), 0);
+    }
     EXPECT_EQ(setup::RollBack(journal, report), setup::kRollbackComplete) << report.str();
     EXPECT_EQ(ReadWindowsFile(installedFile), "installed a") << c.folder;
     EXPECT_EQ(Names(std::string("C:\\Server\\") + c.folder), std::vector<std::string>{"a.txt"}) << c.folder;
