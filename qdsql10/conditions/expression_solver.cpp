@@ -181,9 +181,8 @@ std::string CQdExpressionSolver::Solve(CQdExpression& oExpression, bool fChoiceF
       return NeverTrue(oExpression);
     }
     if (!noChoice) {
-      std::string result =
-          oExpression.ModifiedFieldName + " " + PostgresOperator(oExpression.ModifiedOperator) + " " +
-          oExpression.ModifiedValue;
+      std::string result = oExpression.ModifiedFieldName + " " + PostgresOperator(oExpression.ModifiedOperator) + " " +
+                           oExpression.ModifiedValue;
       Trace(std::string(kClass) + ".Solved value:" + result);
       return result;
     }
@@ -371,8 +370,7 @@ std::string CQdExpressionSolver::SafeConstant(const CQdExpression& e, const CQdF
     if (formatted == kNoChoiceIDText) return formatted;
     if (IsLiteralList(formatted)) {
       // PostgreSQL: the texts of the list compare without case, as lower() of the column does.
-      if (providerType_ == brnProviderPostgreSQL && field &&
-          PostgresValueTemplate(field->FieldDataType) == "lower(%1)")
+      if (providerType_ == brnProviderPostgreSQL && field && PostgresValueTemplate(field->FieldDataType) == "lower(%1)")
         return LowerListTexts(formatted);
       return formatted;
     }

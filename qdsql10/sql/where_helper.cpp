@@ -215,7 +215,8 @@ std::string CQdSQLWhereHelper::FormatValue(const std::string& strValue, int32_t 
       // PostgreSQL: a date or time value is a typed literal (DATE '2024-01-31').
       if (lngExecuterProviderType == brnProviderPostgreSQL &&
           (lngDataType == brnDate || lngDataType == brnTime || lngDataType == brnDateTime)) {
-        value = CQdString(PostgresValueTemplate(lngDataType)).FormatString({Variant(QdStrMan_EscapeQuotes(Variant(value)))});
+        value = CQdString(PostgresValueTemplate(lngDataType))
+                    .FormatString({Variant(QdStrMan_EscapeQuotes(Variant(value)))});
         delimiter.clear();
       }
       Trace(std::string(kClass) + ".FormatFieldValue, After conversion Value:" + value, QdLogDetail);

@@ -50,10 +50,10 @@ bool PostgresRequired();
 }  // namespace qd::testing
 
 // Skips the test (or, under CI=true, fails it) when the shared server cannot start.
-#define QD_REQUIRE_POSTGRES(server)                                                   \
-  std::string qdPostgresWhy;                                                          \
+#define QD_REQUIRE_POSTGRES(server)                                                              \
+  std::string qdPostgresWhy;                                                                     \
   ::qd::testing::PostgresServer* server = ::qd::testing::PostgresServer::Shared(&qdPostgresWhy); \
-  if (!server) {                                                                      \
-    if (::qd::testing::PostgresRequired()) FAIL() << "PostgreSQL server: " << qdPostgresWhy; \
-    GTEST_SKIP() << "PostgreSQL server not available: " << qdPostgresWhy;            \
+  if (!server) {                                                                                 \
+    if (::qd::testing::PostgresRequired()) FAIL() << "PostgreSQL server: " << qdPostgresWhy;     \
+    GTEST_SKIP() << "PostgreSQL server not available: " << qdPostgresWhy;                        \
   }

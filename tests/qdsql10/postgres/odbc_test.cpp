@@ -3,11 +3,11 @@
 // error numbers, and a forward-only read through a server cursor.
 #include <cstdlib>
 
+#include "host/utilities.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/provider.h"
 #include "platform/automation/error.h"
 #include "platform/automation/safe_array.h"
-#include "host/utilities.h"
 #include "postgres_fixture.h"
 
 namespace qd::testing {
@@ -33,7 +33,8 @@ class PostgresOdbcTest : public CommonFixture {
 };
 
 TEST_F(PostgresOdbcTest, ConnectionStringGetsTheDriverAndTheCursorSettings) {
-  auto cs = ado::ConnectionString::parse("Provider=PostgreSQL;Data Source=/tmp/x;Port=5433;Initial Catalog=qd;User ID=u");
+  auto cs =
+      ado::ConnectionString::parse("Provider=PostgreSQL;Data Source=/tmp/x;Port=5433;Initial Catalog=qd;User ID=u");
   std::string odbc = ado::odbcConnectionStringFor(cs, "", "");
   EXPECT_NE(odbc.find("Driver=PostgreSQL Unicode;"), std::string::npos) << odbc;
   EXPECT_NE(odbc.find("Server=/tmp/x;"), std::string::npos) << odbc;

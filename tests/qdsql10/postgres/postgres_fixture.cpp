@@ -110,8 +110,9 @@ void PostgresFixture::SetUp() {
   if (!server_) return;
   // The password comes from the environment, never from the project file.
   setenv("PGPASSWORD", server_->password().c_str(), 1);
-  ASSERT_TRUE(server_->psql("DROP SCHEMA IF EXISTS \"Dat\", \"Users\", \"Def\" CASCADE;"
-                            "CREATE SCHEMA \"Dat\"; CREATE SCHEMA \"Users\"; CREATE SCHEMA \"Def\";"));
+  ASSERT_TRUE(
+      server_->psql("DROP SCHEMA IF EXISTS \"Dat\", \"Users\", \"Def\" CASCADE;"
+                    "CREATE SCHEMA \"Dat\"; CREATE SCHEMA \"Users\"; CREATE SCHEMA \"Def\";"));
   for (const char* sql : kData) {
     std::string out;
     ASSERT_TRUE(server_->psql(Fill(sql, true), &out)) << out;
@@ -133,8 +134,7 @@ void PostgresFixture::SetUp() {
           R"({"DSType": 16, "ProviderType": 3, "ServerName": "local", "DatabaseName": "Users",)" +
           R"( "ConnectionString": "Provider=SQLite;Data Source=)" + (root_ / "users.db").string() + R"("},)" +
           R"({"DSType": 64, "ProviderType": 3, "ServerName": "local", "DatabaseName": "Def",)" +
-          R"( "ConnectionString": "Provider=SQLite;Data Source=)" + (root_ / "def.db").string() + R"("}], )" +
-          kFields,
+          R"( "ConnectionString": "Provider=SQLite;Data Source=)" + (root_ / "def.db").string() + R"("}], )" + kFields,
       root_.string(), "lite.json");
   for (const char* sql : kData) {
     const std::string store = StoreOfStatement(sql);
