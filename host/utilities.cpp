@@ -137,16 +137,19 @@ void CloseRecordset(Ref<ado::Recordset>& recordset) noexcept {
   recordset.reset();
 }
 
-bool ColumnExists(ado::Connection& connection, const std::string& table, const std::string& column) {
-  Ref<ado::Recordset> rs = connection.Execute("SELECT * FROM " + Bracket(table) + " WHERE 1 = 0");
+bool ColumnExists(ado::Connection& connection, const std::string& table, const std::string& column,
+                  int32_t providerType) {
+  Ref<ado::Recordset> rs =
+      connection.Execute(SqlForProvider("SELECT * FROM " + Bracket(table) + " WHERE 1 = 0", providerType));
   bool found = rs && rs->FindField(column) >= 0;
   CloseRecordset(rs);
   return found;
 }
 
 void AddColumn(ado::Connection& connection, const std::string& table, const std::string& column,
-               const std::string& sqlType) {
-  connection.Execute("ALTER TABLE " + Bracket(table) + " ADD " + Bracket(column) + " " + sqlType);
+               const std::string& sqlType, int32_t providerType) {
+  connection.Execute(
+      SqlForProvider("ALTER TABLE " + Bracket(table) + " ADD " + Bracket(column) + " " + sqlType, providerType));
 }
 
 const std::string& CQdMessageList::Item(int32_t index) const {

@@ -50,10 +50,12 @@ ILogTarget& SharedApplicationLogger() noexcept;
 void CloseRecordset(Ref<ado::Recordset>& recordset) noexcept;
 
 // Schema utility over an open connection.
-bool ColumnExists(ado::Connection& connection, const std::string& table, const std::string& column);
+// The provider type of the connection's store picks the SQL dialect (SqlForProvider).
+bool ColumnExists(ado::Connection& connection, const std::string& table, const std::string& column,
+                  int32_t providerType = 0);
 // Adds a column with the given SQL type text (for example "INTEGER").
 void AddColumn(ado::Connection& connection, const std::string& table, const std::string& column,
-               const std::string& sqlType);
+               const std::string& sqlType, int32_t providerType = 0);
 
 // The message list: texts the library hands back to the host beside its result
 // (for example fields a condition names that are not in the query).
