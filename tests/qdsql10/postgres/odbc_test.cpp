@@ -1,7 +1,11 @@
 // The ODBC path against the real server: the connection string a project
 // gives, column types and values, the server's errors with the data-access
 // error numbers, and a forward-only read through a server cursor.
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <optional>
 
 #include "host/utilities.h"
 #include "platform/ado/connection.h"
@@ -45,6 +49,26 @@ TEST_F(PostgresOdbcTest, ConnectionStringGetsTheDriverAndTheCursorSettings) {
   // A driver cannot come from the string.
   auto hostile = ado::ConnectionString::parse("Provider=PostgreSQL;Driver=/tmp/evil.so;Data Source=x");
   EXPECT_THROW(ado::odbcConnectionStringFor(hostile, "", ""), ado::ProviderError);
+}
+
+TEST_F(PostgresOdbcTest, PasswordComesFromThePgpassFile) {
+  QD_REQUIRE_POSTGRES(server);
+  const std::string pgpass = (root_ / "pgpass").string();
+  std::ofstream(pgpass) << server->socketFolder() << ":" << server->port() << ":*:" << server->user() << ":"
+                        << server->password() << "\n";
+  ASSERT_EQ(chmod(pgpass.c_str(), 0600), 0);
+  std::optional<std::string> saved;
+  if (const char* v = std::getenv("PGPASSWORD")) saved = v;
+  unsetenv("PGPASSWORD");
+  setenv("PGPASSFILE", pgpass.c_str(), 1);
+  int32_t value = 0;
+  auto [number, text] = ErrorOf([&] { value = Open(*server, "")->Execute("SELECT 7")->Value(0).ToLong(); });
+  unsetenv("PGPASSFILE");
+  auto [without, withoutText] = ErrorOf([&] { Open(*server, ""); });
+  if (saved) setenv("PGPASSWORD", saved->c_str(), 1);
+  EXPECT_EQ(number, 0) << text;
+  EXPECT_EQ(value, 7);
+  EXPECT_NE(without, 0) << "no password anywhere is refused";
 }
 
 TEST_F(PostgresOdbcTest, TypesNullsAndUnicodeComeBackAsVariants) {
