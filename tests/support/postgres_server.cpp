@@ -186,4 +186,13 @@ bool PostgresServer::psql(const std::string& sql, std::string* output, const std
   return rc == 0;
 }
 
+bool PostgresServer::psqlFile(const std::string& file, std::string* output, const std::string& database) const {
+  std::string text;
+  int rc = Run({bin_ + "/psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", folder_, "-p", std::to_string(port()), "-U",
+                user_, "-d", database, "-f", file},
+               false, 0, 0, &text, password_);
+  if (output) *output = text;
+  return rc == 0;
+}
+
 }  // namespace qd::testing

@@ -28,6 +28,8 @@ class PostgresServer {
   // Runs one statement through psql as the superuser; false (and the output in
   // `output`) when psql fails.
   bool psql(const std::string& sql, std::string* output = nullptr, const std::string& database = "postgres") const;
+  // Runs the statements of a file through psql as the superuser.
+  bool psqlFile(const std::string& file, std::string* output, const std::string& database) const;
   // Path of a program of the server's bin folder (psql, pg_ctl).
   std::string program(const std::string& name) const { return bin_ + "/" + name; }
   // Stops the server (fast shutdown) while clients may still be connected.
