@@ -22,6 +22,16 @@ Ref<ado::Connection> CQdDataStore::GetConnection(int32_t mode) {
       RaiseError(err::InvalidProcedureCall, "CQdDataStore",
                  "Data store " + std::to_string(DSType) + " has no connection string");
     connection_->Open(ConnectionString);
+    // PostgreSQL: the store is a schema of the database; its own tables are
+    // named without the schema, so the session looks them up there first.
+    if (ProviderType == brnProviderPostgreSQL) {
+      std::string schema;
+      for (char c : DatabaseName) {
+        if (c == '"') schema += '"';
+        schema += c;
+      }
+      connection_->Execute("SET search_path TO \"" + schema + "\", public");
+    }
   }
   return connection_;
 }

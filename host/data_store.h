@@ -28,6 +28,9 @@ enum brnProviderType : int32_t {
   // other than Jet and SQL Server; the other stores of a project are attached
   // to the executer's connection under their DatabaseName.
   brnProviderSQLite = 3,
+  // Extension: PostgreSQL through its ODBC driver. Each store of a project is
+  // a schema (its DatabaseName) of one database; identifiers are double-quoted.
+  brnProviderPostgreSQL = 4,
 };
 
 // Argument of GetConnection: hand back an open connection.

@@ -32,8 +32,8 @@ CQdChoiceValues::CQdChoiceValues(Ref<CQdDataStore> store, std::string table, std
 void CQdChoiceValues::EnsureLoaded() {
   if (loaded_) return;
   Ref<ado::Connection> connection = store_->GetConnection(brnDSEnsureOpenConnection);
-  Ref<ado::Recordset> rs =
-      connection->Execute("SELECT " + Bracket(idColumn_) + ", " + Bracket(nameColumn_) + " FROM " + Bracket(table_));
+  Ref<ado::Recordset> rs = connection->Execute(SqlForProvider(
+      "SELECT " + Bracket(idColumn_) + ", " + Bracket(nameColumn_) + " FROM " + Bracket(table_), store_->ProviderType));
   choices_.clear();
   if (rs) {
     for (; !rs->Eof(); rs->MoveNext()) choices_.emplace_back(ToLong(rs->Value(0)), ToText(rs->Value(1)));
@@ -73,9 +73,14 @@ const ClassInfo* CQdChoiceValues::Class() const {
   return &info;
 }
 
-int32_t CQdField::LookupChoiceID(const std::string& strText, ado::Connection& connection) const {
-  Ref<ado::Recordset> rs = connection.Execute("SELECT [nChoiceID] FROM " + Bracket(FieldValueTable) + " WHERE " +
-                                              Bracket(ValuesNameColumn()) + " = " + SqlLiteral(strText));
+int32_t CQdField::LookupChoiceID(const std::string& strText, ado::Connection& connection, int32_t providerType) const {
+  std::string name = Bracket(ValuesNameColumn()), value = SqlLiteral(strText);
+  if (providerType == brnProviderPostgreSQL) {
+    name = "lower(" + name + ")";
+    value = "lower(" + value + ")";
+  }
+  Ref<ado::Recordset> rs = connection.Execute(SqlForProvider(
+      "SELECT [nChoiceID] FROM " + Bracket(FieldValueTable) + " WHERE " + name + " = " + value, providerType));
   int32_t id = kNoChoiceID;
   if (rs && !rs->Eof()) id = ToLong(rs->Value(0));
   CloseRecordset(rs);

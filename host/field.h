@@ -70,7 +70,9 @@ class CQdField : public Object {
   // The choice order number (column nChoiceID of the values table) of the
   // choice named strText, read through the given open connection;
   // kNoChoiceID when no choice has that name.
-  int32_t LookupChoiceID(const std::string& strText, ado::Connection& connection) const;
+  // The values store's provider type decides the SQL dialect (PostgreSQL
+  // compares the name without case through lower(), as SQL Server's collation does).
+  int32_t LookupChoiceID(const std::string& strText, ado::Connection& connection, int32_t providerType = 0) const;
 
   // The data store that holds the values table; set before ChoiceValues is read.
   void ValuesDataStore(Ref<CQdDataStore> store);

@@ -128,7 +128,8 @@ void LoadFieldsTable(const ProjectReader& r, CQdProject& project, const std::str
   if (!def) r.Fail("FieldsTable", "the project has no definition data store (DSType 64) to read it from");
   Ref<ado::Recordset> rs;
   try {
-    rs = def->GetConnection(brnDSEnsureOpenConnection)->Execute("SELECT * FROM " + Bracket(table));
+    rs = def->GetConnection(brnDSEnsureOpenConnection)
+             ->Execute(SqlForProvider("SELECT * FROM " + Bracket(table), def->ProviderType));
   } catch (const AutomationError& e) {
     r.Fail("FieldsTable", "table " + table + " cannot be read: " + e.info().description);
   }

@@ -34,6 +34,14 @@ std::string Bracket(std::string_view name);
 // Removes one enclosing pair of brackets, when there is one.
 std::string Unbracket(std::string_view name);
 
+// The statement as PostgreSQL reads it: every bracketed identifier ("[a]",
+// "]" doubled inside) becomes a double-quoted one ("\"a\"", "\"" doubled);
+// text in single quotes ('' doubled) and in double quotes is copied as it is.
+std::string PostgresIdentifiers(std::string_view sql);
+// The statement for a store of the given provider type: PostgreSQL (4) gets
+// PostgresIdentifiers, every other provider the text unchanged.
+std::string SqlForProvider(std::string_view sql, int32_t providerType);
+
 // The shared application logger of the thread: every class of the query library
 // reports through it. It hands the four values on to the common event logger.
 ILogTarget& SharedApplicationLogger() noexcept;
@@ -42,10 +50,12 @@ ILogTarget& SharedApplicationLogger() noexcept;
 void CloseRecordset(Ref<ado::Recordset>& recordset) noexcept;
 
 // Schema utility over an open connection.
-bool ColumnExists(ado::Connection& connection, const std::string& table, const std::string& column);
+// The provider type of the connection's store picks the SQL dialect (SqlForProvider).
+bool ColumnExists(ado::Connection& connection, const std::string& table, const std::string& column,
+                  int32_t providerType = 0);
 // Adds a column with the given SQL type text (for example "INTEGER").
 void AddColumn(ado::Connection& connection, const std::string& table, const std::string& column,
-               const std::string& sqlType);
+               const std::string& sqlType, int32_t providerType = 0);
 
 // The message list: texts the library hands back to the host beside its result
 // (for example fields a condition names that are not in the query).

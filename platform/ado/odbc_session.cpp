@@ -32,7 +32,24 @@ ProviderError diagnostics(SQLSMALLINT handleType, SQLHANDLE handle, bool connect
     text += reinterpret_cast<char*>(message);
   }
   if (text.empty()) text = "Unspecified ODBC error";
-  return ProviderError(odbcErrorKind(firstState, firstNative, connecting), text, kSource, firstState, firstNative);
+  ProviderErrorKind kind = odbcErrorKind(firstState, firstNative, connecting);
+  // PostgreSQL's driver reports a refused password (the server's 28P01) as 08001,
+  // the state of any failed connection; the server's words tell them apart.
+  if (connecting && text.find("password authentication failed") != std::string::npos)
+    kind = ProviderErrorKind::LoginRefused;
+  return ProviderError(kind, text, kSource, firstState, firstNative);
+}
+
+// A statement's error; when the driver has found its connection gone (the
+// server stopped or the network failed), the error is a lost connection
+// whatever state the driver gave it.
+ProviderError statementError(SQLHSTMT stmt, SQLHDBC dbc) {
+  ProviderError e = diagnostics(SQL_HANDLE_STMT, stmt, false);
+  SQLUINTEGER dead = SQL_CD_FALSE;
+  if (e.kind() != ProviderErrorKind::Connection && dbc != SQL_NULL_HDBC &&
+      SQL_SUCCEEDED(SQLGetConnectAttr(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) && dead == SQL_CD_TRUE)
+    return ProviderError(ProviderErrorKind::Connection, e.what(), e.source(), e.sqlState(), e.nativeError());
+  return e;
 }
 
 [[noreturn]] void fail(SQLSMALLINT handleType, SQLHANDLE handle, bool connecting) {
@@ -171,7 +188,7 @@ Fetch fetchFor(int adoType) {
 
 class OdbcCursor : public Cursor {
  public:
-  explicit OdbcCursor(SQLHSTMT stmt) : stmt_(stmt) {
+  OdbcCursor(SQLHSTMT stmt, SQLHDBC dbc) : stmt_(stmt), dbc_(dbc) {
     SQLSMALLINT n = 0;
     SQLNumResultCols(stmt, &n);
     columns_.reserve(n);
@@ -193,7 +210,7 @@ class OdbcCursor : public Cursor {
       readRemainingResults(stmt_, std::nullopt);
       return false;
     }
-    if (!SQL_SUCCEEDED(rc)) fail(SQL_HANDLE_STMT, stmt_, false);
+    if (!SQL_SUCCEEDED(rc)) throw statementError(stmt_, dbc_);
     // Columns are read in order once per row (some drivers allow nothing else).
     for (size_t i = 0; i < columns_.size(); ++i) readCell(static_cast<SQLUSMALLINT>(i));
     return true;
@@ -248,6 +265,7 @@ class OdbcCursor : public Cursor {
   }
 
   SQLHSTMT stmt_;
+  SQLHDBC dbc_;
   bool finished_ = false;
   std::vector<ColumnInfo> columns_;
   std::vector<Fetch> fetch_;
@@ -348,7 +366,7 @@ ExecuteResult OdbcSession::execute(const std::string& sql, int timeoutSeconds) {
     ExecuteResult result;
     if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc)) {
       // The first statement failed; the rest of the batch still runs and is read.
-      readRemainingResults(stmt, diagnostics(SQL_HANDLE_STMT, stmt, false));
+      readRemainingResults(stmt, statementError(stmt, dbc_));
     } else {
       // Skip results without columns (row counts of earlier statements of a batch); the
       // first result with columns is handed out and the cursor reads the rest after it.
@@ -356,7 +374,7 @@ ExecuteResult OdbcSession::execute(const std::string& sql, int timeoutSeconds) {
         SQLSMALLINT cols = 0;
         SQLNumResultCols(stmt, &cols);
         if (cols > 0) {
-          result.cursor = std::make_unique<OdbcCursor>(stmt);
+          result.cursor = std::make_unique<OdbcCursor>(stmt, dbc_);
           return result;
         }
         SQLLEN count = -1;

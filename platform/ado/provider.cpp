@@ -171,7 +171,11 @@ std::string odbcConnectionStringFor(const ConnectionString& cs, const std::strin
     // Another OLE DB provider (SQL Server's): reached through the configured ODBC driver.
     // The driver and everything it loads come from the settings alone, so that a string
     // composed from data ("Data Source=" + a name read from a file) cannot choose them.
-    out.set("Driver", envOr("QD_ADO_ODBC_DRIVER_" + provider, envOr("QD_ADO_ODBC_DRIVER", "FreeTDS")));
+    // PostgreSQL's driver is the one Debian's odbc-postgresql registers; every
+    // other provider name defaults to FreeTDS (SQL Server).
+    const bool postgres = provider == "POSTGRESQL";
+    out.set("Driver", envOr("QD_ADO_ODBC_DRIVER_" + provider,
+                            postgres ? std::string("PostgreSQL Unicode") : envOr("QD_ADO_ODBC_DRIVER", "FreeTDS")));
     for (const auto& [key, value] : cs.entries()) {
       if (isDriverKeyword(key))
         throw ProviderError(ProviderErrorKind::Connection,
@@ -210,6 +214,12 @@ std::string odbcConnectionStringFor(const ConnectionString& cs, const std::strin
       } else {
         out.set(key, value);
       }
+    }
+    // psqlODBC reads a whole result into memory unless it reads through a
+    // cursor: UseDeclareFetch makes it fetch Fetch rows at a time.
+    if (postgres && !out.has("UseDeclareFetch")) {
+      out.set("UseDeclareFetch", "1");
+      if (!out.has("Fetch")) out.set("Fetch", "1000");
     }
     if (auto extra = std::getenv("QD_ADO_ODBC_EXTRA")) {
       const ConnectionString extraEntries = ConnectionString::parse(extra);

@@ -122,6 +122,16 @@ CQdDataStore* CQdExpressionSolver::ValuesStore(const CQdField& field) const {
   return store.get();
 }
 
+// PostgreSQL's LIKE compares with case; ILIKE compares as SQL Server's default
+// collation does. Other providers get the operator as it is.
+std::string CQdExpressionSolver::PostgresOperator(const std::string& op) const {
+  if (providerType_ != brnProviderPostgreSQL) return op;
+  std::string normal = NormalizeOperator(op);
+  if (normal == "LIKE") return "ILIKE";
+  if (normal == "NOT LIKE") return "NOT ILIKE";
+  return op;
+}
+
 void CQdExpressionSolver::Reject(const CQdExpression& e, const std::string& why) {
   rejected_ = true;
   Trace(std::string(kClass) + ".Solve, Condition never true: " + why + ", Row:" + std::to_string(e.Row) +
@@ -171,8 +181,8 @@ std::string CQdExpressionSolver::Solve(CQdExpression& oExpression, bool fChoiceF
       return NeverTrue(oExpression);
     }
     if (!noChoice) {
-      std::string result =
-          oExpression.ModifiedFieldName + " " + oExpression.ModifiedOperator + " " + oExpression.ModifiedValue;
+      std::string result = oExpression.ModifiedFieldName + " " + PostgresOperator(oExpression.ModifiedOperator) + " " +
+                           oExpression.ModifiedValue;
       Trace(std::string(kClass) + ".Solved value:" + result);
       return result;
     }
@@ -279,8 +289,10 @@ std::string CQdExpressionSolver::GetLikeChoiceValIDs(CQdField& field, const std:
   return GuardOr(report, std::string(), [&] {
     if (field.FieldDataType != brnSingleChoice) return std::string();
     CQdDataStore* store = ValuesStore(field);
-    std::string query = "SELECT [nID] FROM " + SafeIdentifier(field.FieldValueTable) + " WHERE [tName]Like" +
+    std::string query = "SELECT [nID] FROM " + SafeIdentifier(field.FieldValueTable) + " WHERE [tName]" +
+                        (store->ProviderType == brnProviderPostgreSQL ? " ILIKE " : "Like") +
                         ContainsPattern(text, store->ProviderType);
+    query = SqlForProvider(query, store->ProviderType);
     Ref<ado::Connection> connection = store->GetConnection(brnDSEnsureOpenConnection);
     Ref<ado::Recordset> rows = connection->Execute(query);
     std::string ids;
@@ -298,9 +310,12 @@ bool CQdExpressionSolver::OnConvertToChoiceField(CQdExpression& e, CQdField& fie
   Report report(kClass, "OnConvertToChoiceField", &SharedApplicationLogger());
   return GuardOr(report, false, [&] {
     if (!field.IsChoiceField || MirrorOperator(e.Operator).empty()) return false;
-    e.ModifiedFieldName = field.FieldValueTable + "." + "nChoiceID";
-    Ref<ado::Connection> connection = ValuesStore(field)->GetConnection(brnDSEnsureOpenConnection);
-    e.ModifiedValue = std::to_string(field.LookupChoiceID(e.Value, *connection));
+    e.ModifiedFieldName = providerType_ == brnProviderPostgreSQL
+                              ? SafeIdentifier(field.FieldValueTable) + "." + SafeIdentifier("nChoiceID")
+                              : field.FieldValueTable + "." + "nChoiceID";
+    CQdDataStore* store = ValuesStore(field);
+    Ref<ado::Connection> connection = store->GetConnection(brnDSEnsureOpenConnection);
+    e.ModifiedValue = std::to_string(field.LookupChoiceID(e.Value, *connection, store->ProviderType));
     e.ModifiedOperator = MirrorOperator(e.Operator);
     return true;
   });
@@ -331,6 +346,7 @@ std::string CQdExpressionSolver::FormatConstant(const CQdExpression& e, CQdField
 
 // The configuration template a date or date-time value is put into, or "".
 static std::string ValueTemplateOf(const CQdField* field, int32_t providerType) {
+  if (field && providerType == brnProviderPostgreSQL) return PostgresValueTemplate(field->FieldDataType);
   if (!field || providerType != 2) return {};
   if (field->FieldDataType == brnDate) return basConfigReader::LoadConfigResString("420");
   if (field->FieldDataType == brnDateTime) return basConfigReader::LoadConfigResString("425");
@@ -351,7 +367,13 @@ std::string CQdExpressionSolver::SafeConstant(const CQdExpression& e, const CQdF
   std::string op = SqlOperatorOf(e);
   if (op == "IN" || op == "NOT IN") {
     // A choice text without choice is left to Solve.
-    if (IsLiteralList(formatted) || formatted == kNoChoiceIDText) return formatted;
+    if (formatted == kNoChoiceIDText) return formatted;
+    if (IsLiteralList(formatted)) {
+      // PostgreSQL: the texts of the list compare without case, as lower() of the column does.
+      if (providerType_ == brnProviderPostgreSQL && field && PostgresValueTemplate(field->FieldDataType) == "lower(%1)")
+        return LowerListTexts(formatted);
+      return formatted;
+    }
     Reject(e, "value of " + op + " is not a list of constants");
     return {};
   }

@@ -75,6 +75,7 @@ class CQdExpressionSolver : public Object {
 
   Ref<CQdSQLFieldCol> fields_;
   int32_t providerType_ = 0;
+  std::string PostgresOperator(const std::string& op) const;
   Ref<CQdDataStoreCollection> dataStores_;
   Ref<CQdMacroCollection> macros_;
   bool rejected_ = false;

@@ -37,7 +37,7 @@ std::string CQdSQLEngine::GetFrom(const Variant& varArrayOfAllFieldIDs, Ref<CQdJ
     GetSQLTargetPlatformInfo(varArrayOfAllFieldIDs, mainTable, target);
     Ref<CQdJoinedTableCol> joins = GetAllJoins(varArrayOfAllFieldIDs, mainTable, target.get());
     if (oJoinedTables_Out) *oJoinedTables_Out = joins;
-    return GenerateFromClause(*joins, mainTable, target.get());
+    return SqlForProvider(GenerateFromClause(*joins, mainTable, target.get()), providerType_);
   });
 }
 

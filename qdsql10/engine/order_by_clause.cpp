@@ -33,7 +33,7 @@ std::string CQdSQLEngine::GetOrderBy(const Variant& varSortExpressions) {
       if (!list.empty()) list += ',';
       list += element;
     }
-    return list;
+    return SqlForProvider(list, providerType_);
   });
 }
 

@@ -52,7 +52,7 @@ std::string CQdSQLEngine::GetSelect(const Variant& varSelectFieldIDs) {
     report.At(40);
     list = QdStrMan_Trim(list);
     if (!list.empty() && list.back() == ',') list.pop_back();
-    return list;
+    return SqlForProvider(list, providerType_);
   });
 }
 

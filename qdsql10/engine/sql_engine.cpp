@@ -120,7 +120,7 @@ std::string CQdSQLEngine::GetWhere(const Variant& QueryDefinition, const Variant
   return Guard(report, [&] {
     report.At(10);
     if (WhereClauseBuilder builder = GetWhereClauseBuilder())
-      return builder(*this, QueryDefinition, lngDtsRecordID, recRevisionHistory);
+      return SqlForProvider(builder(*this, QueryDefinition, lngDtsRecordID, recRevisionHistory), providerType_);
     Trace(std::string(kClass) + ".GetWhere, No oExpressions object", QdLogNormal, QdEventWarning);
     return std::string();
   });
@@ -202,8 +202,9 @@ std::string CQdSQLEngine::GetDerivedTableName(const std::string& strTableName, c
     if (!oJoinedDS) RaiseError(err::ObjectVariableNotSet);
     if (oJoinedDS->DSType == oReferenceDS->DSType) return basSqlLiterals::SafeIdentifier(strTableName);
     // SQLite extension: every store is attached to the executer's connection
-    // under its DatabaseName.
-    if (oReferenceDS->ProviderType == brnProviderSQLite)
+    // under its DatabaseName. PostgreSQL extension: every store is a schema,
+    // named by its DatabaseName, of the executer's database.
+    if (oReferenceDS->ProviderType == brnProviderSQLite || oReferenceDS->ProviderType == brnProviderPostgreSQL)
       return basSqlLiterals::SafeIdentifier(oJoinedDS->DatabaseName) + "." +
              basSqlLiterals::SafeIdentifier(strTableName);
     report.At(30);

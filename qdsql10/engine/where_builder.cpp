@@ -106,7 +106,8 @@ std::string CQdSQLEngine::GetWhereFromExpressions(const Ref<CQdExpressionCol>& o
   report.Form(Report::LineForm::Comma);
   return Guard(report, [&] {
     try {
-      return BuildFromExpressions(*this, report, where, oExpressions, dictMacroArguments, dictParameters);
+      return SqlForProvider(
+          BuildFromExpressions(*this, report, where, oExpressions, dictMacroArguments, dictParameters), providerType_);
     } catch (...) {
       report.Details("Where:" + where.Text());
       throw;

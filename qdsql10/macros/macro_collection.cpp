@@ -113,7 +113,7 @@ void CQdMacroCollection::Initialize(Ref<CQdDataStore> oDef, std::string& strMacr
     UpdateMacroTable(*oDef);
     report.At(80);
     Ref<ado::Connection> connection = oDef->GetConnection(brnDSEnsureOpenConnection);
-    LoadMacros(*connection, oBrnApp);
+    LoadMacros(*connection, oBrnApp, oDef->ProviderType);
     report.At(90);
     provider_->Initialize(oBrnApp);
   });
@@ -148,9 +148,9 @@ bool CQdMacroCollection::UpdateMacroTable(CQdDataStore& oDef) {
   Report report(kClass, "UpdateMacroTable", &SharedApplicationLogger());
   return Guard(report, [&] {
     Ref<ado::Connection> connection = oDef.GetConnection(brnDSEnsureOpenConnection);
-    if (ColumnExists(*connection, kMacroTable, kFieldType)) return true;
+    if (ColumnExists(*connection, kMacroTable, kFieldType, oDef.ProviderType)) return true;
     // Column type 4: long integer.
-    AddColumn(*connection, kMacroTable, kFieldType, "INTEGER");
+    AddColumn(*connection, kMacroTable, kFieldType, "INTEGER", oDef.ProviderType);
     const std::string head = std::string("UPDATE [") + kMacroTable + "] SET [" + kFieldType + "]=";
     const std::string byFunction = std::string(" WHERE [") + kFieldFunctionName + "] IN (";
     const std::string statements[] = {
@@ -162,17 +162,18 @@ bool CQdMacroCollection::UpdateMacroTable(CQdDataStore& oDef) {
             // A translated resource text must not be able to end the literal.
             QdStrMan_EscapeQuotes(Variant(basCommonRes::LoadCommonResString("MACRO_USER_IN_GROUP"))) + "') ",
     };
-    for (const std::string& sql : statements) connection->Execute(sql);
+    for (const std::string& sql : statements) connection->Execute(SqlForProvider(sql, oDef.ProviderType));
     return true;
   });
 }
 
-void CQdMacroCollection::LoadMacros(ado::Connection& connection, const Variant& oBrnApp) {
+void CQdMacroCollection::LoadMacros(ado::Connection& connection, const Variant& oBrnApp, int32_t providerType) {
   Report report(kClass, "LoadMacros", &SharedApplicationLogger());
   report.LineLabel(", Line#");
   Guard(report, [&] {
     report.At(10);
-    Ref<ado::Recordset> rs = connection.Execute(std::string("SELECT * FROM [") + kMacroTable + "]");
+    Ref<ado::Recordset> rs =
+        connection.Execute(SqlForProvider(std::string("SELECT * FROM [") + kMacroTable + "]", providerType));
     bool hasUsageType = rs->FindField(kFieldUsageType) >= 0;
     bool hasValuesSource = rs->FindField(kFieldValuesSource) >= 0;
     report.At(20);

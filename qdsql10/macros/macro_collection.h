@@ -63,7 +63,7 @@ class CQdMacroCollection : public Object {
   // Adds nType to an old tblMacros and fills it, once. Raises on failure.
   bool UpdateMacroTable(CQdDataStore& oDef);
   // Reads tblMacros in row order; the first row of a name wins.
-  void LoadMacros(ado::Connection& connection, const Variant& oBrnApp);
+  void LoadMacros(ado::Connection& connection, const Variant& oBrnApp, int32_t providerType = 0);
   // Writes text to path (folder created when missing); false on failure.
   bool CreateFileFromText(const std::string& strFilePath, std::string_view strText);
   // The whole file as text; "" on failure.

@@ -189,6 +189,36 @@ bool IsLiteralList(std::string_view text) {
   }
 }
 
+std::string LowerListTexts(std::string_view text) {
+  if (!IsLiteralList(text)) return std::string(text);
+  text = Trim(text, kBlanks);
+  std::string_view inner = text.substr(1, text.size() - 2);
+  std::string out = "(";
+  while (true) {
+    inner = Trim(inner, kBlanks);
+    std::string_view rest = inner;
+    size_t length = 0;
+    if ((rest[0] == 'N' || rest[0] == 'n') && rest.size() > 1 && rest[1] == '\'') {
+      rest.remove_prefix(1);
+      length = 1;
+    }
+    if (rest[0] == '\'') {
+      size_t quoted = QuotedLength(rest);
+      out += "lower(" + std::string(rest.substr(0, quoted)) + ")";
+      length += quoted;
+    } else {
+      size_t end = inner.find(',');
+      length = end == std::string_view::npos ? inner.size() : end;
+      out += Trim(inner.substr(0, length), kBlanks);
+    }
+    inner = Trim(inner.substr(length), kBlanks);
+    if (inner.empty()) break;
+    out += ", ";
+    inner.remove_prefix(1);
+  }
+  return out + ")";
+}
+
 std::string EscapedTextLiteral(std::string_view text) {
   std::string out = "'";
   for (char c : text) {
@@ -216,7 +246,8 @@ std::string ContainsPattern(std::string_view text, int32_t providerType) {
   std::string escaped;
   bool wildcard = false;
   for (char c : text) {
-    bool special = c == '%' || c == '_' || (brackets && c == '[');
+    // PostgreSQL's LIKE reads a backslash as its escape character even without ESCAPE.
+    bool special = c == '%' || c == '_' || (brackets && c == '[') || (providerType == 4 && c == '\\');
     wildcard = wildcard || special;
     if (special && brackets) {
       escaped += '[';

@@ -30,6 +30,9 @@ bool IsDateLiteral(std::string_view text);
 bool IsSingleLiteral(std::string_view text);
 // "(" literal ["," literal ...] ")" where each literal is numeric or quoted text.
 bool IsLiteralList(std::string_view text);
+// A literal list (see above) with every quoted text put into lower(): "('A', 2)"
+// gives "(lower('A'), 2)". Text that is no literal list comes back unchanged.
+std::string LowerListTexts(std::string_view text);
 // The text as a quoted SQL text with every "'" doubled.
 std::string EscapedTextLiteral(std::string_view text);
 // The formatted text is the template filled with one literal: the template
@@ -41,7 +44,8 @@ bool IsTemplateAroundLiteral(std::string_view formatted, std::string_view filled
 // matching themselves: '%text%' with "%", "_" (and "[" for Jet and SQL
 // Server, providers 1 and 2) escaped as the provider reads it: in brackets
 // for Jet and SQL Server, through an ESCAPE clause otherwise. A text without
-// wildcards gives '%text%' exactly.
+// wildcards gives '%text%' exactly; for PostgreSQL (4) a backslash counts as a
+// wildcard, since its LIKE reads one as an escape.
 std::string ContainsPattern(std::string_view text, int32_t providerType);
 
 // The operator with blanks trimmed and runs of blanks made one, upper case

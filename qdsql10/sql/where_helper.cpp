@@ -9,6 +9,7 @@
 #include "common/event_logger.h"
 #include "common/report.h"
 #include "common/string_manipulation.h"
+#include "host/data_store.h"
 #include "host/utilities.h"
 #include "platform/automation/ole_date.h"
 #include "qdsql10/sql/config_reader.h"
@@ -37,6 +38,23 @@ std::string FormatColumn_SQLServer(const std::string& column, int32_t dataType) 
     report.At(20);
     return CQdString(basLibraryStrings::LoadResString(text)).FormatString({Variant(column)});
   });
+}
+
+// PostgreSQL compares text with case, SQL Server's default collation without:
+// text columns and values are both put through lower(). Dates and times are
+// compared as the type the field names, whatever the column stores; a yes/no
+// column as an integer, so that boolean and integer columns both compare with 1 and 0.
+std::string FormatColumn_PostgreSQL(const std::string& column, int32_t dataType) {
+  switch (dataType) {
+    case brnYesNo: return "CAST(" + column + " AS INTEGER)";
+    case brnDate: return "CAST(" + column + " AS DATE)";
+    case brnTime: return "CAST(" + column + " AS TIME)";
+    case brnText:
+    case brnMemo:
+    case brnMultiChoice:
+    case brnLongText: return "lower(" + column + ")";
+    default: return column;
+  }
 }
 
 std::string Two(int n) { return TwoDigits(n % 100); }
@@ -122,6 +140,7 @@ std::string CQdSQLWhereHelper::FormatColumn(const std::string& strSQLColumn, int
   return GuardOr(report, std::string(), [&] {
     report.At(10);
     if (lngExecuterProviderType == 2) return FormatColumn_SQLServer(strSQLColumn, lngDataType);
+    if (lngExecuterProviderType == brnProviderPostgreSQL) return FormatColumn_PostgreSQL(strSQLColumn, lngDataType);
     return strSQLColumn;
   });
 }
@@ -193,10 +212,21 @@ std::string CQdSQLWhereHelper::FormatValue(const std::string& strValue, int32_t 
         }
         default: break;
       }
+      // PostgreSQL: a date or time value is a typed literal (DATE '2024-01-31').
+      if (lngExecuterProviderType == brnProviderPostgreSQL &&
+          (lngDataType == brnDate || lngDataType == brnTime || lngDataType == brnDateTime)) {
+        value = CQdString(PostgresValueTemplate(lngDataType))
+                    .FormatString({Variant(QdStrMan_EscapeQuotes(Variant(value)))});
+        delimiter.clear();
+      }
       Trace(std::string(kClass) + ".FormatFieldValue, After conversion Value:" + value, QdLogDetail);
       report.At(30);
       if (!delimiter.empty() && value.compare(0, delimiter.size(), delimiter) != 0)
         value = delimiter + QdStrMan_EscapeQuotes(Variant(value)) + delimiter;
+      if (lngExecuterProviderType == brnProviderPostgreSQL && !delimiter.empty()) {
+        std::string typed = PostgresValueTemplate(lngDataType);
+        if (!typed.empty()) value = CQdString(typed).FormatString({Variant(value)});
+      }
       return prefix + value;
     });
   });
@@ -210,6 +240,19 @@ std::string CQdSQLWhereHelper::FormatCondition(const std::string& strSQLColumn, 
     return FormatColumn(strSQLColumn, lngDataType, lngExecuterProviderType) + " " + strOperator + " " +
            FormatValue(strValue, lngDataType, lngExecuterProviderType, fChoiceFieldsByValue);
   });
+}
+
+std::string PostgresValueTemplate(int32_t lngDataType) {
+  switch (lngDataType) {
+    case brnDate: return "DATE '%1'";
+    case brnTime: return "TIME '%1'";
+    case brnDateTime: return "TIMESTAMP '%1'";
+    case brnText:
+    case brnMemo:
+    case brnMultiChoice:
+    case brnLongText: return "lower(%1)";
+    default: return {};
+  }
 }
 
 const ClassInfo* CQdSQLWhereHelper::Class() const {

@@ -45,4 +45,9 @@ class CQdSQLWhereHelper : public Object, public IQdSQLWhereHelper {
 // comes back unchanged.
 std::string FormatDateText(const std::string& value, const std::string& pattern);
 
+// The template ("%1" the formatted value) PostgreSQL values of the data type
+// are written in: DATE '%1', TIME '%1', TIMESTAMP '%1' for dates and times,
+// lower(%1) around a quoted text; "" for the other types.
+std::string PostgresValueTemplate(int32_t lngDataType);
+
 }  // namespace qd

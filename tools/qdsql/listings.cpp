@@ -34,7 +34,8 @@ void ListMacroTable(CQdProject& project, std::ostream& out) {
   if (CQdDataStore* def = project.DataStores()->Find(brnDef)) {
     RequireDatabaseFile(*def);
     try {
-      Ref<ado::Recordset> rows = def->GetConnection(brnDSEnsureOpenConnection)->Execute("SELECT * FROM [tblMacros]");
+      Ref<ado::Recordset> rows = def->GetConnection(brnDSEnsureOpenConnection)
+                                     ->Execute(SqlForProvider("SELECT * FROM [tblMacros]", def->ProviderType));
       int name = rows->FindField("tName"), function = rows->FindField("tFunctionName"), type = rows->FindField("nType");
       auto cell = [&](int column) { return column < 0 ? std::string() : ToText(rows->Value(column)); };
       for (; !rows->Eof(); rows->MoveNext()) cells.push_back({cell(name), cell(function), cell(type)});

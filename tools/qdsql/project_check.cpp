@@ -5,6 +5,7 @@
 
 #include "base/text.h"
 #include "base/text_compare.h"
+#include "host/utilities.h"
 #include "platform/ado/connection.h"
 #include "platform/automation/error.h"
 #include "platform/automation/safe_array.h"
@@ -47,7 +48,8 @@ class StoreReader {
     if (known == tables_.end()) {
       std::optional<std::vector<std::string>> columns;
       try {
-        Ref<ado::Recordset> rs = connection->Execute("SELECT * FROM " + Bracketed(table) + " WHERE 1 = 0");
+        Ref<ado::Recordset> rs = connection->Execute(SqlForProvider(
+            "SELECT * FROM " + Bracketed(table) + " WHERE 1 = 0", project_.DataStores()->Find(dsType)->ProviderType));
         columns.emplace();
         for (int i = 0; rs && i < rs->FieldCount(); ++i) columns->push_back(rs->Column(i).name);
       } catch (const AutomationError&) {

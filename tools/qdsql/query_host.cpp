@@ -363,8 +363,9 @@ std::string QueryHost::FindUser(const std::string& logonName) {
   for (char c : logonName) quoted += c == '\'' ? std::string("''") : std::string(1, c);
   quoted += "'";
   try {
-    Ref<ado::Recordset> rows = users->GetConnection(brnDSEnsureOpenConnection)
-                                   ->Execute("SELECT [nID] FROM [tblUser] WHERE [tUserName] = " + quoted);
+    Ref<ado::Recordset> rows =
+        users->GetConnection(brnDSEnsureOpenConnection)
+            ->Execute(SqlForProvider("SELECT [nID] FROM [tblUser] WHERE [tUserName] = " + quoted, users->ProviderType));
     bool found = rows && !rows->Eof();
     CloseRecordset(rows);
     return found ? std::string() : "no user with that logon name in table tblUser of " + DescribeStore(*users);
