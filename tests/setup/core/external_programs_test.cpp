@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "platform/os/environment.h"
 #include "setup/core/bas_main.h"
@@ -87,7 +88,14 @@ TEST_F(ExternalProgramsTest, AProgramStillRunningAtTheLimitKeepsRunning) {
   EXPECT_FALSE(setup_->RunExtApp(false, "2"));
   EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(600));
   ASSERT_EQ(AwaitRecordedCalls(record_, 1).size(), 1u);
-  pid_t pid = std::stoi(ReadFileText(pidFile));
+  // On a loaded machine the shell may write its pid only after the wait has ended.
+  std::string pidText;
+  for (int i = 0; i < 200 && pidText.find('\n') == std::string::npos; ++i) {
+    std::this_thread::sleep_for(milliseconds(50));
+    pidText = ReadFileText(pidFile);
+  }
+  ASSERT_NE(pidText.find('\n'), std::string::npos) << "the program never started";
+  pid_t pid = std::stoi(pidText);
   EXPECT_EQ(::kill(pid, 0), 0);  // still there
   ::kill(pid, SIGKILL);
   EXPECT_TRUE(Messages().empty());
