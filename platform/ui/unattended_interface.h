@@ -37,6 +37,7 @@ class UnattendedInterface : public UserInterface {
   void ShowStatus(const std::string& text) override;
   void SetStatusAnimation(std::shared_ptr<const StatusAnimation> animation) override;
   void CloseStatus() override;
+  std::string Failure() override;
 
  private:
   void Record(const std::string& entry);

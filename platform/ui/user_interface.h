@@ -43,6 +43,10 @@ class UserInterface {
   virtual void ShowStatus(const std::string& text) = 0;
   virtual void SetStatusAnimation(std::shared_ptr<const StatusAnimation> animation) = 0;
   virtual void CloseStatus() = 0;
+
+  // A failure of the interface itself that makes the run fail even when all its steps
+  // succeeded (a transcript that could not be written); empty when there is none.
+  virtual std::string Failure() { return {}; }
 };
 
 // One thing a capture interface was shown.
