@@ -148,10 +148,14 @@ TEST(Profile, RefusesFilesThatAreNotRegularOrTooLarge) {
     const bool read = *c.problem == '\0';
     EXPECT_EQ(GetPrivateProfileString("s", "k", "dflt", c.file), read ? "v" : "dflt") << c.file;
     const std::string problem = ProfileFileProblem(c.file);
-    if (read) EXPECT_EQ(problem, "") << c.file;
-    else EXPECT_NE(problem.find(std::string("\"") + c.file + "\" " + c.problem), std::string::npos) << problem;
-    if (!read)
+    if (read) {
+      EXPECT_EQ(problem, "") << c.file;
+    } else {
+      EXPECT_NE(problem.find(std::string("\"") + c.file + "\" " + c.problem), std::string::npos) << problem;
+    }
+    if (!read) {
       EXPECT_NE(WritePrivateProfileString("s", std::string_view("k"), std::string_view("w"), c.file), 0u) << c.file;
+    }
   }
   EXPECT_EQ(std::filesystem::file_size(folder / "large.ini"), large.size());
   EXPECT_TRUE(std::filesystem::is_fifo(folder / "fifo.ini"));
