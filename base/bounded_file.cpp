@@ -2,12 +2,17 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 namespace qd {
+
+bool IsNullDevice(const struct stat& st) noexcept {
+  return S_ISCHR(st.st_mode) && major(st.st_rdev) == 1 && minor(st.st_rdev) == 3;
+}
 
 FileReadResult ReadBoundedFile(const std::string& path, std::uintmax_t maxBytes, std::string& bytes) {
   bytes.clear();
@@ -20,6 +25,10 @@ FileReadResult ReadBoundedFile(const std::string& path, std::uintmax_t maxBytes,
     const int error = errno;
     ::close(fd);
     return {FileReadStatus::Failed, error};
+  }
+  if (IsNullDevice(st)) {  // "nothing here", as callers write /dev/null for an empty file
+    ::close(fd);
+    return {};
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);

@@ -1,8 +1,10 @@
 #pragma once
 // Reading a file that comes from outside the program whole, with bounds: only a regular
 // file is read (a FIFO would block the reader, a device such as /dev/zero would never end),
-// and only up to a size the caller gives. The reader never blocks on the open, holds at
-// most the limit plus one read buffer, and reads no byte past the limit.
+// and only up to a size the caller gives. The null device reads as an empty file. The reader never blocks on the open,
+// holds at most the limit plus one read buffer, and reads no byte past the limit.
+
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <string>
@@ -17,6 +19,9 @@ struct FileReadResult {
   int error = 0;  // errno when the file is missing or could not be opened or read
   bool ok() const noexcept { return status == FileReadStatus::Ok; }
 };
+
+// The null device (/dev/null), which reads as an empty file and takes every write.
+bool IsNullDevice(const struct stat& st) noexcept;
 
 // Reads the regular file `path` into `bytes` when it holds at most `maxBytes` bytes (a file
 // that grows past the limit while it is read is refused too). On any failure `bytes` is

@@ -56,15 +56,15 @@ std::string TranscriptQuote(std::string_view text) {
 }
 
 TranscriptFile::TranscriptFile(const std::string& path) : path_(path) {
-  // Only a regular file: a FIFO would block the open and then every write, a device
-  // (/dev/full, /dev/null) would lose the transcript. Checked before the open, which would
+  // Only a regular file (or /dev/null, for no transcript): a FIFO would block the open and
+  // then every write, another device (/dev/full) would lose the transcript. Checked before the open, which would
   // block on a FIFO without a reader, and again on what was opened.
   const std::string notRegular = "the transcript file \"" + path + "\" is not a regular file";
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw std::runtime_error(notRegular);
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !IsNullDevice(st)) throw std::runtime_error(notRegular);
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
   if (fd_ < 0) throw std::runtime_error("cannot open the transcript file \"" + path + "\": " + std::strerror(errno));
-  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd_, &st) != 0 || (!S_ISREG(st.st_mode) && !IsNullDevice(st))) {
     ::close(fd_);
     fd_ = -1;
     throw std::runtime_error(notRegular);

@@ -49,6 +49,7 @@ TEST_F(BoundedFileTest, ReadsOnlyRegularFilesUpToTheLimit) {
       {fifo, FileReadStatus::NotRegular, ""},  // no writer: a blocking open would hang
       {zero, FileReadStatus::NotRegular, ""},  // would never end
       {folder_.string(), FileReadStatus::NotRegular, ""},
+      {"/dev/null", FileReadStatus::Ok, ""},  // an empty file, as callers mean it
       {(folder_ / "missing").string(), FileReadStatus::Missing, ""},
   };
   for (const Case& c : cases) {

@@ -109,6 +109,7 @@ TEST(UnattendedInterface, TranscriptThatCannotBeOpenedIsAnError) {
 // A FIFO would block the open and every write; a device loses the transcript. Neither is
 // opened, and the message names the file.
 TEST(UnattendedInterface, TranscriptMustBeARegularFile) {
+  EXPECT_NO_THROW(UnattendedInterface(AnswersFile(), "/dev/null"));  // no transcript
   testing::TempFolder folder("qd-ui");
   ASSERT_EQ(::mkfifo(folder.file("fifo").c_str(), 0600), 0);
   std::filesystem::create_symlink("/dev/full", folder.path() / "full");
