@@ -466,12 +466,6 @@ TEST_F(SqlScriptsOnSqliteTest, ServerNameFromTheSessionFileCannotChooseTheDriver
   unsetenv("QD_MARKER_FILE");
 }
 
-}  // namespace
-}  // namespace qd::testing
-
-namespace qd {
-namespace {
-
 // A script larger than the limit, or one that is not a regular file (a FIFO would hang the
 // run), is not run at all: no statement reaches the server, and the run reports it.
 TEST_F(SqlScriptsTest, ScriptsBeyondTheLimitOrNotRegularAreNotRun) {
@@ -505,4 +499,4 @@ TEST_F(SqlScriptsTest, TheBoxOfAFailingLongBatchIsCut) {
 }
 
 }  // namespace
-}  // namespace qd
+}  // namespace qd::testing
