@@ -79,6 +79,10 @@ int32_t GetFSOTxtFileFormat(int32_t lngEncoding) {
   }
 }
 
+std::string TextFromFileBytes(const std::string& bytes, int32_t lngEncoding) {
+  return QdStrMan_GetNullTerminatedString(Decode(bytes, lngEncoding));
+}
+
 std::string ReadTextFile(const std::string& file, int32_t encoding) {
   std::string bytes;
   if (uint32_t rc = os::ReadWholeFile(HostPath(file), bytes); rc != 0) RaiseFileError(rc);

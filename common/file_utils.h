@@ -18,6 +18,9 @@ namespace qd::basFileUtils {
 // unreadable file. Logs a start trace (type 4, level 128) and any failure.
 std::string GetBodyFromTextFile(const std::string& strFilePath, int32_t lngEncoding);
 
+// The text of a file's bytes as GetBodyFromTextFile decodes them, cut before the first NUL.
+std::string TextFromFileBytes(const std::string& bytes, int32_t lngEncoding);
+
 // Writes the text unchanged (no line break added) in the selector's encoding;
 // logs failures and raises nothing.
 void WriteBodyToTextFile(const std::string& strFilePath, const std::string& strBody, int32_t lngEncoding);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/bounded_file.h"
 #include "base/text.h"
 #include "platform/ado/ado_error.h"
 #include "platform/ado/connection.h"
@@ -177,11 +178,13 @@ void Recordset::Open(const Variant& source, const Variant& activeConnection, int
 
 void Recordset::OpenFile(const std::string& path) {
   if (open_) raiseAdo(adoerr::ObjectOpen, kSource);
-  std::ifstream in(os::ToHostPath(path), std::ios::binary);
-  if (!in) raiseAdo(adoerr::FileNotFound, kSource, "File could not be opened.");
-  std::ostringstream text;
-  text << in.rdbuf();
-  OpenXml(text.str());
+  std::string text;
+  const FileReadResult read = ReadBoundedFile(os::ToHostPath(path), maxFileBytes, text);
+  if (read.status == FileReadStatus::NotRegular || read.status == FileReadStatus::TooLarge)
+    raiseAdo(adoerr::FileNotFound, kSource,
+             "File could not be opened. " + DescribeFileRead(read, "The recordset file", path, maxFileBytes) + ".");
+  if (!read.ok()) raiseAdo(adoerr::FileNotFound, kSource, "File could not be opened.");
+  OpenXml(text);
   source_ = path;
 }
 

@@ -63,7 +63,8 @@ class Recordset : public Object {
   // The connection must stay open while the rows are read.
   void OpenForwardOnly(std::unique_ptr<Cursor> cursor, Ref<Connection> connection, const std::string& source);
   bool IsForwardOnly() const { return forward_ != nullptr; }
-  // Reads a persisted XML recordset.
+  // Reads a persisted XML recordset: a regular file of at most maxFileBytes bytes (others
+  // raise 3002, "File could not be opened.", with the reason after it).
   void OpenFile(const std::string& path);
   void OpenXml(const std::string& xmlText);
   void Close();
@@ -142,8 +143,10 @@ class Recordset : public Object {
   void SetActiveConnection(const Variant& connection);
   const std::string& Source() const { return source_; }
   int cursorLocation = 2;  // adUseServer until set; every recordset here is client-side
-  int cursorType = 0;      // adOpenForwardOnly
-  int lockType = 1;        // adLockReadOnly
+  static constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{64} << 20;
+  std::uintmax_t maxFileBytes = kMaxFileBytes;  // the largest persisted file OpenFile reads
+  int cursorType = 0;                           // adOpenForwardOnly
+  int lockType = 1;                             // adLockReadOnly
   long maxRecords = 0;
   long pageSize = 10;
   std::string sourceText;

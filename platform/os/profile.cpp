@@ -1,5 +1,12 @@
 #include "platform/os/profile.h"
 
+#include <sys/stat.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "base/bounded_file.h"
 #include "base/text.h"
 #include "base/text_compare.h"
 #include "platform/os/encoding.h"
@@ -73,13 +80,20 @@ std::string HostFileOf(std::string_view file) {
   return ToHostPath(file);
 }
 
-std::uint32_t LoadIni(std::string_view file, IniFile& ini) {
+std::atomic<std::uint64_t> filesParsed{0};
+
+std::uint32_t ParseIni(std::string_view file, IniFile& ini) {
+  ++filesParsed;
   std::string bytes;
-  std::uint32_t rc = ReadWholeFile(HostFileOf(file), bytes);
-  if (rc == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
-  if (rc != ERROR_SUCCESS) return rc;
+  const std::string host = HostFileOf(file);
+  const FileReadResult read = ReadBoundedFile(host, kProfileMaxFileBytes, bytes);
+  if (read.status == FileReadStatus::Missing) return ERROR_SUCCESS;
+  if (read.status == FileReadStatus::NotRegular) return ERROR_ACCESS_DENIED;
+  if (read.status == FileReadStatus::TooLarge) return ERROR_NOT_ENOUGH_MEMORY;
+  if (!read.ok()) return Win32ErrorFromErrno(read.error, host);
   ini.exists = true;
   std::string text = DecodeTextFile(bytes, &ini.encoding);
+  bytes = std::string();  // not held while the lines are made
   if (text.find("\r\n") == std::string::npos && text.find('\n') != std::string::npos) ini.newline = "\n";
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -90,6 +104,78 @@ std::uint32_t LoadIni(std::string_view file, IniFile& ini) {
     ini.lines.push_back(std::move(line));
     pos = end + 1;
   }
+  ini.lines.shrink_to_fit();
+  return ERROR_SUCCESS;
+}
+
+// The files parsed last, so that a run reading many values of the same file reads and
+// parses it once. An entry holds while the file is the same one, unchanged (device, inode,
+// size, modification and change times); a write of this process drops it. Only a few
+// files are kept, so the cache holds at most that many times the largest file.
+class IniCache {
+ public:
+  static constexpr std::size_t kFiles = 4;
+
+  std::shared_ptr<const IniFile> Find(const std::string& host, const struct stat& st) {
+    std::lock_guard lock(mutex_);
+    for (const Entry& e : entries_) {
+      if (e.host == host && Same(e.st, st)) return e.ini;
+    }
+    return nullptr;
+  }
+  void Store(const std::string& host, const struct stat& st, std::shared_ptr<const IniFile> ini) {
+    std::lock_guard lock(mutex_);
+    DropLocked(host);
+    if (entries_.size() == kFiles) entries_.erase(entries_.begin());
+    entries_.push_back({host, st, std::move(ini)});
+  }
+  void Drop(const std::string& host) {
+    std::lock_guard lock(mutex_);
+    DropLocked(host);
+  }
+
+ private:
+  struct Entry {
+    std::string host;
+    struct stat st;
+    std::shared_ptr<const IniFile> ini;
+  };
+  static bool Same(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+  }
+  void DropLocked(const std::string& host) {
+    std::erase_if(entries_, [&](const Entry& e) { return e.host == host; });
+  }
+  std::mutex mutex_;
+  std::vector<Entry> entries_;
+};
+
+IniCache& Cache() {
+  static IniCache cache;
+  return cache;
+}
+
+// The parsed file, from the cache when the file has not changed since it was parsed. A
+// missing file is an empty one (not kept: nothing was read).
+std::uint32_t LoadIni(std::string_view file, std::shared_ptr<const IniFile>& result) {
+  const std::string host = HostFileOf(file);
+  struct stat st {};
+  const bool exists = ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (exists) {
+    if ((result = Cache().Find(host, st))) return ERROR_SUCCESS;
+  }
+  auto ini = std::make_shared<IniFile>();
+  if (std::uint32_t rc = ParseIni(file, *ini); rc != ERROR_SUCCESS) return rc;
+  struct stat after {};
+  // Kept only when the file read is still the one checked above.
+  if (exists && ini->exists && ::stat(host.c_str(), &after) == 0) {
+    if (after.st_ino == st.st_ino && after.st_size == st.st_size && after.st_mtim.tv_nsec == st.st_mtim.tv_nsec &&
+        after.st_mtim.tv_sec == st.st_mtim.tv_sec)
+      Cache().Store(host, st, ini);
+  }
+  result = std::move(ini);
   return ERROR_SUCCESS;
 }
 
@@ -98,7 +184,11 @@ std::uint32_t SaveIni(std::string_view file, const IniFile& ini) {
   for (const std::string& line : ini.lines) text += line + ini.newline;
   TextFileEncoding encoding = ini.encoding;
   if (encoding == TextFileEncoding::Ansi && !IsAnsiRepresentable(text)) encoding = TextFileEncoding::Utf8;
-  return WriteFileAtomically(HostFileOf(file), EncodeTextFile(text, encoding));
+  const std::string host = HostFileOf(file);
+  Cache().Drop(host);
+  std::uint32_t rc = WriteFileAtomically(host, EncodeTextFile(text, encoding));
+  Cache().Drop(host);
+  return rc;
 }
 
 std::string_view StripQuotes(std::string_view value) {
@@ -120,10 +210,24 @@ std::string_view CutToChars(std::string_view s, std::size_t maxChars) {
 
 }  // namespace
 
+std::uint64_t ProfileFilesParsed() { return filesParsed; }
+
+std::string ProfileFileProblem(std::string_view file) {
+  const std::string host = HostFileOf(file);
+  struct stat st {};
+  if (::stat(host.c_str(), &st) != 0) return {};
+  FileReadResult refused;
+  if (!S_ISREG(st.st_mode)) refused.status = FileReadStatus::NotRegular;
+  else if (static_cast<std::uintmax_t>(st.st_size) > kProfileMaxFileBytes) refused.status = FileReadStatus::TooLarge;
+  else return {};
+  return DescribeFileRead(refused, "the ini file", std::string(file), kProfileMaxFileBytes);
+}
+
 std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
                                     std::string_view file) {
-  IniFile ini;
-  if (LoadIni(file, ini) == ERROR_SUCCESS) {
+  std::shared_ptr<const IniFile> loaded;
+  if (LoadIni(file, loaded) == ERROR_SUCCESS) {
+    const IniFile& ini = *loaded;
     std::size_t header = ini.FindSection(section);
     if (header < ini.lines.size()) {
       std::size_t line = ini.FindKey(header, key);
@@ -138,8 +242,9 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 
 std::uint32_t WritePrivateProfileString(std::string_view section, std::optional<std::string_view> key,
                                         std::optional<std::string_view> value, std::string_view file) {
-  IniFile ini;
-  if (std::uint32_t rc = LoadIni(file, ini); rc != ERROR_SUCCESS) return rc;
+  std::shared_ptr<const IniFile> loaded;
+  if (std::uint32_t rc = LoadIni(file, loaded); rc != ERROR_SUCCESS) return rc;
+  IniFile ini = *loaded;  // the cached one stays as it is until the file is written
   std::size_t header = ini.FindSection(section);
   bool sectionFound = header < ini.lines.size();
 
@@ -172,9 +277,10 @@ std::uint32_t WritePrivateProfileString(std::string_view section, std::optional<
 }
 
 std::vector<std::string> GetPrivateProfileSectionNames(std::string_view file) {
-  IniFile ini;
+  std::shared_ptr<const IniFile> loaded;
   std::vector<std::string> names;
-  if (LoadIni(file, ini) != ERROR_SUCCESS) return names;
+  if (LoadIni(file, loaded) != ERROR_SUCCESS) return names;
+  const IniFile& ini = *loaded;
   for (const std::string& line : ini.lines) {
     ParsedLine p = ParseLine(line);
     if (p.kind == LineKind::Section) names.emplace_back(p.name);
@@ -183,9 +289,10 @@ std::vector<std::string> GetPrivateProfileSectionNames(std::string_view file) {
 }
 
 std::vector<std::string> GetPrivateProfileKeyNames(std::string_view section, std::string_view file) {
-  IniFile ini;
+  std::shared_ptr<const IniFile> loaded;
   std::vector<std::string> names;
-  if (LoadIni(file, ini) != ERROR_SUCCESS) return names;
+  if (LoadIni(file, loaded) != ERROR_SUCCESS) return names;
+  const IniFile& ini = *loaded;
   std::size_t header = ini.FindSection(section);
   if (header >= ini.lines.size()) return names;
   std::size_t end = ini.SectionEnd(header);

@@ -127,6 +127,7 @@ class Parser {
   RegFileFormat Parse(std::string_view bytes) {
     RegFileFormat format;
     std::string text = DecodeTextFile(bytes, &format.encoding);
+    parentBudget_ = kRegistryParentBudgetFactor * text.size() + kRegistryParentBudgetBase;
     bool headerSeen = false;
     std::size_t pos = 0;
     int lineNumber = 0;
@@ -203,11 +204,23 @@ class Parser {
                              " levels; its values are ignored): [" + head + "...]");
       return;
     }
-    inSkippedKey_ = false;
     if (deletion) {
+      inSkippedKey_ = false;
       EraseKeyTree(keys_, *path);
       return;
     }
+    // Parents a file does not list are made too; their cost is kept within a budget
+    // proportional to the file, so that deep paths of new names cannot take memory in the
+    // square of their depth.
+    const std::size_t parentCost = MissingParentCost(keys_, *path);
+    if (parentCost > parentBudget_) {
+      Report(lineNumber,
+             "line skipped (the parent keys it adds would take more memory than a file of this size "
+             "may; its values are ignored): [" +
+                 path->substr(0, 200) + "...]");
+      return;
+    }
+    parentBudget_ -= parentCost;
     EnsureKey(keys_, *path);
     currentKey_ = *path;
     inSkippedKey_ = false;
@@ -299,6 +312,7 @@ class Parser {
   const std::string& fileName_;
   std::optional<std::string> currentKey_;
   bool inSkippedKey_ = false;
+  std::size_t parentBudget_ = 0;
 };
 
 std::string EscapeQuoted(std::string_view s) {
@@ -381,12 +395,52 @@ std::optional<std::string> CanonicalKeyPath(std::string_view fullPath) {
   return path;
 }
 
+namespace {
+
+// The ends of the parents of a key path: the positions of its backslashes. Folding keeps
+// every backslash (it changes characters one by one, and a backslash is never part of a
+// longer UTF-8 character), so the same positions found in the folded path end the
+// folded parents.
+std::vector<std::size_t> Separators(std::string_view path) {
+  std::vector<std::size_t> ends;
+  for (std::size_t slash = path.find('\\'); slash != std::string_view::npos; slash = path.find('\\', slash + 1))
+    ends.push_back(slash);
+  return ends;
+}
+
+// How many of the parents (outermost first) exist: every parent of a key is a key, so
+// they are the first ones, and the search goes from the deepest parent outwards.
+std::size_t ExistingParents(const RegistryKeyMap& keys, const std::string& folded,
+                            const std::vector<std::size_t>& foldedEnds) {
+  std::size_t count = foldedEnds.size();
+  while (count > 0 && keys.find(folded.substr(0, foldedEnds[count - 1])) == keys.end()) --count;
+  return count;
+}
+
+}  // namespace
+
+std::size_t MissingParentCost(const RegistryKeyMap& keys, const std::string& path) {
+  const std::string folded = FoldCase(path);
+  if (keys.find(folded) != keys.end()) return 0;
+  const std::vector<std::size_t> ends = Separators(path);
+  const std::vector<std::size_t> foldedEnds = Separators(folded);
+  std::size_t cost = 0;
+  for (std::size_t i = ExistingParents(keys, folded, foldedEnds); i < ends.size(); ++i)
+    cost += kRegistryKeyCost + ends[i] + foldedEnds[i];
+  return cost;
+}
+
 RegistryKeyData& EnsureKey(RegistryKeyMap& keys, const std::string& path) {
-  for (std::size_t slash = path.find('\\'); slash != std::string::npos; slash = path.find('\\', slash + 1)) {
-    std::string parent = path.substr(0, slash);
-    keys.try_emplace(FoldCase(parent), RegistryKeyData{parent, {}});
+  const std::string folded = FoldCase(path);
+  if (auto it = keys.find(folded); it != keys.end()) return it->second;
+  // Folded once: a deep path is not folded again for each of its parents.
+  const std::vector<std::size_t> ends = Separators(path);
+  const std::vector<std::size_t> foldedEnds = Separators(folded);
+  if (ends.size() == foldedEnds.size()) {
+    for (std::size_t i = ExistingParents(keys, folded, foldedEnds); i < ends.size(); ++i)
+      keys.try_emplace(folded.substr(0, foldedEnds[i]), RegistryKeyData{path.substr(0, ends[i]), {}});
   }
-  return keys.try_emplace(FoldCase(path), RegistryKeyData{path, {}}).first->second;
+  return keys.try_emplace(folded, RegistryKeyData{path, {}}).first->second;
 }
 
 bool EraseKeyTree(RegistryKeyMap& keys, const std::string& path) {

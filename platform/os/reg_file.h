@@ -47,6 +47,17 @@ using RegistryKeyMap = std::map<std::string, RegistryKeyData>;
 // the bounds above.
 std::optional<std::string> CanonicalKeyPath(std::string_view fullPath);
 
+// What a key costs in the table beside its path (as spelled and folded): the map node,
+// the value list and its index. The parents a .reg file does not list itself but its key
+// lines imply may cost, together, kRegistryParentBudgetFactor times the file's text plus
+// kRegistryParentBudgetBase; a key line beyond that is skipped with a diagnostic.
+constexpr std::size_t kRegistryKeyCost = 256;
+constexpr std::size_t kRegistryParentBudgetFactor = 2;
+constexpr std::size_t kRegistryParentBudgetBase = std::size_t{1} << 20;
+
+// The cost (as above) of the parents EnsureKey would add for the key; 0 when it exists.
+std::size_t MissingParentCost(const RegistryKeyMap& keys, const std::string& canonicalPath);
+
 // Adds the key (by canonical path) and its missing parents; returns the key.
 RegistryKeyData& EnsureKey(RegistryKeyMap& keys, const std::string& canonicalPath);
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "base/bounded_file.h"
 #include "base/text_compare.h"
 #include "platform/os/file_io.h"
 #include "platform/os/prefix.h"
@@ -60,31 +61,20 @@ std::optional<std::string> ChildPath(const std::string& parent, std::string_view
 // than `maxSize`. `problem` says why a file that exists was refused.
 std::uint32_t ReadRegistryFile(const std::filesystem::path& file, std::uintmax_t maxSize, std::string& bytes,
                                std::string& problem) {
-  bytes.clear();
-  struct stat st {};
-  if (::stat(file.c_str(), &st) != 0) return Win32ErrorFromErrno(errno, file);
-  if (!S_ISREG(st.st_mode)) {
-    problem = "the registry file is not a regular file; it is not read and not written";
-    return ERROR_ACCESS_DENIED;
+  const FileReadResult read = ReadBoundedFile(file.string(), maxSize, bytes);
+  switch (read.status) {
+    case FileReadStatus::Ok: return ERROR_SUCCESS;
+    case FileReadStatus::NotRegular:
+      problem = "the registry file is not a regular file; it is not read and not written";
+      return ERROR_ACCESS_DENIED;
+    case FileReadStatus::TooLarge:
+      problem =
+          "the registry file is larger than " + std::to_string(maxSize) + " bytes; it is not read and not written";
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case FileReadStatus::Missing:
+    case FileReadStatus::Failed: break;
   }
-  std::string tooLarge =
-      "the registry file is larger than " + std::to_string(maxSize) + " bytes; it is not read and not written";
-  if (static_cast<std::uintmax_t>(st.st_size) > maxSize) {
-    problem = tooLarge;
-    return ERROR_NOT_ENOUGH_MEMORY;
-  }
-  // Non-blocking, so that a FIFO put in its place after the check above does not hang the open.
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return Win32ErrorFromErrno(errno, file);
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    problem = "the registry file is not a regular file; it is not read and not written";
-    return ERROR_ACCESS_DENIED;
-  }
-  std::uint32_t rc = ReadAll(fd, bytes, maxSize);
-  ::close(fd);
-  if (rc == ERROR_NOT_ENOUGH_MEMORY) problem = tooLarge;  // grew while being read
-  return rc;
+  return Win32ErrorFromErrno(read.error, file);
 }
 
 }  // namespace

@@ -1,12 +1,8 @@
 #include "platform/ui/answers_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
 
+#include "base/bounded_file.h"
 #include "base/text.h"
 #include "base/wildcard.h"
 
@@ -62,22 +58,9 @@ AnswersFile AnswersFile::Parse(std::string_view content) {
 }
 
 AnswersFile AnswersFile::Load(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw std::runtime_error("cannot read the answers file \"" + path + "\": " + std::strerror(errno));
   std::string content;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      throw std::runtime_error("cannot read the answers file \"" + path + "\": " + std::strerror(error));
-    }
-    if (n == 0) break;
-    content.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
+  const FileReadResult read = ReadBoundedFile(path, kMaxFileBytes, content);
+  if (!read.ok()) throw std::runtime_error(DescribeFileRead(read, "the answers file", path, kMaxFileBytes));
   try {
     return Parse(content);
   } catch (const std::runtime_error& e) {

@@ -39,6 +39,9 @@ class AnswersFile {
 
   // Throws std::runtime_error naming the line of a '/' line that is not a pattern line.
   static AnswersFile Parse(std::string_view content);
+  // The largest answers file read; a larger one, or one that is not a regular file, is refused.
+  static constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{1} << 20;
+
   // Throws std::runtime_error when the file cannot be read or a line is malformed.
   static AnswersFile Load(const std::string& path);
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "base/bounded_file.h"
 #include "platform/ui/message_buttons.h"
 
 namespace qd::ui {
@@ -21,7 +22,8 @@ int32_t FirstButtonAnswer(int32_t buttons) noexcept {
   }
 }
 
-int32_t MessageBox(const std::string& prompt, int32_t buttons, const std::string& title) {
+int32_t MessageBox(const std::string& fullPrompt, int32_t buttons, const std::string& title) {
+  const std::string prompt = CutForDisplay(fullPrompt, kMaxMessageText);
   MessageBoxHandler handler;
   {
     std::lock_guard lock(g_mutex);

@@ -38,6 +38,10 @@ inline constexpr int32_t kAnswerNo = 7;
 
 using MessageBoxHandler = std::function<int32_t(const std::string& prompt, int32_t buttons, const std::string& title)>;
 
+// The longest prompt a box shows, in bytes: a longer one (an error that quotes a whole SQL
+// batch) is cut there, followed by " ... (N bytes left out)".
+inline constexpr std::size_t kMaxMessageText = 4096;
+
 // Shows a message box and returns the answer.
 int32_t MessageBox(const std::string& prompt, int32_t buttons = kOkOnly, const std::string& title = {});
 

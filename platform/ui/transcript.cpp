@@ -1,6 +1,7 @@
 #include "platform/ui/transcript.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
+
+#include "base/bounded_file.h"
 
 namespace qd::ui {
 namespace {
@@ -29,8 +32,9 @@ std::string LocalTimeStamp() {
 }  // namespace
 
 std::string TranscriptQuote(std::string_view text) {
+  const std::string cut = CutForDisplay(text, kMaxTranscriptText);
   std::string out = "\"";
-  for (char c : text) {
+  for (char c : cut) {
     switch (c) {
       case '\\': out += "\\\\"; break;
       case '"': out += "\\\""; break;
@@ -51,9 +55,20 @@ std::string TranscriptQuote(std::string_view text) {
   return out;
 }
 
-TranscriptFile::TranscriptFile(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+TranscriptFile::TranscriptFile(const std::string& path) : path_(path) {
+  // Only a regular file (or /dev/null, for no transcript): a FIFO would block the open and
+  // then every write, another device (/dev/full) would lose the transcript. Checked before the open, which would
+  // block on a FIFO without a reader, and again on what was opened.
+  const std::string notRegular = "the transcript file \"" + path + "\" is not a regular file";
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !IsNullDevice(st)) throw std::runtime_error(notRegular);
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
   if (fd_ < 0) throw std::runtime_error("cannot open the transcript file \"" + path + "\": " + std::strerror(errno));
+  if (::fstat(fd_, &st) != 0 || (!S_ISREG(st.st_mode) && !IsNullDevice(st))) {
+    ::close(fd_);
+    fd_ = -1;
+    throw std::runtime_error(notRegular);
+  }
 }
 
 TranscriptFile::~TranscriptFile() {
@@ -67,7 +82,13 @@ void TranscriptFile::Append(std::string_view entry) {
   while (!rest.empty()) {
     const ssize_t n = ::write(fd_, rest.data(), rest.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) {
+      // Only the first failure is kept: it says why the transcript stops there.
+      if (failure_.empty())
+        failure_ =
+            "the transcript file \"" + path_ + "\" could not be written: " + std::strerror(n < 0 ? errno : ENOSPC);
+      return;
+    }
     rest.remove_prefix(static_cast<size_t>(n));
   }
 }

@@ -126,4 +126,9 @@ void UnattendedInterface::CloseStatus() {
   Record("status-closed");
 }
 
+std::string UnattendedInterface::Failure() {
+  std::lock_guard lock(mutex_);
+  return transcript_ ? transcript_->Failure() : std::string();
+}
+
 }  // namespace qd::ui

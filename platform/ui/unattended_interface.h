@@ -43,6 +43,7 @@ class UnattendedInterface : public UserInterface {
   void SetStatusAnimation(std::shared_ptr<const StatusAnimation> animation) override;
   void CloseStatus() override;
   void ShowProgress(const StatusProgress& progress) override;
+  std::string Failure() override;
 
  private:
   void Record(const std::string& entry);

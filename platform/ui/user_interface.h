@@ -59,6 +59,10 @@ class UserInterface {
   // The progress shown after the status window's text until its text changes or it
   // closes; an interface that has no room for it ignores it.
   virtual void ShowProgress(const StatusProgress& /*progress*/) {}
+
+  // A failure of the interface itself that makes the run fail even when all its steps
+  // succeeded (a transcript that could not be written); empty when there is none.
+  virtual std::string Failure() { return {}; }
 };
 
 // One thing a capture interface was shown.

@@ -24,6 +24,10 @@ std::string IniFile::GetValue(const std::string& strSection, const std::string& 
       return std::string();
     }
     r.At(2);
+    if (const std::string problem = os::ProfileFileProblem(path_); !problem.empty()) {
+      r.Log(std::string(kClassName) + ".GetValue, Ini file not read: " + problem);
+      return std::string();
+    }
     return basCQdRegistry::ReadIniString(path_, strSection, strKey);
   });
 }

@@ -76,6 +76,11 @@ class PxSetup {
   // --- steps of the update ----------------------------------------------------
   // The package's SQL scripts of event 1 (before the copy) or 2 (at the end).
   bool RunSQLScripts(const std::string& strServerFolder, int32_t lngEvent);
+  // The largest SQL script run; a larger one, or one that is not a regular file, is not
+  // run and is reported as a problem of the run.
+  static constexpr std::uintmax_t kMaxSqlScriptBytes = std::uintmax_t{32} << 20;
+  // The largest session file (brnsession.xml) read for the SQL Server's name.
+  static constexpr std::uintmax_t kMaxSessionFileBytes = std::uintmax_t{1} << 20;
   // One script, once for every project made from the template it names; true when every
   // statement of the last project ran.
   bool RunSQLScript(const std::string& strFile, const std::string& strServerFolder);

@@ -2,6 +2,7 @@
 // the template it was written for, batch by batch, on the product's SQL Server.
 #include <string_view>
 
+#include "base/bounded_file.h"
 #include "base/text.h"
 #include "base/text_compare.h"
 #include "common/file_utils.h"
@@ -9,6 +10,7 @@
 #include "common/string_manipulation.h"
 #include "fs/file_system.h"
 #include "platform/automation/safe_array.h"
+#include "platform/os/paths.h"
 #include "platform/ui/message_box.h"
 #include "setup/core/cqd_sql_svr_simple.h"
 #include "setup/core/cqd_xml_manip_simple.h"
@@ -112,7 +114,18 @@ bool PxSetup::RunSQLScript(const std::string& strFile, const std::string& strSer
       return false;
     }
     r.At(4);
-    std::string text = basFileUtils::GetBodyFromTextFile(strFile, kSystemDefaultEncoding);
+    std::string text;
+    {
+      std::string bytes;
+      const FileReadResult read = ReadBoundedFile(os::ToHostPath(strFile), kMaxSqlScriptBytes, bytes);
+      if (!read.ok()) {
+        const std::string why = DescribeFileRead(read, "the SQL script", strFile, kMaxSqlScriptBytes);
+        LogInformation(std::string(kClass) + ".RunSQLScript, File:" + strFile + ", Not run: " + why);
+        setup::RecordProblem("SQL script not run: " + why);
+        return false;
+      }
+      text = basFileUtils::TextFromFileBytes(bytes, kSystemDefaultEncoding);
+    }
     if (!text.empty() && !text.ends_with(kCrLf)) text += kCrLf;
     r.At(5);
     const std::string templateName = GetProjFromSQL(text);
@@ -129,7 +142,12 @@ bool PxSetup::RunSQLScript(const std::string& strFile, const std::string& strSer
       result = true;
       int32_t run = 0;
       int32_t failed = 0;
-      for (const std::string& piece : Split(sql, "GO\r\n")) {
+      // One batch at a time, so that no second copy of the whole script is held.
+      constexpr std::string_view kSeparator = "GO\r\n";
+      for (size_t start = 0, end = 0; end != std::string::npos; start = end + kSeparator.size()) {
+        end = sql.find(kSeparator, start);
+        const std::string_view piece =
+            std::string_view(sql).substr(start, end == std::string::npos ? std::string::npos : end - start);
         // Only spaces are removed: a piece of line breaks still goes to the server.
         const std::string statement(Trim(piece, " "));
         if (statement.empty()) continue;
@@ -212,7 +230,8 @@ std::string PxSetup::GetSQLServerName(const std::string& strServerFolder) {
     step = 1;
     // "0" (no BrinmorPath) or another relative path names no server folder, so no session file.
     if (!CQdSpecialFolder::IsFullPath(strServerFolder)) return std::string();
-    Ref<ado::Recordset> sources = CQdXMLManipSimple().OpenXMLToRS(Join(*fs_, strServerFolder, "brnsession.xml"));
+    Ref<ado::Recordset> sources =
+        CQdXMLManipSimple().OpenXMLToRS(Join(*fs_, strServerFolder, "brnsession.xml"), kMaxSessionFileBytes);
     step = 2;
     std::string name;
     if (sources && !(sources->Bof() && sources->Eof())) {

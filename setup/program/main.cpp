@@ -19,9 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "base/bounded_file.h"
+#include "common/event_logger.h"
 #include "common/this_program.h"
 #include "platform/os/prefix.h"
+#include "platform/os/registry.h"
 #include "platform/ui/interface_from_environment.h"
+#include "platform/ui/user_interface.h"
 #include "setup/core/bas_main.h"
 #include "setup/core/command_line.h"
 #include "setup/core/deploy_journal.h"
@@ -97,6 +101,18 @@ bool InstallationFound() {
   return false;
 }
 
+// A registry line the store skipped (or a registry file it refused) changes what the
+// setup finds there, so the reason goes to the log and the terminal, not only to the
+// message of whatever check then fails.
+void ReportRegistryDiagnostics() {
+  qd::os::SetRegistryDiagnosticHandler([](const qd::os::RegistryDiagnostic& d) {
+    const std::string text = "registry file " + d.file + (d.line > 0 ? " line " + std::to_string(d.line) : "") + ": " +
+                             qd::CutForDisplay(d.message, 1024);
+    std::fprintf(stderr, "setup: %s\n", text.c_str());
+    qd::basEventLogger::LogGlobalEvent("Setup, " + text);
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,6 +156,7 @@ int main(int argc, char** argv) {
   qd::SetProgramTitle(qd::setup::kProgramTitle);
   qd::RegisterSetupResources();
   WarnWhenAnswersAreReadable();
+  ReportRegistryDiagnostics();
   try {
     qd::ui::SetCurrentInterface(qd::ui::MakeInterfaceFromEnvironment());
   } catch (const std::exception& e) {
@@ -147,6 +164,11 @@ int main(int argc, char** argv) {
     return qd::basMain::kBadInvocation;
   }
   int status = qd::basMain::Main();
+  // A transcript that could not be written leaves the run without its record: a failure.
+  if (const std::string failure = qd::ui::CurrentInterface().Failure(); !failure.empty()) {
+    std::fprintf(stderr, "setup: %s\n", failure.c_str());
+    if (status == qd::basMain::kCompleted) status = qd::basMain::kCompletedWithFailures;
+  }
   qd::ui::SetCurrentInterface(nullptr);
   return status;
 }

@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "platform/os/encoding.h"
 #include "platform/os/win32_errors.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/temp_prefix.h"
 
 namespace qd::os {
@@ -384,6 +387,34 @@ TEST(Registry, MachineRegistryIsThePrefixFile) {
   EXPECT_EQ(registry->File(), prefix.path() / "system.reg");
   RegistryKey key;
   EXPECT_EQ(registry->OpenKey("HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorn", key), ERROR_SUCCESS);
+}
+
+}  // namespace
+}  // namespace qd::os
+
+namespace qd::os {
+namespace {
+
+// Key lines that each add hundreds of parents under a new name: the parents a file implies
+// are kept within a budget proportional to the file, so memory grows with the file, not
+// with the square of the depth. The lines within the budget are read with their values.
+TEST(Registry, ParentsImpliedByDeepKeysStayWithinABudgetOfTheFile) {
+  TempPrefix prefix;
+  std::string text = "REGEDIT4\n";
+  std::string deep;
+  for (int level = 0; level < 500; ++level) deep += "\\abcdefghijklmnopqrstuvwxyz0";
+  for (int i = 0; text.size() < (4u << 20); ++i)
+    text += "[HKEY_LOCAL_MACHINE\\k" + std::to_string(i) + deep + "]\n\"v\"=\"x\"\n";
+  const std::filesystem::path file = prefix.write("system.reg", text);
+  const std::int64_t growth = test::PeakMemoryGrowth([&] {
+    auto registry = Registry::Open(file);
+    RegistryKey key;
+    if (registry->OpenKey("HKLM\\k0" + deep, key) != ERROR_SUCCESS) std::abort();
+    auto diagnostics = registry->Diagnostics();
+    if (diagnostics.empty() || diagnostics[0].message.find("parent keys") == std::string::npos) std::abort();
+  });
+  ASSERT_GT(growth, 0);
+  EXPECT_LT(growth, static_cast<std::int64_t>(12 * text.size())) << "peak growth " << growth;
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "platform/ui/answers_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include <stdexcept>
 
@@ -77,6 +80,31 @@ TEST(AnswersFile, LoadsAFileAndNamesAFileItCannotRead) {
       ADD_FAILURE() << path;
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    }
+  }
+}
+
+// Only a regular file of at most kMaxFileBytes is read: a FIFO would hang the run, a link
+// to /dev/zero would fill the memory. The message says which and names the file.
+TEST(AnswersFile, RefusesFilesThatAreNotRegularOrTooLarge) {
+  testing::TempFolder folder("qd-ui");
+  ASSERT_EQ(::mkfifo(folder.file("fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", folder.path() / "zero");
+  testing::WriteFileText(folder.file("large"), std::string(AnswersFile::kMaxFileBytes + 1, '\n'));
+  struct Case {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {folder.file("fifo"), "the answers file \"" + folder.file("fifo") + "\" is not a regular file"},
+      {folder.file("zero"), "the answers file \"" + folder.file("zero") + "\" is not a regular file"},
+      {folder.file("large"), "the answers file \"" + folder.file("large") + "\" is larger than 1048576 bytes"},
+  };
+  for (const Case& c : cases) {
+    try {
+      AnswersFile::Load(c.path);
+      ADD_FAILURE() << c.path;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
     }
   }
 }

@@ -1,6 +1,13 @@
 #include "platform/ui/unattended_interface.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
 
 #include <regex>
 
@@ -133,6 +140,68 @@ TEST(UnattendedInterface, TranscriptNamesTheIconsAndTheProgressButNoEmptyStatus)
 TEST(UnattendedInterface, TranscriptThatCannotBeOpenedIsAnError) {
   testing::TempFolder folder("qd-ui");
   EXPECT_THROW(UnattendedInterface(AnswersFile(), folder.file("no/such/folder/t.txt")), std::runtime_error);
+}
+
+// A FIFO would block the open and every write; a device loses the transcript. Neither is
+// opened, and the message names the file.
+TEST(UnattendedInterface, TranscriptMustBeARegularFile) {
+  EXPECT_NO_THROW(UnattendedInterface(AnswersFile(), "/dev/null"));  // no transcript
+  testing::TempFolder folder("qd-ui");
+  ASSERT_EQ(::mkfifo(folder.file("fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/full", folder.path() / "full");
+  for (const std::string& path : {folder.file("fifo"), folder.file("full"), std::string("/dev/full")}) {
+    try {
+      UnattendedInterface ui(AnswersFile(), path);
+      ADD_FAILURE() << path;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), "the transcript file \"" + path + "\" is not a regular file");
+    }
+  }
+}
+
+// A write that fails (here: past the file-size limit, as on a full disk) is kept as the
+// interface's failure, which fails the run; the run itself goes on.
+TEST(UnattendedInterface, AFailedTranscriptWriteIsTheRunsFailure) {
+  testing::TempFolder folder("qd-ui");
+  const std::string path = folder.file("t.txt");
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {
+      100, 100
+    };
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    UnattendedInterface ui(AnswersFile(), path);
+    std::string before = ui.Failure();
+    ui.ShowStatus("short");
+    std::string afterShort = ui.Failure();
+    ui.ShowStatus(std::string(200, 'x'));
+    const std::string report = before + "|" + afterShort + "|" + ui.Failure();
+    [[maybe_unused]] ssize_t n = ::write(fds[1], report.data(), report.size());
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string report;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<size_t>(n));
+  ::close(fds[0]);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(report, "||the transcript file \"" + path + "\" could not be written: File too large");
+}
+
+// A text longer than the limit is cut in the transcript and says how much was left out.
+TEST(UnattendedInterface, LongTextsAreCutInTheTranscript) {
+  testing::TempFolder folder("qd-ui");
+  {
+    UnattendedInterface ui(AnswersFile(), folder.file("t.txt"));
+    ui.ShowMessage("Error executing SQL: " + std::string(1 << 20, 'x'), kOkOnly, "Update");
+  }
+  const std::string text = testing::ReadFileText(folder.file("t.txt"));
+  EXPECT_LT(text.size(), kMaxTranscriptText + 200);
+  EXPECT_NE(text.find(" ... (" + std::to_string((1 << 20) + 21 - kMaxTranscriptText) + " bytes left out)\""),
+            std::string::npos);
 }
 
 }  // namespace

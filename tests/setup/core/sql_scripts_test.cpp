@@ -1,11 +1,14 @@
 // The SQL script runner on a stand-in server (statements recorded, the catalogue answered
 // from a table) and, where the SQL is portable, on SQLite through its ODBC driver.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "platform/ado/connection.h"
+#include "platform/os/paths.h"
+#include "platform/ui/message_box.h"
 #include "setup/core/cqd_sql_svr_simple.h"
 #include "setup/core/px_setup.h"
 #include "setup/core/run_summary.h"
@@ -461,6 +464,38 @@ TEST_F(SqlScriptsOnSqliteTest, ServerNameFromTheSessionFileCannotChooseTheDriver
     EXPECT_NE(boxes.find(expected), std::string::npos) << boxes;
   }
   unsetenv("QD_MARKER_FILE");
+}
+
+// A script larger than the limit, or one that is not a regular file (a FIFO would hang the
+// run), is not run at all: no statement reaches the server, and the run reports it.
+TEST_F(SqlScriptsTest, ScriptsBeyondTheLimitOrNotRegularAreNotRun) {
+  PxSetup setup;
+  setup.Init();
+  std::string large = "USE [Beta01_Dat]\r\nGO\r\nPRINT 1\r\n";
+  large += std::string(PxSetup::kMaxSqlScriptBytes + 1 - large.size(), ' ');
+  WriteWindowsFile("C:\\app\\large.sql", large);
+  WriteWindowsFile("C:\\app\\fifo.sql", "");
+  const std::string fifo = os::ToHostPath("C:\\app\\fifo.sql");
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(setup.RunSQLScript("C:\\app\\large.sql", "C:\\Server"));
+  EXPECT_FALSE(setup.RunSQLScript("C:\\app\\fifo.sql", "C:\\Server"));
+  EXPECT_TRUE(ScriptStatements().empty());
+  EXPECT_EQ(setup::RecordedProblems(),
+            (std::vector<std::string>{
+                "SQL script not run: the SQL script \"C:\\app\\large.sql\" is larger than 33554432 bytes",
+                "SQL script not run: the SQL script \"C:\\app\\fifo.sql\" is not a regular file"}));
+}
+
+// The box of a failing batch quotes the batch, cut to the length a box shows.
+TEST_F(SqlScriptsTest, TheBoxOfAFailingLongBatchIsCut) {
+  const std::string batch = "BAD " + std::string(100000, 'x') + "\r\n";
+  server_->failing[batch] = true;
+  WriteScript("postscripts.sql", "USE [Beta01_Dat]\r\nGO\r\n" + batch);
+  RunPostScripts();
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_LE(Messages()[0].text.size(), ui::kMaxMessageText + 40);
+  EXPECT_NE(Messages()[0].text.find(" bytes left out)"), std::string::npos);
 }
 
 }  // namespace
