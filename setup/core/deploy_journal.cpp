@@ -22,6 +22,7 @@
 #include "base/text.h"
 #include "common/report.h"
 #include "platform/os/file_copy.h"
+#include "platform/os/file_operation_seam.h"
 #include "platform/os/paths.h"
 #include "platform/os/prefix.h"
 #include "platform/os/profile.h"
@@ -122,6 +123,7 @@ void Open(JournalState& s) {
   for (const std::string& root : s.pendingRoots) header += Line("root", {root});
   s.pendingRoots.clear();
   WriteAll(s.fd, header);
+  os::FileOperationDone();
   Report r("PxSetup", "Journal");
   r.EventType(QdEventInformation);
   r.Log("PxSetup.Journal, Undo journal: " + s.path);
@@ -134,7 +136,9 @@ void AppendLocked(JournalState& s, const std::string& kind, const std::vector<st
   if (!WriteAll(s.fd, Line(kind, fields))) {
     RecordProblem("Undo journal incomplete: " + s.path + " (" + std::strerror(errno) + ")");
     s.failed = true;
+    return;
   }
+  os::FileOperationDone();
 }
 
 void Append(const std::string& kind, const std::string& first, const std::string& second = {}) {
@@ -198,7 +202,10 @@ std::string MoveItem(const std::string& from, const std::string& to) {
   std::error_code ec;
   fs::create_directories(fs::path(to).parent_path(), ec);
   if (ec) return ec.message();
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    os::FileOperationDone();
+    return {};
+  }
   if (errno != EXDEV) return ErrnoText(errno);
   // Another file system: the original goes only when its copy is complete.
   if (std::string error = CopyTree(from, to); !error.empty()) {
