@@ -226,6 +226,18 @@ struct Entry {
   std::string Field(size_t n) const { return n < fields.size() ? fields[n] : std::string(); }
 };
 
+// A time as TimeText writes it ("seconds.nanoseconds"); nothing for any other text.
+std::optional<struct timespec> ParseTime(const std::string& text) {
+  size_t dot = text.find('.');
+  if (dot == std::string::npos || dot == 0 || text.size() - dot - 1 != 9 || dot > 18) return std::nullopt;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (i != dot && (text[i] < '0' || text[i] > '9')) return std::nullopt;
+  struct timespec t {};
+  t.tv_sec = static_cast<time_t>(std::stoll(text.substr(0, dot)));
+  t.tv_nsec = std::stol(text.substr(dot + 1));
+  return t;
+}
+
 bool Exists(const fs::path& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
@@ -455,8 +467,13 @@ class Undo {
     if (!build.empty()) value = build;  // no build before: the key goes again
     if (std::uint32_t code =
             os::WritePrivateProfileString(TalvoVersion::kSection, TalvoVersion::kKey, value, iniFile->string()))
-      Failed(iniFile->string(), "cannot record the build again: " + os::SystemMessageText(code));
-    else Say("Restored build: " + (build.empty() ? std::string("(none)") : build) + " in " + iniFile->string());
+      return Failed(iniFile->string(), "cannot record the build again: " + os::SystemMessageText(code));
+    if (std::optional<struct timespec> modified = ParseTime(e.Field(2))) {
+      const struct timespec times[2] = {{0, UTIME_OMIT}, *modified};
+      if (::utimensat(AT_FDCWD, iniFile->c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        return Failed(iniFile->string(), "cannot give it back its modification time: " + ErrnoText(errno));
+    }
+    Say("Restored build: " + (build.empty() ? std::string("(none)") : build) + " in " + iniFile->string());
   }
 
   std::ostream& out_;
@@ -546,9 +563,14 @@ void JournalMoved(const std::string& oldPath, const std::string& newPath) { Appe
 void JournalDeleted(const std::string& path, const std::string& kept) { Append("deleted", path, kept); }
 void JournalBuild(const std::string& iniFile, const std::string& previousBuild) {
   AddRoot(fs::path(iniFile).parent_path().string());
+  // The file's modification time too: recording the build rewrites it, and a rollback that
+  // records the old build again gives the file back the time it had.
+  struct stat st {};
+  std::vector<std::string> fields = {iniFile, previousBuild};
+  if (::stat(iniFile.c_str(), &st) == 0) fields.push_back(TimeText(st.st_mtim));
   JournalState& s = State();
   std::lock_guard lock(s.mutex);
-  AppendLocked(s, "build", {iniFile, previousBuild});
+  AppendLocked(s, "build", fields);
 }
 
 std::string CurrentJournalPath() {
