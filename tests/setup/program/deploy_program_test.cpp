@@ -396,6 +396,7 @@ TEST_F(DeployProgramTest, AKillWhileALargeFileIsCopiedLeavesNoPartAfterTheRollba
   while (!partial() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   kill(pid, SIGKILL);
   ASSERT_EQ(Wait(pid), -SIGKILL) << "the run ended before it could be killed";
+  std::printf("killed %s\n", partial() ? "with a partial copy of a.dll left beside it" : "after the copy of a.dll");
 
   // The installed a.dll is its old version, renamed to its backup, or the whole new one.
   if (fs::exists(server_ / "a.dll")) {
@@ -453,8 +454,11 @@ TEST_F(DeployProgramTest, AFileSystemThatFillsInTheMiddleOfTheCopy) {
 
   EXPECT_EQ(Run({"/mode", "0"}), 3) << Output();
   const std::string log = ReadFileText(root_.path() / "setup.log");
+  // The closing summary in the log names each of them.
+  const size_t summary = log.find("The update could not do everything (3 problems):");
+  ASSERT_NE(summary, std::string::npos) << log;
   for (const char* name : {"big.dll", "c.dll", "d.dll"})
-    EXPECT_NE(log.find(std::string("File not copied: C:\\Server\\") + name), std::string::npos) << name << log;
+    EXPECT_NE(log.find(std::string("- File not copied: C:\\Server\\") + name, summary), std::string::npos) << name;
   EXPECT_NE(Output().find("  files not copied: 3\n"), std::string::npos) << Output();
   // Whole files only: the new a.dll, the old big.dll and c.dll under their names, nothing else.
   const auto after = ExactSnapshot(server_);
