@@ -248,9 +248,10 @@ TEST_F(DeployProgramTest, AFileThatCannotBeWrittenIsReportedAndRolledBack) {
   ASSERT_FALSE(Journal().empty());
   EXPECT_EQ(Run({"--rollback", Journal().string()}), 0) << ReadFileText(root_.path() / "stdout.txt");
   EXPECT_EQ(Snapshot(server_), before);
-  // The rollback's actions are in the log too.
+  // The rollback's lines are in the log too. The run renamed big.dll's backup back itself,
+  // so the rollback finds nothing of it to restore.
   log = ReadFileText(root_.path() / "setup.log");
-  EXPECT_NE(log.find("PxSetup.RollBack, Restored: " + (server_ / "big.dll").string()), std::string::npos) << log;
+  EXPECT_EQ(log.find("PxSetup.RollBack, Restored: " + (server_ / "big.dll").string()), std::string::npos) << log;
   EXPECT_NE(log.find("PxSetup.RollBack, The run was undone."), std::string::npos) << log;
 }
 

@@ -544,7 +544,7 @@ TEST_F(SetupPlanTest, DryRunPrintsThePlanAndChangesNothing) {
            "Copy C:\\Updates\\Build 500\\Server to C:\\Server:\n",
            "  add       C:\\Server\\new.txt\n",
            "  replace   C:\\Server\\old.txt (backup C:\\Server\\old.txt_<yyyy-mm-dd_hh.mm.ss>.bak)\n",
-           "  overwrite C:\\Server\\same.txt (same modification time: no backup)\n",
+           "  overwrite C:\\Server\\same.txt (same modification time and size: no backup)\n",
            "  register:   ",
            "Run and wait up to 600 s: C:\\Updates\\Build 500\\bin\\prep\n",
            "Start: \"C:\\Windows\\System32\\schtasks.exe\" /Delete /F /TN ",
