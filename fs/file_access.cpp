@@ -17,6 +17,7 @@
 #include "platform/automation/utf8.h"
 #include "platform/os/dos_attributes.h"
 #include "platform/os/file_copy.h"
+#include "platform/os/file_operation_seam.h"
 #include "platform/os/paths.h"
 #include "platform/os/shell_file_operation.h"
 #include "platform/os/win32_errors.h"
@@ -159,7 +160,7 @@ void MoveItem(const std::string& source, const std::string& destination, bool fo
   struct stat st {};
   if (::stat(from.c_str(), &st) != 0) RaiseFileError(os::Win32ErrorFromErrno(errno, from));
   if (S_ISDIR(st.st_mode) != folder) RaiseFileError(folder ? os::ERROR_PATH_NOT_FOUND : os::ERROR_FILE_NOT_FOUND);
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return os::FileOperationDone();
   int err = errno;
   if (err == EEXIST) RaiseFileError(os::ERROR_ALREADY_EXISTS);
   if (err != EXDEV) RaiseFileError(os::Win32ErrorFromErrno(err, to));
@@ -192,6 +193,7 @@ void DeleteFile(const std::string& path, bool force) {
   if (::stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) RaiseFileError(os::ERROR_FILE_NOT_FOUND);
   if (!force && (st.st_mode & S_IWUSR) == 0) RaiseFileError(os::ERROR_ACCESS_DENIED);
   if (::unlink(host.c_str()) != 0) RaiseFileError(os::Win32ErrorFromErrno(errno, host));
+  os::FileOperationDone();
 }
 
 void DeleteFolder(const std::string& path, bool force) {
@@ -207,6 +209,7 @@ void CreateSingleFolder(const std::string& path) {
   // A drive, a server or a share is never made by creating a folder: below unc/ it would only look like one.
   if (os::IsRootHostPath(host)) RaiseFileError(os::ERROR_PATH_NOT_FOUND);
   if (::mkdir(host.c_str(), 0777) != 0) RaiseFileError(os::Win32ErrorFromErrno(errno, host));
+  os::FileOperationDone();
 }
 
 uint32_t GetAttributes(const std::string& path) {

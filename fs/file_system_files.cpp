@@ -22,6 +22,7 @@
 #include "platform/automation/safe_array.h"
 #include "platform/os/dos_attributes.h"
 #include "platform/os/file_copy.h"
+#include "platform/os/file_operation_seam.h"
 #include "platform/os/open_files.h"
 #include "platform/os/paths.h"
 #include "platform/os/shell_file_operation.h"
@@ -326,6 +327,7 @@ bool CQdFileSystem::Rename(const std::string& strOldPathName, const std::string&
   if (present && !S_ISDIR(st.st_mode) &&
       (link || (os::GetDosAttributes(oldHost, attributes) == 0 && attributes != os::FILE_ATTRIBUTE_READONLY)) &&
       ::renameat2(AT_FDCWD, oldHost.c_str(), AT_FDCWD, newHost.c_str(), RENAME_NOREPLACE) == 0) {
+    os::FileOperationDone();
     LogRenamed(strOldPathName, strNewPathName);
     return true;
   }

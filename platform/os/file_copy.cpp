@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/os/dos_attributes.h"
+#include "platform/os/file_operation_seam.h"
 #include "platform/os/paths.h"
 #include "platform/os/win32_errors.h"
 
@@ -113,6 +114,7 @@ std::uint32_t CopyFile(const std::filesystem::path& from, const std::filesystem:
     if (::rename(temporary.c_str(), destination.c_str()) != 0) code = Win32ErrorFromErrno(errno, destination);
   }
   if (code != ERROR_SUCCESS) ::unlink(temporary.c_str());  // no half-written file stays behind
+  else FileOperationDone();
   return code;
 }
 
@@ -122,7 +124,10 @@ std::uint32_t RemoveTree(const std::filesystem::path& path) {
   if (::lstat(path.c_str(), &st) != 0) return Win32ErrorFromErrno(errno, path);
   std::error_code ec;
   std::filesystem::remove_all(path, ec);
-  if (!ec) return ERROR_SUCCESS;
+  if (!ec) {
+    FileOperationDone();
+    return ERROR_SUCCESS;
+  }
   // A folder without write permission keeps its entries: give write access back and try again.
   for (auto it = std::filesystem::recursive_directory_iterator(path, ec);
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
@@ -134,7 +139,9 @@ std::uint32_t RemoveTree(const std::filesystem::path& path) {
   std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
   ec.clear();
   std::filesystem::remove_all(path, ec);
-  return ec ? Win32ErrorFromErrno(ec.value(), path) : ERROR_SUCCESS;
+  if (ec) return Win32ErrorFromErrno(ec.value(), path);
+  FileOperationDone();
+  return ERROR_SUCCESS;
 }
 
 }  // namespace qd::os

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/os/dos_attributes.h"
+#include "platform/os/file_operation_seam.h"
 #include "platform/os/win32_errors.h"
 
 namespace qd::os {
@@ -130,6 +131,7 @@ std::uint32_t WriteFileAtomically(const std::filesystem::path& file, const std::
     ::unlink(temporary.c_str());
     return Win32ErrorFromErrno(err, target);
   }
+  FileOperationDone();
   return ERROR_SUCCESS;
 }
 

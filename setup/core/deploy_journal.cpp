@@ -22,6 +22,7 @@
 #include "base/text.h"
 #include "common/report.h"
 #include "platform/os/file_copy.h"
+#include "platform/os/file_operation_seam.h"
 #include "platform/os/paths.h"
 #include "platform/os/prefix.h"
 #include "platform/os/profile.h"
@@ -122,6 +123,7 @@ void Open(JournalState& s) {
   for (const std::string& root : s.pendingRoots) header += Line("root", {root});
   s.pendingRoots.clear();
   WriteAll(s.fd, header);
+  os::FileOperationDone();
   Report r("PxSetup", "Journal");
   r.EventType(QdEventInformation);
   r.Log("PxSetup.Journal, Undo journal: " + s.path);
@@ -134,7 +136,9 @@ void AppendLocked(JournalState& s, const std::string& kind, const std::vector<st
   if (!WriteAll(s.fd, Line(kind, fields))) {
     RecordProblem("Undo journal incomplete: " + s.path + " (" + std::strerror(errno) + ")");
     s.failed = true;
+    return;
   }
+  os::FileOperationDone();
 }
 
 void Append(const std::string& kind, const std::string& first, const std::string& second = {}) {
@@ -198,7 +202,10 @@ std::string MoveItem(const std::string& from, const std::string& to) {
   std::error_code ec;
   fs::create_directories(fs::path(to).parent_path(), ec);
   if (ec) return ec.message();
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    os::FileOperationDone();
+    return {};
+  }
   if (errno != EXDEV) return ErrnoText(errno);
   // Another file system: the original goes only when its copy is complete.
   if (std::string error = CopyTree(from, to); !error.empty()) {
@@ -218,6 +225,18 @@ struct Entry {
   std::vector<std::string> fields;
   std::string Field(size_t n) const { return n < fields.size() ? fields[n] : std::string(); }
 };
+
+// A time as TimeText writes it ("seconds.nanoseconds"); nothing for any other text.
+std::optional<struct timespec> ParseTime(const std::string& text) {
+  size_t dot = text.find('.');
+  if (dot == std::string::npos || dot == 0 || text.size() - dot - 1 != 9 || dot > 18) return std::nullopt;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (i != dot && (text[i] < '0' || text[i] > '9')) return std::nullopt;
+  struct timespec t {};
+  t.tv_sec = static_cast<time_t>(std::stoll(text.substr(0, dot)));
+  t.tv_nsec = std::stol(text.substr(dot + 1));
+  return t;
+}
 
 bool Exists(const fs::path& path) {
   struct stat st {};
@@ -448,8 +467,13 @@ class Undo {
     if (!build.empty()) value = build;  // no build before: the key goes again
     if (std::uint32_t code =
             os::WritePrivateProfileString(TalvoVersion::kSection, TalvoVersion::kKey, value, iniFile->string()))
-      Failed(iniFile->string(), "cannot record the build again: " + os::SystemMessageText(code));
-    else Say("Restored build: " + (build.empty() ? std::string("(none)") : build) + " in " + iniFile->string());
+      return Failed(iniFile->string(), "cannot record the build again: " + os::SystemMessageText(code));
+    if (std::optional<struct timespec> modified = ParseTime(e.Field(2))) {
+      const struct timespec times[2] = {{0, UTIME_OMIT}, *modified};
+      if (::utimensat(AT_FDCWD, iniFile->c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        return Failed(iniFile->string(), "cannot give it back its modification time: " + ErrnoText(errno));
+    }
+    Say("Restored build: " + (build.empty() ? std::string("(none)") : build) + " in " + iniFile->string());
   }
 
   std::ostream& out_;
@@ -539,9 +563,14 @@ void JournalMoved(const std::string& oldPath, const std::string& newPath) { Appe
 void JournalDeleted(const std::string& path, const std::string& kept) { Append("deleted", path, kept); }
 void JournalBuild(const std::string& iniFile, const std::string& previousBuild) {
   AddRoot(fs::path(iniFile).parent_path().string());
+  // The file's modification time too: recording the build rewrites it, and a rollback that
+  // records the old build again gives the file back the time it had.
+  struct stat st {};
+  std::vector<std::string> fields = {iniFile, previousBuild};
+  if (::stat(iniFile.c_str(), &st) == 0) fields.push_back(TimeText(st.st_mtim));
   JournalState& s = State();
   std::lock_guard lock(s.mutex);
-  AppendLocked(s, "build", {iniFile, previousBuild});
+  AppendLocked(s, "build", fields);
 }
 
 std::string CurrentJournalPath() {

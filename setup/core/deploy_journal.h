@@ -23,7 +23,8 @@
 //   move      OLD  NEW           a folder moved to a new name (the customization folder)
 //   deleted   PATH  KEPT         an obsolete file or folder moved to KEPT in the .removed
 //                                folder (KEPT empty: deleted for good, no journal to keep it by)
-//   build     INIFILE  BUILD     the installed build is recorded anew; BUILD is the one before
+//   build     INIFILE  BUILD  MTIME  the installed build is recorded anew; BUILD is the one before,
+//                                MTIME the ini file's modification time before (absent: no file)
 //   rolledback TIME              the last line of a journal whose run was rolled back
 
 #include <iosfwd>

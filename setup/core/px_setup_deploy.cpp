@@ -28,6 +28,7 @@
 #include "fs/file_system.h"
 #include "platform/automation/ole_date.h"
 #include "platform/os/file_copy.h"
+#include "platform/os/file_operation_seam.h"
 #include "platform/os/paths.h"
 #include "platform/os/prefix.h"
 #include "platform/scripting/file_objects.h"
@@ -251,6 +252,7 @@ void FinishCopy(const std::vector<PlannedCopy>& plan, const std::vector<Installe
       if (!backup.renamed) continue;
       if (::renameat2(AT_FDCWD, backup.backupHost.c_str(), AT_FDCWD, backup.originalHost.c_str(), RENAME_NOREPLACE) ==
           0) {
+        os::FileOperationDone();
         Report note(kClass, "CopyFilesToFolder");
         note.EventType(QdEventInformation);
         note.Log(std::string(kClass) + ".CopyFilesToFolder, Not copied, backup renamed back: " + backup.file);

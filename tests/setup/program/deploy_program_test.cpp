@@ -4,11 +4,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -42,6 +46,43 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
         e.is_directory()
             ? "(folder)"
             : ReadFileText(e.path()) + " @" + std::to_string(e.last_write_time().time_since_epoch().count());
+  return out;
+}
+
+// Every file and folder below the folder as lstat sees it: a file's bytes, mode and
+// modification time to the nanosecond, a folder's mode, a link's target.
+std::map<std::string, std::string> ExactSnapshot(const fs::path& folder) {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  if (!fs::exists(folder, ec)) return out;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
+    struct stat st {};
+    if (::lstat(e.path().c_str(), &st) != 0) continue;
+    char mode[16];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    std::string state = std::string("mode ") + mode;
+    if (S_ISDIR(st.st_mode)) state = "folder, " + state;
+    else if (S_ISLNK(st.st_mode)) state = "link to " + fs::read_symlink(e.path()).string();
+    else
+      state += ", time " + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ", " +
+               std::to_string(st.st_size) + " bytes: " + ReadFileText(e.path());
+    out[fs::relative(e.path(), folder).string()] = state;
+  }
+  return out;
+}
+
+// The entries in which two snapshots differ, one line each (short enough for a failure message).
+std::string Differences(const std::map<std::string, std::string>& before,
+                        const std::map<std::string, std::string>& after) {
+  auto Cut = [](const std::string& text) { return text.size() > 80 ? text.substr(0, 80) + "..." : text; };
+  std::string out;
+  for (const auto& [name, state] : before) {
+    auto it = after.find(name);
+    if (it == after.end()) out += "  missing: " + name + "\n";
+    else if (it->second != state) out += "  changed: " + name + " (" + Cut(state) + " -> " + Cut(it->second) + ")\n";
+  }
+  for (const auto& [name, state] : after)
+    if (!before.contains(name)) out += "  added: " + name + " (" + Cut(state) + ")\n";
   return out;
 }
 
@@ -79,6 +120,7 @@ class DeployProgramTest : public ::testing::Test {
     env.push_back("QD_UI_ANSWERS=" + answers_);
     env.push_back("QD_UI_TRANSCRIPT=" + (root_.path() / "transcript.txt").string());
     env.push_back("QD_EVENTLOG_FILE=" + (root_.path() / "setup.log").string());
+    env.insert(env.end(), extraEnv_.begin(), extraEnv_.end());
     std::vector<std::string> args = {(package_ / "setup").string()};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv, envp;
@@ -127,6 +169,60 @@ class DeployProgramTest : public ::testing::Test {
   TempFolder root_{"qd-setup-deploy"};
   fs::path prefix_, package_, server_;
   std::string answers_ = "/dev/null";
+  std::vector<std::string> extraEnv_;  // NAME=VALUE for the next runs
+
+  // Back to a fresh fixture: nothing of an earlier run (journals, logs) is left.
+  void Reset() {
+    for (const fs::directory_entry& e : fs::directory_iterator(root_.path())) fs::remove_all(e.path());
+    SetUp();
+  }
+
+  fs::path Tools() const { return prefix_ / "drive_c" / "Tools"; }
+
+  // An update that does each kind of change: an installed file replaced with its backup, one
+  // overwritten as the same version, new files in new folders, the customization folder moved
+  // to its new name with a file replaced in it, an obsolete file and an obsolete folder
+  // removed, the tools replaced, the build recorded. Modes and times differ from file to file.
+  void WriteRealisticUpdate() {
+    const fs::path payload = package_ / "Server";
+    WriteFileAt(server_ / "a.dll", "installed a", kOld);
+    fs::permissions(server_ / "a.dll", fs::perms(0755));
+    WriteFileAt(payload / "a.dll", "package a, longer", kNew);
+    WriteFileAt(server_ / "same.txt", "same", kNew);
+    WriteFileAt(payload / "same.txt", "same", kNew);
+    WriteFileAt(server_ / "Bin" / "b.dll", "installed b", kOld + 1);
+    fs::permissions(server_ / "Bin" / "b.dll", fs::perms(0600));
+    WriteFileAt(payload / "Bin" / "b.dll", "package b", kNew);
+    WriteFileAt(server_ / "Bin" / "keep.cfg", "the operator's", kOld + 2);
+    WriteFileAt(payload / "new.txt", "new", kNew);
+    WriteFileAt(payload / "NewDir" / "n2.txt", "new 2", kNew);
+    WriteFileAt(payload / "NewDir" / "Sub" / "n1.txt", "new 1", kNew);
+    fs::remove_all(server_ / "RazeruzIre" / "SPTemplates");
+    WriteFileAt(server_ / "RazeruzIre" / "CustomizedFiles" / "page.htm", "customized page", kOld + 3);
+    WriteFileAt(server_ / "RazeruzIre" / "CustomizedFiles" / "mine.htm", "the customer's own", kOld + 4);
+    WriteFileAt(payload / "RazeruzIre" / "SPTemplates" / "page.htm", "package page", kNew);
+    WriteFileAt(server_ / "obsolete.txt", "obsolete", kOld + 5);
+    WriteFileAt(server_ / "OldStuff" / "x.txt", "old x", kOld + 6);
+    WriteFileAt(server_ / "OldStuff" / "Deep" / "y.txt", "old y", kOld + 7);
+    fs::permissions(server_ / "OldStuff" / "Deep", fs::perms(0750));
+    WriteFileAt(Tools() / "tool.exe", "installed tool", kOld + 8);
+    WriteFileAt(package_ / "Tools" / "tool.exe", "package tool", kNew);
+    WriteFileAt(package_ / "Tools" / "NewTool" / "t.dat", "tool data", kNew);
+    WriteFileAt(server_ / "brinmor.ini", "[RazeruzIreVersion]\r\nBuildNumber=482\r\n", kOld + 9);
+    WriteFileText(package_ / "setup.ini",
+                  "[Options]\r\nProductName=Kelli\r\nBuildNumber=500\r\n"
+                  "FilesToDelete=<Server>\\obsolete.txt\r\nFoldersToDelete=<Server>\\OldStuff\r\n");
+  }
+
+  // The installation's folders as they are on the disk.
+  std::map<std::string, std::string> Installation() {
+    std::map<std::string, std::string> all;
+    for (const auto& [name, state] : ExactSnapshot(server_)) all["Server/" + name] = state;
+    for (const auto& [name, state] : ExactSnapshot(Tools())) all["Tools/" + name] = state;
+    return all;
+  }
+
+  std::string Output() { return ReadFileText(root_.path() / "stdout.txt"); }
 };
 
 // A file the process may not write is not replaced: its backup is renamed back, so the
@@ -152,8 +248,10 @@ TEST_F(DeployProgramTest, AFileThatCannotBeWrittenIsReportedAndRolledBack) {
   ASSERT_FALSE(Journal().empty());
   EXPECT_EQ(Run({"--rollback", Journal().string()}), 0) << ReadFileText(root_.path() / "stdout.txt");
   EXPECT_EQ(Snapshot(server_), before);
-  // The rollback's actions are in the log too.
+  // The rollback's lines are in the log too. The run renamed big.dll's backup back itself,
+  // so the rollback finds nothing of it to restore.
   log = ReadFileText(root_.path() / "setup.log");
+  EXPECT_EQ(log.find("PxSetup.RollBack, Restored: " + (server_ / "big.dll").string()), std::string::npos) << log;
   EXPECT_NE(log.find("PxSetup.RollBack, The run was undone."), std::string::npos) << log;
 }
 
@@ -242,6 +340,138 @@ TEST_F(DeployProgramTest, TheSqlPasswordIsInNoStartedProgramsCommandLineOrEnviro
   ASSERT_NE(text.find("done"), std::string::npos) << "the program did not run";
   EXPECT_NE(text.find("QD_PREFIX="), std::string::npos);  // it did read the environments
   EXPECT_EQ(text.find(password), std::string::npos);
+}
+
+// The run is stopped right after each of its file operations in turn (a journal write, a
+// rename, a copy, a folder made, a delete) by the test seam of the file layer, as a kill
+// would stop it; `setup --rollback` then brings back every installed file with its bytes,
+// mode and modification time, and takes away everything the run added.
+TEST_F(DeployProgramTest, AStopAfterAnyFileOperationIsRolledBackToTheInstallationBefore) {
+  int operations = 0;
+  for (int k = 1; k <= 300 && operations == 0; ++k) {
+    SCOPED_TRACE("stopped after file operation " + std::to_string(k));
+    Reset();
+    WriteRealisticUpdate();
+    const auto before = Installation();
+    extraEnv_ = {"QD_TEST_STOP_AFTER_FILE_OPS=" + std::to_string(k)};
+    const int status = Run({"/mode", "0"});
+    extraEnv_.clear();
+    if (status != -SIGKILL) {
+      // The run has fewer operations than k: it ran to its end, and is rolled back whole.
+      ASSERT_EQ(status, 0) << Output();
+      ASSERT_NE(Installation(), before) << "the update changed nothing";
+      operations = k - 1;
+    }
+    const fs::path journal = Journal();
+    if (!journal.empty()) {
+      EXPECT_EQ(Run({"--rollback", journal.string()}), 0) << Output();
+    }
+    EXPECT_EQ(Differences(before, Installation()), "") << "rollback:\n" << Output();
+    if (HasFailure()) break;
+  }
+  // Each kind of change takes at least one operation and its journal line another.
+  EXPECT_GT(operations, 20);
+  std::printf("the update was stopped after each of its %d file operations\n", operations);
+}
+
+// A real kill from outside while a large file is being copied: the partial copy beside it is
+// no installed file, and the rollback removes it with the rest of the run.
+TEST_F(DeployProgramTest, AKillWhileALargeFileIsCopiedLeavesNoPartAfterTheRollback) {
+  WriteRealisticUpdate();
+  const std::string large(64 << 20, 'L');
+  WriteFileAt(server_ / "a.dll", std::string(1 << 20, 'o'), kOld);
+  WriteFileAt(package_ / "Server" / "a.dll", large, kNew);
+  for (int i = 0; i < 8; ++i)
+    WriteFileAt(package_ / "Server" / ("z" + std::to_string(i) + ".dll"), std::string(8 << 20, 'z'), kNew);
+  const auto before = Installation();
+
+  pid_t pid = Start({"/mode", "0"});
+  // Waits for the partial copy of a.dll beside it, then kills the run.
+  auto partial = [&] {
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(server_, ec))
+      if (e.path().filename().string().rfind(".a.dll.copy-", 0) == 0) return true;
+    return false;
+  };
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!partial() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  kill(pid, SIGKILL);
+  ASSERT_EQ(Wait(pid), -SIGKILL) << "the run ended before it could be killed";
+  std::printf("killed %s\n", partial() ? "with a partial copy of a.dll left beside it" : "after the copy of a.dll");
+
+  // The installed a.dll is its old version, renamed to its backup, or the whole new one.
+  if (fs::exists(server_ / "a.dll")) {
+    const std::string bytes = ReadFileText(server_ / "a.dll");
+    EXPECT_TRUE(bytes == large) << bytes.size() << " bytes";
+  }
+  ASSERT_FALSE(Journal().empty());
+  EXPECT_EQ(Run({"--rollback", Journal().string()}), 0) << Output();
+  EXPECT_EQ(Differences(before, Installation()), "") << Output();
+}
+
+// Mounts a small tmpfs on a folder for the life of the object; Mounted() says whether it could.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const fs::path& folder, const std::string& size) : folder_(folder) {
+    fs::create_directories(folder);
+    const std::string options = "size=" + size + ",mode=0755";
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0) mounted_ = true;
+    else error_ = std::strerror(errno);
+  }
+  ~SmallFileSystem() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+  bool Mounted() const { return mounted_; }
+  const std::string& Error() const { return error_; }
+
+ private:
+  fs::path folder_;
+  bool mounted_ = false;
+  std::string error_;
+};
+
+// The server folder is a file system of 4 MB that fills in the middle of the copy: no file is
+// torn, the installed files not replaced are the old ones, the summary lists the files not
+// copied, the exit status is 3, and the rollback restores the rest.
+TEST_F(DeployProgramTest, AFileSystemThatFillsInTheMiddleOfTheCopy) {
+  fs::remove_all(server_);
+  SmallFileSystem small(server_, "4m");
+  if (!small.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs on the server folder (" << small.Error() << ")";
+  fs::create_directories(server_ / "RazeruzIre" / "SPTemplates");
+  WriteFileAt(server_ / "brinmor.ini", "[RazeruzIreVersion]\r\nBuildNumber=482\r\n", kOld);
+  WriteFileText(package_ / "setup.ini", "[Options]\r\nProductName=Kelli\r\nBuildNumber=500\r\n");
+  const fs::path payload = package_ / "Server";
+  // In the order of the copy: a.dll fits, big.dll does not, c.dll and d.dll are never reached.
+  WriteFileAt(server_ / "a.dll", std::string(1 << 20, 'a'), kOld);
+  WriteFileAt(payload / "a.dll", std::string(1 << 20, 'A'), kNew);
+  WriteFileAt(server_ / "big.dll", std::string(1 << 20, 'b'), kOld);
+  WriteFileAt(payload / "big.dll", std::string(3 << 20, 'B'), kNew);
+  WriteFileAt(server_ / "c.dll", std::string(100000, 'c'), kOld);
+  WriteFileAt(payload / "c.dll", std::string(100000, 'C'), kNew);
+  WriteFileAt(payload / "d.dll", std::string(1000, 'D'), kNew);
+  const auto before = Installation();
+
+  EXPECT_EQ(Run({"/mode", "0"}), 3) << Output();
+  const std::string log = ReadFileText(root_.path() / "setup.log");
+  // The closing summary in the log names each of them.
+  const size_t summary = log.find("The update could not do everything (3 problems):");
+  ASSERT_NE(summary, std::string::npos) << log;
+  for (const char* name : {"big.dll", "c.dll", "d.dll"})
+    EXPECT_NE(log.find(std::string("- File not copied: C:\\Server\\") + name, summary), std::string::npos) << name;
+  EXPECT_NE(Output().find("  files not copied: 3\n"), std::string::npos) << Output();
+  // Whole files only: the new a.dll, the old big.dll and c.dll under their names, nothing else.
+  const auto after = ExactSnapshot(server_);
+  EXPECT_EQ(ReadFileText(server_ / "a.dll"), std::string(1 << 20, 'A'));
+  EXPECT_EQ(Installation().at("Server/big.dll"), before.at("Server/big.dll"));
+  EXPECT_EQ(Installation().at("Server/c.dll"), before.at("Server/c.dll"));
+  EXPECT_FALSE(fs::exists(server_ / "d.dll"));
+  for (const auto& [name, state] : after) EXPECT_EQ(name.find(".copy-"), std::string::npos) << name;
+
+  ASSERT_FALSE(Journal().empty());
+  EXPECT_EQ(Run({"--rollback", Journal().string()}), 0) << Output();
+  EXPECT_EQ(Differences(before, Installation()), "") << Output();
 }
 
 TEST_F(DeployProgramTest, RollbackOfAFileThatIsNoJournalChangesNothing) {
