@@ -16,10 +16,8 @@ namespace {
 std::vector<std::string> Split(const std::string& text, char delimiter) {
   std::vector<std::string> parts(1);
   for (char c : text) {
-    if (c == delimiter)
-      parts.emplace_back();
-    else
-      parts.back() += c;
+    if (c == delimiter) parts.emplace_back();
+    else parts.back() += c;
   }
   return parts;
 }
