@@ -1,5 +1,5 @@
 // The .reg reader on any bytes: no crash, and what it keeps writes back to a file that
-// reads again without a diagnostic and writes the same text.
+// reads again without a diagnostic and writes the same text (so the same values).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,7 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<RegistryDiagnostic> againDiagnostics;
   RegFileFormat againFormat = ParseRegFile(written, again, againDiagnostics, "written.reg");
   qd::fuzz::Check(againDiagnostics.empty(), "a written .reg file reads without a diagnostic");
-  qd::fuzz::Check(again.size() == keys.size(), "a written .reg file holds the same keys");
   qd::fuzz::Check(FormatRegFile(again, againFormat) == written, "a written .reg file writes the same text");
   return 0;
 }

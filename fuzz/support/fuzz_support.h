@@ -21,7 +21,12 @@ namespace qd::fuzz {
 inline const std::filesystem::path& Folder() {
   // Never destroyed: the exit handler below still needs it.
   static const std::filesystem::path* folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qd-fuzz-XXXXXX").string();
+    // Memory-backed where there is one: readers that write sync their files, which on a
+    // disk would make each input take milliseconds.
+    std::error_code ec;
+    std::filesystem::path base =
+        std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "qd-fuzz-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) std::abort();
     ::setenv("QD_PREFIX", pattern.c_str(), 1);
     os::CaptureApplicationLog(true);

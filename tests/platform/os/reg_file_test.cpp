@@ -1,0 +1,57 @@
+// .reg files read, written and read again: inputs the fuzz target found, each of which once
+// came back different.
+#include "platform/os/reg_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qd::os {
+namespace {
+
+using namespace std::string_literals;
+
+struct RoundTripCase {
+  const char* name;
+  std::string file;
+};
+
+class RegFileRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(RegFileRoundTrip, WrittenFileReadsBackTheSameValues) {
+  RegistryKeyMap keys;
+  std::vector<RegistryDiagnostic> diagnostics;
+  RegFileFormat format = ParseRegFile(GetParam().file, keys, diagnostics, "in.reg");
+  std::string written = FormatRegFile(keys, format);
+
+  RegistryKeyMap again;
+  std::vector<RegistryDiagnostic> againDiagnostics;
+  ParseRegFile(written, again, againDiagnostics, "written.reg");
+  EXPECT_TRUE(againDiagnostics.empty());
+  ASSERT_EQ(again.size(), keys.size());
+  for (const auto& [folded, key] : keys) {
+    SCOPED_TRACE(key.path);
+    ASSERT_TRUE(again.count(folded));
+    const RegistryKeyData& back = again.at(folded);
+    ASSERT_EQ(back.values.size(), key.values.size());
+    for (size_t i = 0; i < key.values.size(); ++i) {
+      EXPECT_EQ(back.values[i].first, key.values[i].first);
+      EXPECT_EQ(back.values[i].second.type, key.values[i].second.type);
+      EXPECT_EQ(back.values[i].second.data, key.values[i].second.data);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FuzzFindings, RegFileRoundTrip,
+    ::testing::Values(
+        // A string with a NUL inside is written as hex(1), whose data stays UTF-16 in a
+        // REGEDIT4 file as the reader takes it.
+        RoundTripCase{"Regedit4StringWithNul", "REGEDIT4\n[HKEY_CURRENT_USER\\S]\n\"v\"=\"a\0b\"\n"s},
+        RoundTripCase{"Version5StringWithNul",
+                      "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\S]\n\"v\"=\"a\0b\"\n"s}),
+    [](const ::testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qd::os
