@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ struct RoundTripCase {
   const char* name;
   std::string file;
 };
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
 
 class RegFileRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
