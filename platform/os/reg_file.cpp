@@ -251,7 +251,7 @@ class Parser {
   }
 
   std::optional<RegistryValue> ParseData(std::string_view data, const RegFileFormat& format, std::string& why) {
-    if (data.front() == '"') {
+    if (!data.empty() && data.front() == '"') {
       std::size_t pos = 0;
       auto text = ParseQuoted(data, pos);
       if (!text || !TrimLine(data.substr(pos)).empty()) {

@@ -1,5 +1,5 @@
-// .reg files read, written and read again: inputs the fuzz target found, each of which once
-// came back different.
+// The .reg reader on inputs its fuzz target found: files that once came back different when
+// written and read again, and lines it once read past.
 #include "platform/os/reg_file.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "base/text_compare.h"
 
 namespace qd::os {
 namespace {
@@ -55,6 +57,22 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"Version5StringWithNul",
                       "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\S]\n\"v\"=\"a\0b\"\n"s}),
     [](const ::testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
+
+// Found by fuzzing: a value line with nothing after '=' read the data's first character
+// (the sanitizer build reports it). It is skipped like other data it cannot read.
+TEST(RegFile, ValueLineWithoutDataIsSkipped) {
+  for (const char* line : {"\"v\"=", "\"v\"=  ", "@="}) {
+    SCOPED_TRACE(line);
+    RegistryKeyMap keys;
+    std::vector<RegistryDiagnostic> diagnostics;
+    ParseRegFile(std::string("REGEDIT4\n[HKEY_CURRENT_USER\\S]\n") + line, keys, diagnostics, "in.reg");
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_EQ(diagnostics[0].line, 3);
+    EXPECT_NE(diagnostics[0].message.find("unknown value data"), std::string::npos) << diagnostics[0].message;
+    ASSERT_TRUE(keys.count(FoldCase("HKEY_CURRENT_USER\\S")));
+    EXPECT_TRUE(keys.at(FoldCase("HKEY_CURRENT_USER\\S")).values.empty());
+  }
+}
 
 }  // namespace
 }  // namespace qd::os
