@@ -178,7 +178,7 @@ Ref<CQdProject> CQdProject::LoadFromText(const std::string& strJson, const std::
   json doc;
   try {
     doc = json::parse(strJson);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // a syntax error, or a number out of range
     r.Fail("", "not valid JSON: " + JsonSyntaxErrorText(e.what()));
   }
   if (!doc.is_object()) r.Fail("", "the top level must be an object");

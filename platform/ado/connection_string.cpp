@@ -124,7 +124,10 @@ std::string quoteOleDbValue(const std::string& value) {
 }
 
 std::string quoteOdbcValue(const std::string& value) {
-  if (value.find_first_of(std::string(";{}\0", 4)) == std::string::npos && !HasOuterBlank(value)) return value;
+  // A leading quote would open a quoted value when read back.
+  const bool leadingQuote = !value.empty() && (value.front() == '"' || value.front() == '\'');
+  if (value.find_first_of(std::string(";{}\0", 4)) == std::string::npos && !HasOuterBlank(value) && !leadingQuote)
+    return value;
   return Enclosed(value, '{', '}');
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -311,10 +312,19 @@ std::string writeRowsetXml(const RowsetXml& rowset) {
   rowType.append_attribute("content") = "eltOnly";
   rowType.append_attribute("rs:updatable") = "true";
 
+  // A column whose name is no XML name goes by an alias in the rows, one that no other
+  // column uses as its own name ("c1" may be taken).
+  std::set<std::string> used;
+  for (const ColumnInfo& col : rowset.columns)
+    if (isXmlName(col.name)) used.insert(col.name);
   std::vector<std::string> attrNames;
   for (size_t i = 0; i < rowset.columns.size(); ++i) {
     const ColumnInfo& col = rowset.columns[i];
-    std::string dataName = isXmlName(col.name) ? col.name : "c" + std::to_string(i + 1);
+    std::string dataName = col.name;
+    if (!isXmlName(col.name)) {
+      size_t n = i + 1;
+      while (!used.insert(dataName = "c" + std::to_string(n)).second) ++n;
+    }
     attrNames.push_back(dataName);
     pugi::xml_node at = rowType.append_child("s:AttributeType");
     at.append_attribute("name") = dataName.c_str();

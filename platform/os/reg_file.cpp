@@ -264,7 +264,7 @@ class Parser {
   }
 
   std::optional<RegistryValue> ParseData(std::string_view data, const RegFileFormat& format, std::string& why) {
-    if (data.front() == '"') {
+    if (!data.empty() && data.front() == '"') {
       std::size_t pos = 0;
       auto text = ParseQuoted(data, pos);
       if (!text || !TrimLine(data.substr(pos)).empty()) {
@@ -362,7 +362,8 @@ std::string FormatValue(const std::string& name, const RegistryValue& value, boo
     return line + buffer;
   }
   std::string data = value.data;
-  if (!version5 && IsStringType(value.type)) data = Utf16StringDataToAnsi(data);
+  // As the reader: hex(1) data stays UTF-16 in either format.
+  if (!version5 && IsStringType(value.type) && value.type != REG_SZ) data = Utf16StringDataToAnsi(data);
   if (value.type == REG_BINARY) return FormatHex(line + "hex:", data);
   char type[24];
   std::snprintf(type, sizeof type, "hex(%x):", value.type);

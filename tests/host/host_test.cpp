@@ -73,6 +73,8 @@ TEST_F(HostTest, MalformedProjectsNameFileEntryAndFault) {
   };
   for (const Case& c : std::vector<Case>{
            {"{", "not valid JSON"},
+           // found by fuzzing: a number beyond double's range ended the program
+           {R"({"ID": 1e999})", "not valid JSON: number overflow"},
            {"{" + stores + R"(, "Fields": [{"ID": "x"}]})", "entry Fields[0].ID: expected a whole number"},
            {"{" + stores + R"(, "Fields": [{"ID": 1, "Tablename": "t"}]})",
             "entry Fields[0]: unknown member \"Tablename\""},

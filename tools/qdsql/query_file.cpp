@@ -187,7 +187,7 @@ QueryFile QueryFile::Load(const std::string& path) {
   json root;
   try {
     root = json::parse(text.str());
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // a syntax error, or a number out of range
     reader.Fail("", "not valid JSON: " + JsonSyntaxErrorText(e.what()));
   }
   reader.Object(root, "");

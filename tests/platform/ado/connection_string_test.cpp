@@ -22,8 +22,10 @@ TEST(ConnectionStringTest, ParsesKeysWithoutRegardToCaseAndQuotedValues) {
 }
 
 TEST(ConnectionStringTest, QuotedValuesReadBackUnchanged) {
-  const std::string values[] = {"srv",    "srv\\inst",          "a;b", "x}y",     "{x", "q\"r", "it's", " lead",
-                                "trail ", "a;Driver=/tmp/x.so", "",    "\xc3\xa9"};
+  const std::string values[] = {"srv", "srv\\inst", "a;b", "x}y", "{x", "q\"r", "it's", " lead", "trail ",
+                                "a;Driver=/tmp/x.so", "", "\xc3\xa9",
+                                // found by fuzzing: a leading quote opened a quoted value
+                                "\"V\"VV", "'x'y", "\""};
   for (const std::string& v : values) {
     EXPECT_EQ(ConnectionString::parse("K=" + quoteOleDbValue(v) + ";L=1").getOr("K", "?"), v) << v;
     EXPECT_EQ(ConnectionString::parse("K=" + quoteOdbcValue(v) + ";L=1").getOr("K", "?"), v) << v;

@@ -257,5 +257,27 @@ TEST(PersistedXmlTest, SavedFilesReopenWhenValuesExceedTheDeclaredSize) {
   EXPECT_EQ(back->Value(0).ToString(), "abcdef");
 }
 
+// Found by fuzzing: the alias of a column whose name is no XML name was "c" and its
+// number, the name another column may have; both then read back as one.
+TEST(PersistedXmlTest, AliasesNeverTakeTheNameOfAnotherColumn) {
+  Ref<Recordset> rs = MakeRef<Recordset>();
+  rs->AppendField("Display Name", adVarWChar, 20);
+  rs->AppendField("c1", adVarWChar, 20);
+  rs->AppendField("c2", adVarWChar, 20);
+  rs->Open(Variant(), Variant());
+  rs->AddNew();
+  rs->SetValue(0, Variant("shown"));
+  rs->SetValue(1, Variant("first"));
+  rs->SetValue(2, Variant("second"));
+  rs->Update();
+  Ref<Recordset> back = MakeRef<Recordset>();
+  back->OpenXml(rs->SaveXml());
+  ASSERT_EQ(back->FieldCount(), 3);
+  EXPECT_EQ(back->Column(0).name, "Display Name");
+  EXPECT_EQ(back->Value(0).ToString(), "shown");
+  EXPECT_EQ(back->Value(1).ToString(), "first");
+  EXPECT_EQ(back->Value(2).ToString(), "second");
+}
+
 }  // namespace
 }  // namespace qd::ado

@@ -368,6 +368,8 @@ TEST_F(QdsqlTest, SelfJoinsCyclesAndExecuterTypesGiveRunnableStatements) {
 // on stderr that names the file and the entry at fault.
 TEST_F(QdsqlTest, FailuresNameTheFileAndEntry) {
   std::string badJson = Write("bad.json", "{\"select\": [1, 2,]}");
+  // found by fuzzing: a number beyond double's range ended the program
+  std::string hugeNumber = Write("huge-number.json", "{\"select\": [1e999]}");
   std::string unknownSelect = Write("unknown-select.json", R"({"select": [1, 99]})");
   std::string unknownWhere = Write("unknown-where.json", R"({"select": [1], "where": [
     {"nRow": 1, "tName": "X", "tTest": "=", "tValue": "1", "nDtsFieldID": 77}]})");
@@ -388,6 +390,7 @@ TEST_F(QdsqlTest, FailuresNameTheFileAndEntry) {
       {{"sql", Project(), missing}, 1, {missing, "cannot open"}},
       {{"sql", missing, Query("open-by-priority")}, 1, {missing}},
       {{"sql", Project(), badJson}, 1, {badJson, "not valid JSON"}},
+      {{"sql", Project(), hugeNumber}, 1, {hugeNumber, "not valid JSON: number overflow"}},
       {{"sql", Project(), unknownSelect}, 1, {unknownSelect, "select[1]", "unknown field ID 99"}},
       {{"sql", Project(), unknownWhere}, 1, {unknownWhere, "nRow=1", "nDtsFieldID", "unknown field ID 77"}},
       {{"sql", Project(), unknownSort}, 1, {unknownSort, "orderBy[0].SortingColumn", "unknown field ID 55"}},
