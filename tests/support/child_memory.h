@@ -17,21 +17,9 @@
 #include <cstdlib>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QD_TEST_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QD_TEST_ADDRESS_SANITIZER 1
-#endif
-#endif
+#include "tests/support/sanitizer.h"
 
 namespace qd::testing {
-
-#ifdef QD_TEST_ADDRESS_SANITIZER
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 // The ASAN_OPTIONS entries that bound a sanitized child to `mib` MiB of resident memory.
 inline std::string SanitizerMemoryOptions(long mib) {
