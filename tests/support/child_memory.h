@@ -40,9 +40,13 @@ inline void BoundChildMemory(long mib) {
 }
 
 // The same bound as a shell command that the commands after it obey ("...; program").
-inline std::string ChildMemoryBoundCommand(long mib) {
+// A sanitized program holds some 40 to 70 MiB resident before it does anything (shadow
+// memory, the runtime), so a bound close to a normal program's needs gives its own
+// resident bound for the sanitized build, `sanitizedMiB` (0: the same as `mib`).
+inline std::string ChildMemoryBoundCommand(long mib, long sanitizedMiB = 0) {
   if (kAddressSanitizer)
-    return "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}" + SanitizerMemoryOptions(mib) + "\"; ";
+    return "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}" +
+           SanitizerMemoryOptions(sanitizedMiB ? sanitizedMiB : mib) + "\"; ";
   return "ulimit -v " + std::to_string(mib * 1024) + "; ";
 }
 

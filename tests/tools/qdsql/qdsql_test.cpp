@@ -922,10 +922,12 @@ TEST_F(QdsqlTest, RowsStreamUnderASmallAddressSpace) {
   std::string query = Write("big-query.json", R"({"select": [1, 2]})");
   for (const char* format : {"csv", "json", "table"}) {
     SCOPED_TRACE(format);
-    // 80 MiB: less than the text alone.
-    std::string lines = Shell(ChildMemoryBoundCommand(80) + "QD_PREFIX=" + Quote((root_ / "prefix").string()) + " " +
-                              Quote(QDSQL_PROGRAM) + " run " + Quote(projectFile) + " " + Quote(query) + " --format " +
-                              format + " | grep -c xxxxxxxxxx");
+    // 80 MiB of address space: less than the text alone. Sanitized, qdsql starts
+    // with about 66 MiB resident and streams within 130 MiB; the whole text would
+    // take it past 166 MiB.
+    std::string lines = Shell(ChildMemoryBoundCommand(80, 150) + "QD_PREFIX=" + Quote((root_ / "prefix").string()) +
+                              " " + Quote(QDSQL_PROGRAM) + " run " + Quote(projectFile) + " " + Quote(query) +
+                              " --format " + format + " | grep -c xxxxxxxxxx");
     EXPECT_EQ(std::stoi(lines), rows);
   }
 }
