@@ -9,7 +9,6 @@
 // Exit status: 0 done, 1 bad input, 2 database error.
 #include <iostream>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -128,6 +127,31 @@ Options ParseOptions(const std::vector<std::string>& args, bool allowRun) {
   return options;
 }
 
+// "Project file 'F'[, entry E]: message", a message of the project loader, as its
+// entry and message; false for any other text. F ends at the first quote that the
+// rest follows.
+bool ReadLoaderMessage(std::string_view text, std::optional<std::string>& entry, std::string& message) {
+  constexpr std::string_view start = "Project file '";
+  if (!text.starts_with(start)) return false;
+  for (size_t quote = text.find('\'', start.size()); quote != std::string_view::npos;
+       quote = text.find('\'', quote + 1)) {
+    if (text.substr(start.size(), quote - start.size()).find_first_of("\r\n") != std::string_view::npos) break;
+    std::string_view rest = text.substr(quote + 1);
+    if (size_t colon = rest.find(':'); rest.starts_with(", entry ") && colon != std::string_view::npos && colon >= 8 &&
+                                       rest.substr(colon, 2) == ": ") {
+      entry = std::string(rest.substr(8, colon - 8));
+      message = rest.substr(colon + 2);
+      return true;
+    }
+    if (rest.starts_with(": ")) {
+      entry.reset();
+      message = rest.substr(2);
+      return true;
+    }
+  }
+  return false;
+}
+
 // The project, refused when the loader or the field check finds it cannot work.
 Ref<CQdProject> OpenProject(const std::string& path) {
   Ref<CQdProject> project;
@@ -135,11 +159,10 @@ Ref<CQdProject> OpenProject(const std::string& path) {
     project = CQdProject::Load(path);
   } catch (const AutomationError& e) {
     // The loader's "Project file 'F', entry E: message" in the tool's "F: E: message".
-    static const std::regex loader(R"(^Project file '(.*?)'(, entry ([^:]*))?: )");
     const std::string& text = e.info().description;
-    std::smatch found;
-    if (std::regex_search(text, found, loader))
-      throw InputError(path + ": " + (found[2].matched ? found[3].str() + ": " : "") + found.suffix().str());
+    std::optional<std::string> entry;
+    std::string message;
+    if (ReadLoaderMessage(text, entry, message)) throw InputError(path + ": " + (entry ? *entry + ": " : "") + message);
     if (text.rfind("Project file '", 0) == 0 && text.ends_with("' cannot be opened"))
       throw InputError(path + ": cannot open the file");
     throw InputError(text.find(path) == std::string::npos ? path + ": " + text : text);

@@ -3,7 +3,6 @@
 #include <cctype>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <set>
 #include <vector>
 
@@ -92,11 +91,17 @@ bool LooksLikeMacro(const std::string& text) {
 // " (field 2 (Title): tblDts.tNope)"; empty when it names none.
 std::string FieldsNamedIn(const std::string& message, CQdFieldCollection& fields,
                           const std::vector<int32_t>& fieldSet) {
-  static const std::regex missing(R"(no such (column|table): (\S+))", std::regex::icase);
-  std::smatch found;
-  if (!std::regex_search(message, found, missing)) return {};
-  bool column = EqualsNoCase(found[1].str(), "column");
-  std::string name = found[2];
+  bool column = false;
+  std::string name;
+  for (size_t at = FindNoCase(message, "no such "); at != std::string::npos && name.empty();
+       at = FindNoCase(message, "no such ", at + 1)) {
+    std::string_view rest = std::string_view(message).substr(at + 8);
+    column = StartsWithNoCase(rest, "column: ");
+    if (!column && !StartsWithNoCase(rest, "table: ")) continue;
+    rest.remove_prefix(column ? 8 : 7);
+    name = rest.substr(0, std::min(rest.size(), rest.find_first_of(" \t\n\v\f\r")));
+  }
+  if (name.empty()) return {};
   std::string table, part = name;
   if (size_t dot = name.rfind('.'); dot != std::string::npos) {
     table = name.substr(0, dot);
@@ -166,25 +171,90 @@ struct LibraryReport {
   std::string text;
 };
 
+// The end of the run of decimal digits at `at` of `text`, after an optional
+// minus sign; `at` itself when there is none.
+size_t DigitsEnd(std::string_view text, size_t at, bool sign) {
+  size_t end = at + (sign && at < text.size() && text[at] == '-');
+  size_t first = end;
+  while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+  return end == first ? at : end;
+}
+
+// "<word>.<word>, <kind> <text>, Row:<n>[, FieldID:<n>]", the report of the parameter
+// solver, as its kind, text and row; false for any other text.
+bool ReadSolverReport(std::string_view logged, std::string& kind, std::string& text, int32_t& row) {
+  auto wordEnd = [&](size_t at) {
+    while (at < logged.size() && (std::isalnum(static_cast<unsigned char>(logged[at])) || logged[at] == '_')) ++at;
+    return at;
+  };
+  size_t at = wordEnd(0);
+  if (at == 0 || at >= logged.size() || logged[at] != '.') return false;
+  size_t second = wordEnd(at + 1);
+  if (second == at + 1 || logged.substr(second, 2) != ", ") return false;
+  std::string_view rest = logged.substr(second + 2);
+  kind.clear();
+  for (const char* known : {"Condition never true", "Choice text", "Connector"})
+    if (rest.starts_with(known)) kind = known;
+  if (kind.empty()) return false;
+  rest.remove_prefix(kind.size());
+  if (rest.starts_with(' ')) rest.remove_prefix(1);
+  // The tail, read from the end: ", Row:<n>" and then maybe ", FieldID:<n>".
+  std::string_view body = rest;
+  if (size_t field = body.rfind(", FieldID:"); field != std::string_view::npos) {
+    size_t end = DigitsEnd(body, field + 10, true);
+    if (end != field + 10 && end == body.size()) body = body.substr(0, field);
+  }
+  size_t rowAt = body.rfind(", Row:");
+  if (rowAt == std::string_view::npos) return false;
+  size_t end = DigitsEnd(body, rowAt + 6, true);
+  if (end == rowAt + 6 || end != body.size()) return false;
+  text = body.substr(0, rowAt);
+  if (text.find_first_of("\r\n") != std::string::npos) return false;
+  row = std::stoi(std::string(body.substr(rowAt + 6)));
+  return true;
+}
+
+// ".Expand, Line#<n>, Function: <name>, ... Description:<text>, Line:<n>, Number:",
+// the report of a macro that failed, as the function's name and the description.
+bool ReadMacroReport(std::string_view logged, std::string& function, std::string& description) {
+  for (size_t at = logged.find(".Expand, Line#"); at != std::string_view::npos;
+       at = logged.find(".Expand, Line#", at + 1)) {
+    size_t digits = at + 14, end = DigitsEnd(logged, digits, false);
+    if (end == digits || logged.substr(end, 12) != ", Function: ") continue;
+    size_t nameAt = end + 12, comma = logged.find(',', nameAt);
+    if (comma == std::string_view::npos || logged.substr(comma, 2) != ", ") continue;
+    std::string_view rest = logged.substr(comma + 2);
+    rest = rest.substr(0, std::min(rest.size(), rest.find_first_of("\r\n")));
+    // The last ", Line:<n>, Number:" ends the description, the last "Description:"
+    // before it starts it.
+    for (size_t line = rest.rfind(", Line:"); line != std::string_view::npos;
+         line = line == 0 ? std::string_view::npos : rest.rfind(", Line:", line - 1)) {
+      size_t lineEnd = DigitsEnd(rest, line + 7, false);
+      if (lineEnd == line + 7 || rest.substr(lineEnd, 9) != ", Number:") continue;
+      size_t label = rest.substr(0, line).rfind("Description:");
+      if (label == std::string_view::npos) break;
+      function = logged.substr(nameAt, comma - nameAt);
+      description = rest.substr(label + 12, line - label - 12);
+      return true;
+    }
+  }
+  return false;
+}
+
 LibraryReport ReadLibraryReport(const std::string& logged) {
-  static const std::regex solver(
-      R"(^\w+\.\w+, (Condition never true|Choice text|Connector) ?(.*?), Row:(-?\d+)(, FieldID:-?\d+)?$)");
-  static const std::regex macro(R"(\.Expand, Line#\d+, Function: ([^,]*), .*Description:(.*), Line:\d+, Number:)");
   LibraryReport report;
-  std::smatch found;
-  if (std::regex_search(logged, found, solver)) {
+  std::string kind, text;
+  int32_t row = -1;
+  if (ReadSolverReport(logged, kind, text, row)) {
     report.changesRows = true;
-    report.row = std::stoi(found[3]);
-    std::string kind = found[1];
+    report.row = row;
     if (kind == "Condition never true")
-      report.text =
-          "Condition never true (written -1 = 0, it matches no row): " + std::string(Trim(found[2].str(), ": "));
+      report.text = "Condition never true (written -1 = 0, it matches no row): " + std::string(Trim(text, ": "));
     else
-      report.text =
-          static_cast<char>(std::tolower(static_cast<unsigned char>(kind[0]))) + kind.substr(1) + " " + found[2].str();
-  } else if (std::regex_search(logged, found, macro)) {
+      report.text = static_cast<char>(std::tolower(static_cast<unsigned char>(kind[0]))) + kind.substr(1) + " " + text;
+  } else if (ReadMacroReport(logged, kind, text)) {
     report.changesRows = true;
-    report.text = "the macro function " + found[1].str() + " failed: " + std::string(Trim(found[2].str(), " "));
+    report.text = "the macro function " + kind + " failed: " + std::string(Trim(text, " "));
   } else {
     report.text = logged;
   }

@@ -9,7 +9,7 @@
 #include <csignal>
 #include <filesystem>
 
-#include <regex>
+#include <cctype>
 
 #include "base/text.h"
 #include "platform/ui/message_buttons.h"
@@ -99,11 +99,15 @@ TEST(UnattendedInterface, TranscriptHoldsOneLinePerThingShownAndNeverAMaskedText
   };
   ASSERT_EQ(lines.size(), expected.size()) << text;
   EXPECT_EQ(lines[0], expected[0]);
-  const std::regex stamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3} )");
+  // Each line after the first starts with a time stamp: "2024-03-07T10:30:00.123 ".
+  const std::string stamp = "dddd-dd-ddTdd:dd:dd.ddd ";
   for (size_t i = 1; i < lines.size(); ++i) {
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(lines[i], match, stamp, std::regex_constants::match_continuous)) << lines[i];
-    EXPECT_EQ(lines[i].substr(match.length()), expected[i]);
+    ASSERT_GE(lines[i].size(), stamp.size()) << lines[i];
+    for (size_t k = 0; k < stamp.size(); ++k)
+      ASSERT_TRUE(stamp[k] == 'd' ? std::isdigit(static_cast<unsigned char>(lines[i][k])) != 0
+                                  : lines[i][k] == stamp[k])
+          << lines[i];
+    EXPECT_EQ(lines[i].substr(stamp.size()), expected[i]);
   }
 }
 

@@ -109,8 +109,9 @@ std::string Repeat(std::string_view piece, int times) {
 }
 
 // Generated scripts that once crashed qdvbs or grew without bound, each run by qdvbs
-// in a child process under a CPU-time and address-space limit: the run must end with
-// the expected exit code (1: a script error, 0: the script finished), not a signal.
+// in a child process under a CPU-time and memory limit: the run must end with the
+// expected exit code (1: a script error, 0: the script finished), not a signal, and
+// within the memory limit.
 struct ChildCase {
   const char* name;
   std::string code;
@@ -153,10 +154,12 @@ std::vector<ChildCase> ChildCases() {
 TEST(NoCrash, GeneratedScriptsInQdvbs) {
   for (const ChildCase& c : ChildCases()) {
     SCOPED_TRACE(c.name);
-    // 1 GiB of address space: the engine's own stack and frame storage fit, the runaway
-    // growth these scripts once caused does not.
-    testing::ChildRun run = testing::RunQdvbs(c.code, 60, 1024);
+    // 1 GiB: the engine's own stack and frame storage fit, the runaway growth these
+    // scripts once caused does not.
+    const long memoryMiB = 1024;
+    testing::ChildRun run = testing::RunQdvbs(c.code, 60, memoryMiB);
     EXPECT_TRUE(run.exited) << "ended by signal " << run.signal;
+    EXPECT_LE(run.peakMiB, memoryMiB);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     const std::string& text = c.exitCode == 0 ? run.out : run.err;
     EXPECT_NE(text.find(c.stdoutOrError), std::string::npos) << text;

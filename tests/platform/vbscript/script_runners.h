@@ -1,7 +1,7 @@
 // Runs a script the two ways a customer does: through the Script Control inside this
 // process (WScript.Echo collected), and through the qdvbs program in a child process
-// (with a time and address-space limit, so that a runaway script ends instead of
-// taking the test down).
+// (with a time and memory limit, so that a runaway script ends instead of taking the
+// test down).
 #pragma once
 
 #include <fcntl.h>
@@ -19,6 +19,7 @@
 
 #include "platform/automation/object.h"
 #include "platform/vbscript/script_control.h"
+#include "tests/support/child_memory.h"
 
 namespace qd::vbs::testing {
 
@@ -63,6 +64,7 @@ struct ChildRun {
   int signal = 0;
   std::string out;
   std::string err;
+  long peakMiB = 0;  // the child's peak resident memory
 };
 
 inline std::string ReadAll(const std::filesystem::path& p) {
@@ -73,8 +75,8 @@ inline std::string ReadAll(const std::filesystem::path& p) {
 }
 
 // Runs build/bin/qdvbs on the script text in a child process limited to `seconds` of
-// CPU time and `addressSpaceMiB` of memory.
-inline ChildRun RunQdvbs(std::string_view code, int seconds = 20, long addressSpaceMiB = 2048) {
+// CPU time and `memoryMiB` of memory (see child_memory.h).
+inline ChildRun RunQdvbs(std::string_view code, int seconds = 20, long memoryMiB = 2048) {
   char pattern[] = "/tmp/qd_vbs_run_XXXXXX";
   std::filesystem::path dir = mkdtemp(pattern);
   std::filesystem::path script = dir / "script.vbs", out = dir / "out", err = dir / "err";
@@ -84,8 +86,7 @@ inline ChildRun RunQdvbs(std::string_view code, int seconds = 20, long addressSp
   if (pid == 0) {
     rlimit cpu{static_cast<rlim_t>(seconds), static_cast<rlim_t>(seconds)};
     setrlimit(RLIMIT_CPU, &cpu);
-    rlimit as{static_cast<rlim_t>(addressSpaceMiB) << 20, static_cast<rlim_t>(addressSpaceMiB) << 20};
-    setrlimit(RLIMIT_AS, &as);
+    qd::testing::BoundChildMemory(memoryMiB);
     int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(o, 1);
@@ -96,7 +97,9 @@ inline ChildRun RunQdvbs(std::string_view code, int seconds = 20, long addressSp
   }
   ChildRun run;
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  run.peakMiB = usage.ru_maxrss / 1024;
   run.exited = WIFEXITED(status);
   if (run.exited) run.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);

@@ -14,6 +14,7 @@
 
 #include "platform/ado/provider.h"
 #include "platform/ado/recordset.h"
+#include "tests/support/child_memory.h"
 #include "tests/support/file_text.h"
 #include "tests/support/temp_folder.h"
 
@@ -887,12 +888,9 @@ TEST_F(QdsqlTest, ShowSqlAndVersion) {
   EXPECT_EQ(version.out.rfind("qdsql ", 0), 0u);
 }
 
-// Rows stream: under an address-space limit that the whole result does not
-// fit in, every row still comes out.
+// Rows stream: under a memory limit that the whole result does not fit in,
+// every row still comes out.
 TEST_F(QdsqlTest, RowsStreamUnderASmallAddressSpace) {
-#ifdef QDSQL_SANITIZED
-  GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
-#endif
   std::string db = (root_ / "big.db").string();
   const int rows = 200000;
   // 200,000 rows of 500 characters: about 100 MB of text.
@@ -927,10 +925,12 @@ TEST_F(QdsqlTest, RowsStreamUnderASmallAddressSpace) {
   std::string query = Write("big-query.json", R"({"select": [1, 2]})");
   for (const char* format : {"csv", "json", "table"}) {
     SCOPED_TRACE(format);
-    // 80 MB of address space: less than the text alone.
-    std::string lines =
-        Shell("ulimit -v 81920; QD_PREFIX=" + Quote((root_ / "prefix").string()) + " " + Quote(QDSQL_PROGRAM) +
-              " run " + Quote(projectFile) + " " + Quote(query) + " --format " + format + " | grep -c xxxxxxxxxx");
+    // 80 MiB of address space: less than the text alone. Sanitized, qdsql starts
+    // with about 66 MiB resident and streams within 130 MiB; the whole text would
+    // take it past 166 MiB.
+    std::string lines = Shell(ChildMemoryBoundCommand(80, 150) + "QD_PREFIX=" + Quote((root_ / "prefix").string()) +
+                              " " + Quote(QDSQL_PROGRAM) + " run " + Quote(projectFile) + " " + Quote(query) +
+                              " --format " + format + " | grep -c xxxxxxxxxx");
     EXPECT_EQ(std::stoi(lines), rows);
   }
 }
