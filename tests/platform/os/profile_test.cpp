@@ -9,6 +9,7 @@
 #include "platform/os/encoding.h"
 #include "platform/os/win32_errors.h"
 #include "tests/support/peak_memory.h"
+#include "tests/support/sanitizer.h"
 #include "tests/support/temp_prefix.h"
 
 namespace qd::os {
@@ -163,6 +164,9 @@ TEST(Profile, RefusesFilesThatAreNotRegularOrTooLarge) {
 
 // The lines of a file at the limit, kept parsed: a small multiple of the file.
 TEST(Profile, HoldsASmallMultipleOfTheFile) {
+  // The sanitizer's quarantine keeps freed memory resident: the bound is measured in the
+  // normal build, the sanitizer build checks the same code for memory errors.
+  if (::qd::testing::kAddressSanitizer) GTEST_SKIP() << "peak memory is not measurable under AddressSanitizer";
   TempPrefix prefix;
   std::string text = "[Setup]\n";
   for (int i = 0; text.size() + 24 < kProfileMaxFileBytes; ++i) text += "Key" + std::to_string(1000000 + i) + "=v\n";

@@ -10,6 +10,7 @@
 #include "platform/os/encoding.h"
 #include "platform/os/win32_errors.h"
 #include "tests/support/peak_memory.h"
+#include "tests/support/sanitizer.h"
 #include "tests/support/temp_prefix.h"
 
 namespace qd::os {
@@ -399,6 +400,9 @@ namespace {
 // are kept within a budget proportional to the file, so memory grows with the file, not
 // with the square of the depth. The lines within the budget are read with their values.
 TEST(Registry, ParentsImpliedByDeepKeysStayWithinABudgetOfTheFile) {
+  // The sanitizer's quarantine keeps freed memory resident: the bound is measured in the
+  // normal build, the sanitizer build checks the same code for memory errors.
+  if (::qd::testing::kAddressSanitizer) GTEST_SKIP() << "peak memory is not measurable under AddressSanitizer";
   TempPrefix prefix;
   std::string text = "REGEDIT4\n";
   std::string deep;
