@@ -1,5 +1,6 @@
 // The SQL script runner on a stand-in server (statements recorded, the catalogue answered
 // from a table) and, where the SQL is portable, on SQLite through its ODBC driver.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -14,6 +15,15 @@
 #include "setup/core/run_summary.h"
 #include "tests/setup/core/setup_fixture.h"
 #include "tests/setup/core/stand_in_sql_server.h"
+#include "tests/support/sanitizer.h"
+
+#ifdef QD_TEST_ADDRESS_SANITIZER
+// The SQLite ODBC driver leaks a few strings of a connection it refuses. The driver is kept
+// loaded and the allocation stacks are unwound in full (the driver has no frame pointers), so
+// that LeakSanitizer can name it, and its own leaks are not reported as ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libsqlite3odbc.so\n"; }
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+#endif
 
 namespace qd::testing {
 namespace {
@@ -341,15 +351,18 @@ TEST_F(SqlScriptsTest, TimeOutsAreRetriedAsOftenAsAsked) {
   }
 }
 
+constexpr const char* kSqliteOdbcDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+
 // Real statements on a real database: the provider maps to the SQLite ODBC driver, whose
 // database file the extra ODBC keywords name.
 class SqlScriptsOnSqliteTest : public SetupFixture {
  protected:
   void SetUp() override {
+    if (kAddressSanitizer) ::dlopen(kSqliteOdbcDriver, RTLD_NOW | RTLD_NODELETE);
     SetupFixture::SetUp();
     setup::ResetRecordedProblems();
     db_ = (root_ / "users.db").string();
-    setenv("QD_ADO_ODBC_DRIVER_MSOLEDBSQL", "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so", 1);
+    setenv("QD_ADO_ODBC_DRIVER_MSOLEDBSQL", kSqliteOdbcDriver, 1);
     setenv("QD_ADO_ODBC_EXTRA", ("Database=" + db_).c_str(), 1);
     WriteWindowsFile("C:\\Server\\brnsession.xml", SessionXml({{8, "localhost"}}));
   }
