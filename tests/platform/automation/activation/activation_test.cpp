@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -426,12 +427,15 @@ TEST_F(ActivationTest, ProgramWithoutAHomeFolderRefusesTheSharedPrefix) {
     ::dup2(err, 2);
     if (::setgid(stranger) != 0 || ::setuid(stranger) != 0) ::_exit(127);
     ::execve(argv[0], argv, envp);
-    ::_exit(127);
+    ::_exit(errno == EACCES ? 126 : 127);
   }
   ::close(err);
   int status = 0;
   ::waitpid(pid, &status, 0);
   fs::remove_all(planted);
+  // A build inside a folder only root may enter (a clone in /root) is out of the stranger's reach.
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 126)
+    GTEST_SKIP() << "a user without a password entry cannot reach " << qdvbs;
   EXPECT_FALSE(fs::exists(markerFile));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
   const std::string errText = testing::ReadFileText(work / "run.err");
