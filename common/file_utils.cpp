@@ -26,6 +26,7 @@ constexpr std::string_view kUtf8MarkAsAnsi = "\xC3\xAF\xC2\xBB\xC2\xBF";
     case os::ERROR_ACCESS_DENIED:
     case os::ERROR_SHARING_VIOLATION:
     case os::ERROR_WRITE_PROTECT: number = err::PermissionDenied; break;
+    case os::ERROR_FILE_TOO_LARGE: number = err::OutOfMemory; break;
     default: break;
   }
   RaiseError(MakeRuntimeError(number));

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/error_handling.h"
@@ -89,6 +90,9 @@ class CQdFileSystem : public ILogFileSystem {
   void OnFileCopied(std::function<void(const std::string& source)> callback) { fileCopied_ = std::move(callback); }
   bool CopyFileFSO(const std::string& strSource, const std::string& strDestination, const std::string& sourceHost,
                    const std::string& destinationHost);
+  // Why the last copy onto `destinationHost` by the call above failed, as a Win32 code
+  // (ERROR_DISK_FULL for a full disk); 0 when it did not fail or was not tried.
+  uint32_t CopyFailure(const std::string& destinationHost) const;
   bool BackupFile(const std::string& strFileToBackup, std::string& strBackupFile) override;
   bool BackupFolder(const std::string& strFolderToBackup, std::string& strBackupFolder);
   std::string GetBackupPostfix();
@@ -131,6 +135,7 @@ class CQdFileSystem : public ILogFileSystem {
   Ref<scripting::FileSystemObject> fso_;
   std::unique_ptr<CQdEventLogger> logger_;
   std::function<void(const std::string&)> fileCopied_;
+  std::unordered_map<std::string, uint32_t> copyFailures_;  // destination host path -> Win32 code
   int32_t instance_ = 0;
 };
 

@@ -200,8 +200,20 @@ bool CQdFileSystem::CopyFileFSO(const std::string& strSource, const std::string&
   if (IsSamePath(strSource, strDestination)) return false;
   if (destination.st_ino != 0 && destination.st_dev == source.st_dev && destination.st_ino == source.st_ino)
     return false;  // another spelling of the same file
-  if (os::CopyFile(sourceHost, destinationHost, false, true, true) == 0) return true;
-  return CopyFileBody(strSource, strDestination, true);  // reports the failure as usual
+  const uint32_t code = os::CopyFile(sourceHost, destinationHost, false, true, true);
+  if (code == 0) {
+    copyFailures_.erase(destinationHost);
+    return true;
+  }
+  copyFailures_[destinationHost] = code;  // kept for the run's summary if the general way fails too
+  const bool copied = CopyFileBody(strSource, strDestination, true);  // reports the failure as usual
+  copyFailures_.erase(destinationHost);
+  return copied;
+}
+
+uint32_t CQdFileSystem::CopyFailure(const std::string& destinationHost) const {
+  auto it = copyFailures_.find(destinationHost);
+  return it == copyFailures_.end() ? 0 : it->second;
 }
 
 bool CQdFileSystem::CopyFileBody(const std::string& strSource, const std::string& strDestination, bool pathsCompared) {

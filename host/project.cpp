@@ -1,11 +1,10 @@
 #include "host/project.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "base/bounded_file.h"
 #include "base/text_compare.h"
 #include "host/json_error.h"
 #include "host/utilities.h"
@@ -164,12 +163,14 @@ void LoadFieldsTable(const ProjectReader& r, CQdProject& project, const std::str
 
 Ref<CQdProject> CQdProject::Load(const std::string& strProjectFile) {
   std::string path = os::ToHostPath(strProjectFile);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) RaiseError(53, "CQdProject", "Project file '" + strProjectFile + "' cannot be opened");
-  std::stringstream buffer;
-  buffer << in.rdbuf();
+  std::string text;
+  const FileReadResult read = ReadBoundedFile(path, kMaxProjectFileBytes, text);
+  if (read.status == FileReadStatus::Missing || read.status == FileReadStatus::Failed)
+    RaiseError(53, "CQdProject", "Project file '" + strProjectFile + "' cannot be opened");
+  if (!read.ok())
+    RaiseError(5, "CQdProject", DescribeFileRead(read, "Project file", strProjectFile, kMaxProjectFileBytes));
   std::string folder = std::filesystem::path(path).parent_path().string();
-  return LoadFromText(buffer.str(), folder, strProjectFile);
+  return LoadFromText(text, folder, strProjectFile);
 }
 
 Ref<CQdProject> CQdProject::LoadFromText(const std::string& strJson, const std::string& strFolder,

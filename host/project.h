@@ -17,8 +17,10 @@ class CQdProject : public Object {
 
   // Opens a project file (host or Windows path). A file that cannot be read or
   // does not follow the format raises error 5 (53 when the file is missing)
-  // whose description names the file, the entry and what is wrong.
+  // whose description names the file, the entry and what is wrong. Only a regular
+  // file of at most kMaxProjectFileBytes is read.
   static Ref<CQdProject> Load(const std::string& strProjectFile);
+  static constexpr std::uintmax_t kMaxProjectFileBytes = 16u << 20;
   // The same from JSON text; relative paths are taken against strFolder.
   static Ref<CQdProject> LoadFromText(const std::string& strJson, const std::string& strFolder,
                                       const std::string& strFileNameForMessages);

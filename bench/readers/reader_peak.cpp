@@ -1,7 +1,7 @@
 // qd_reader_peak KIND FILE: reads FILE with one reader of outside files and prints its
 // size, the time taken and the peak resident memory the read added, so that the bound of
 // each reader can be checked on files of any size (bench/readers/run).
-//   KIND: registry | ini | answers | recordset
+//   KIND: registry | ini | answers | recordset | project | script | text
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -12,10 +12,14 @@
 #include <fstream>
 #include <string>
 
+#include "base/bounded_file.h"
+#include "host/project.h"
 #include "platform/ado/recordset.h"
+#include "platform/os/file_io.h"
 #include "platform/os/profile.h"
 #include "platform/os/registry.h"
 #include "platform/ui/answers_file.h"
+#include "platform/vbscript/engine.h"
 
 namespace {
 
@@ -39,6 +43,17 @@ void Read(const std::string& kind, const std::string& file) {
   } else if (kind == "recordset") {
     auto rs = qd::MakeRef<qd::ado::Recordset>();
     rs->OpenFile(file);
+  } else if (kind == "project") {
+    qd::CQdProject::Load(file);
+  } else if (kind == "script") {  // as qdvbs reads a script (its 4 MiB limit): bounded, then parsed and run
+    std::string source;
+    const qd::FileReadResult read = qd::ReadBoundedFile(file, 4u << 20, source);
+    if (!read.ok()) throw std::runtime_error(qd::DescribeFileRead(read, "the script file", file, 4u << 20));
+    qd::vbs::Engine engine;
+    engine.addCode(source);
+  } else if (kind == "text") {  // a text file a script opens
+    std::string bytes;
+    if (std::uint32_t rc = qd::os::ReadWholeFile(file, bytes)) throw std::runtime_error("error " + std::to_string(rc));
   } else {
     throw std::runtime_error("unknown kind " + kind);
   }
@@ -48,7 +63,7 @@ void Read(const std::string& kind, const std::string& file) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: qd_reader_peak registry|ini|answers|recordset FILE\n");
+    std::fprintf(stderr, "usage: qd_reader_peak registry|ini|answers|recordset|project|script|text FILE\n");
     return 2;
   }
   {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "base/bounded_file.h"
 #include "platform/os/dos_attributes.h"
 #include "platform/os/file_operation_seam.h"
 #include "platform/os/win32_errors.h"
@@ -32,13 +33,16 @@ std::uint32_t ReadAll(int fd, std::string& bytes, std::uintmax_t maxSize) {
   }
 }
 
-std::uint32_t ReadWholeFile(const std::filesystem::path& file, std::string& bytes) {
-  bytes.clear();
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Win32ErrorFromErrno(errno, file);
-  std::uint32_t rc = ReadAll(fd, bytes);
-  ::close(fd);
-  return rc;
+std::uint32_t ReadWholeFile(const std::filesystem::path& file, std::string& bytes, std::uintmax_t maxBytes) {
+  const FileReadResult read = ReadBoundedFile(file.string(), maxBytes, bytes);
+  switch (read.status) {
+    case FileReadStatus::Ok: return ERROR_SUCCESS;
+    case FileReadStatus::NotRegular: return ERROR_ACCESS_DENIED;
+    case FileReadStatus::TooLarge: return ERROR_FILE_TOO_LARGE;
+    case FileReadStatus::Missing:
+    case FileReadStatus::Failed: break;
+  }
+  return Win32ErrorFromErrno(read.error, file);
 }
 
 namespace {

@@ -9,8 +9,13 @@
 
 namespace qd::os {
 
-// Reads a whole file; a Win32 error code (0 on success).
-std::uint32_t ReadWholeFile(const std::filesystem::path& file, std::string& bytes);
+// Reads a whole regular file of at most `maxBytes`; a Win32 error code (0 on success).
+// Anything else is refused without blocking or reading it: a FIFO, socket or device
+// with ERROR_ACCESS_DENIED (the null device reads as empty), a larger file with
+// ERROR_FILE_TOO_LARGE.
+constexpr std::uintmax_t kMaxWholeFileBytes = 256u << 20;
+std::uint32_t ReadWholeFile(const std::filesystem::path& file, std::string& bytes,
+                            std::uintmax_t maxBytes = kMaxWholeFileBytes);
 
 // Reads an open descriptor to its end, without closing it. When more than
 // `maxSize` bytes arrive, stops with ERROR_NOT_ENOUGH_MEMORY and leaves `bytes` empty.

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "platform/os/paths.h"
@@ -203,9 +203,16 @@ CommandLineProgram FindProgram(std::string_view commandLine) {
 }
 
 bool IsWindowsExecutable(const std::string& hostPath) {
-  std::ifstream in(hostPath, std::ios::binary);
+  // Opened without blocking and read only when it is a regular file: a FIFO named as a
+  // program must not hang the caller.
+  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st {};
   char header[2] = {};
-  return in.read(header, 2) && header[0] == 'M' && header[1] == 'Z';
+  const bool windows = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::read(fd, header, 2) == 2 &&
+                       header[0] == 'M' && header[1] == 'Z';
+  ::close(fd);
+  return windows;
 }
 
 std::vector<std::string> ProcessArguments(std::string_view commandLine, std::uint32_t* error) {

@@ -50,6 +50,7 @@ const std::unordered_map<std::uint32_t, const char*>& MessageTable() {
       {183, "Cannot create a file when that file already exists."},
       {193, "%1 is not a valid Win32 application."},
       {206, "The filename or extension is too long."},
+      {223, "The file size exceeds the limit allowed and cannot be saved."},
       {234, "More data is available."},
       {258, "The wait operation timed out."},
       {259, "No more data is available."},

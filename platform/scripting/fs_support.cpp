@@ -31,6 +31,7 @@ void raiseForWin32(uint32_t code) {
     case os::ERROR_INVALID_NAME:
     case os::ERROR_FILENAME_EXCED_RANGE: raiseFs(err::BadFileName);
     case os::ERROR_DISK_FULL: raiseFs(err::DiskFull);
+    case os::ERROR_FILE_TOO_LARGE: raiseFs(err::OutOfMemory);  // a file over the text-stream limit
     default: raiseFs(err::InvalidProcedureCall);
   }
 }

@@ -1,5 +1,7 @@
 #include "qdsql10/macros/macro_collection.h"
 
+#include <sys/stat.h>
+
 #include "base/text.h"
 #include "common/class_id_generator.h"
 #include "common/common_res.h"
@@ -11,6 +13,7 @@
 #include "host/utilities.h"
 #include "platform/automation/error.h"
 #include "platform/automation/utf8.h"
+#include "platform/os/paths.h"
 #include "platform/scripting/file_system_object.h"
 #include "platform/scripting/text_stream.h"
 #include "qdsql10/macros/embedded_scripts.h"
@@ -28,6 +31,19 @@ constexpr const char* kFieldValuesSource = "tValuesSource";
 constexpr const char* kMacroLibraryFile = "Macro76.bas";
 constexpr const char* kCustomMacroFile = "CustomMacro.bas";
 constexpr size_t kDefinitionSuffixLength = 6;  // "02.def" (Jet) or "02_def" (SQL Server)
+// A macro file is compiled whole, which takes tens of bytes for each byte of short
+// statements: a larger file, or one that is not a regular file, fails the initialization.
+constexpr std::uintmax_t kMaxMacroFileBytes = 4u << 20;
+
+void RefuseUnusableMacroFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(os::ToHostPath(path).c_str(), &st) != 0) return;  // the read reports it
+  if (!S_ISREG(st.st_mode))
+    RaiseError(err::PermissionDenied, std::string(kClass), "The macro file '" + path + "' is not a regular file");
+  if (static_cast<std::uintmax_t>(st.st_size) > kMaxMacroFileBytes)
+    RaiseError(err::OutOfMemory, std::string(kClass),
+               "The macro file '" + path + "' is larger than " + std::to_string(kMaxMacroFileBytes) + " bytes");
+}
 
 Variant ArgumentOr(Object* arguments, int32_t key, Variant fallback) {
   if (!arguments) return fallback;
@@ -99,6 +115,8 @@ void CQdMacroCollection::Initialize(Ref<CQdDataStore> oDef, std::string& strMacr
       if (!fs.CheckFileExists(libraryPath, true)) CreateFileFromText(libraryPath, libraryText);
       if (!fs.CheckFileExists(customPath, true)) CreateFileFromText(customPath, customText);
       report.At(50);
+      RefuseUnusableMacroFile(libraryPath);
+      RefuseUnusableMacroFile(customPath);
       libraryText = GetBodyFromTextFile(libraryPath);
       customText = GetBodyFromTextFile(customPath);
     }

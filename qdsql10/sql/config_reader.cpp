@@ -4,6 +4,7 @@
 
 #include <pugixml.hpp>
 
+#include "base/bounded_file.h"
 #include "common/common_res.h"
 #include "common/event_logger.h"
 #include "common/report.h"
@@ -28,9 +29,18 @@ std::optional<CQdConfigReader::Settings> CQdConfigReader::CreateDictionary(const
   report.LineLabel(", Line#");
   return GuardOr(report, std::optional<Settings>(), [&]() -> std::optional<Settings> {
     report.At(10);
+    // Read through the bounded reader: a FIFO in the file's place would block the open,
+    // a link to a device would never end.
+    std::string text;
+    const FileReadResult read = ReadBoundedFile(os::ToHostPath(path), kMaxConfigFileBytes, text);
+    if (!read.ok()) {
+      Trace(std::string(kClass) + ".CreateDictionary, File not loaded:" + path + " (" +
+            DescribeFileRead(read, "the configuration file", path, kMaxConfigFileBytes) + ")");
+      return std::nullopt;
+    }
     pugi::xml_document doc;
     pugi::xml_parse_result loaded =
-        doc.load_file(os::ToHostPath(path).c_str(), pugi::parse_default | pugi::parse_comments | pugi::parse_pi);
+        doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_comments | pugi::parse_pi);
     if (!loaded) {
       Trace(std::string(kClass) + ".CreateDictionary, File not loaded:" + path);
       return std::nullopt;

@@ -20,6 +20,9 @@ namespace qd {
 
 class CQdConfigReader {
  public:
+  // A larger file, or one that is not a regular file, is not read (logged as not loaded).
+  static constexpr std::uintmax_t kMaxConfigFileBytes = 1 << 20;
+
   explicit CQdConfigReader(std::string strConfigFile);
 
   // The text for an identifier (see above). Reads the file first when it has not

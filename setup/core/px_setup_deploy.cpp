@@ -31,6 +31,7 @@
 #include "platform/os/file_operation_seam.h"
 #include "platform/os/paths.h"
 #include "platform/os/prefix.h"
+#include "platform/os/win32_errors.h"
 #include "platform/scripting/file_objects.h"
 #include "platform/ui/message_box.h"
 #include "setup/core/deploy_journal.h"
@@ -228,7 +229,7 @@ std::string FoldedHostKey(const std::string& host) {
 // the counterpart with the payload file's size and modification time. Each file is counted
 // for the run's summary by what the copy did to it.
 void FinishCopy(const std::vector<PlannedCopy>& plan, const std::vector<InstalledBackup>& backups,
-                const CopyKinds& kinds) {
+                const CopyKinds& kinds, const CQdFileSystem& fso) {
   std::unordered_multimap<std::string, const InstalledBackup*> byFile;
   for (const InstalledBackup& backup : backups) byFile.emplace(FoldedHostKey(backup.originalHost), &backup);
   for (const PlannedCopy& copy : plan) {
@@ -260,6 +261,13 @@ void FinishCopy(const std::vector<PlannedCopy>& plan, const std::vector<Installe
     }
     setup::CountInRun(setup::RunCount::FilesNotCopied);
     std::string reason = now == Installed::kUnknown ? std::strerror(error) : "see the log";
+    if (now != Installed::kUnknown) {
+      if (const uint32_t code = fso.CopyFailure(copy.targetHost); code != 0) {
+        std::string text = os::SystemMessageText(code);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        if (!text.empty()) reason = text;
+      }
+    }
     setup::RecordProblem("File not copied: " + copy.target + " (" + reason + ")");
   }
 }
@@ -614,7 +622,7 @@ void PxSetup::CopyFilesToFolder(const std::string& strSourceRoot, const std::str
       if (backup.renamed) run.renamedOriginals.insert(backup.originalHost);
     PlanCopy(folders, run);
     fso.CopyFolderByFile(folders, true);
-    FinishCopy(run.plan, backups_, kinds);
+    FinishCopy(run.plan, backups_, kinds, fso);
     step = 5;
     if (fRegister) files.RegUnreg(*source, strSourceRoot, strTargetRoot, strToolsFolder, true);
   } catch (...) {

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "base/bounded_file.h"
 #include "host/json_error.h"
 #include "platform/ado/provider.h"
 #include "platform/automation/error.h"
@@ -180,13 +179,16 @@ void RequireDistinctRows(const Reader& reader, ado::Recordset& rows, const std::
 
 QueryFile QueryFile::Load(const std::string& path) {
   Reader reader(path);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) reader.Fail("", "cannot open the file");
-  std::stringstream text;
-  text << in.rdbuf();
+  std::string text;
+  const FileReadResult read = ReadBoundedFile(path, kMaxBytes, text);
+  if (read.status == FileReadStatus::Missing || read.status == FileReadStatus::Failed)
+    reader.Fail("", "cannot open the file");
+  if (read.status == FileReadStatus::NotRegular) reader.Fail("", "not a regular file");
+  if (read.status == FileReadStatus::TooLarge)
+    reader.Fail("", "larger than " + std::to_string(kMaxBytes) + " bytes");
   json root;
   try {
-    root = json::parse(text.str());
+    root = json::parse(text);
   } catch (const json::exception& e) {  // a syntax error, or a number out of range
     reader.Fail("", "not valid JSON: " + JsonSyntaxErrorText(e.what()));
   }

@@ -37,8 +37,10 @@ struct QueryFile {
   std::optional<bool> choiceFieldsByValueSelect;
   std::optional<bool> choiceFieldsByValueWhere;
 
-  // Reads and checks a query file; raises InputError naming the file and entry.
+  // Reads and checks a query file; raises InputError naming the file and entry. Only a
+  // regular file of at most kMaxBytes is read.
   static QueryFile Load(const std::string& path);
+  static constexpr std::uintmax_t kMaxBytes = 4u << 20;
 };
 
 }  // namespace qd::qdsql

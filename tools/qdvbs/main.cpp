@@ -10,7 +10,7 @@
 // QD_FIXED_NOW="2024-03-07 10:30:00" fixes the clock for the run.
 //
 // Exit status: the script's WScript.Quit code, else 0; 1 a script error or a
-// script file that cannot be opened; 2 usage (no script, QD_FIXED_NOW not a date) or an
+// script file that cannot be read (missing, not a regular file, over 4 MiB); 2 usage (no script, QD_FIXED_NOW not a date) or an
 // untrusted machine prefix.
 #include <unistd.h>
 
@@ -18,14 +18,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "base/bounded_file.h"
 #include "platform/ado/register.h"
 #include "platform/automation/create_object.h"
 #include "platform/automation/ole_date.h"
@@ -151,6 +150,10 @@ class WScriptObject : public qd::Object {
 
 }  // namespace
 
+// The script is held whole with its syntax tree and compiled form, up to about 65 bytes
+// for each byte of a script of short statements (bench/readers/run); a larger file is refused.
+constexpr std::uintmax_t kMaxScriptBytes = 4u << 20;
+
 constexpr const char* kUsage =
     "Usage: qdvbs SCRIPT.vbs [ARGUMENTS...]\n"
     "       qdvbs --help | -h\n"
@@ -158,7 +161,7 @@ constexpr const char* kUsage =
     "WScript.Quit, CreateObject of the platform's classes and of registered components.\n"
     "QD_FIXED_NOW=\"YYYY-MM-DD HH:MM:SS\" fixes the clock; QD_PREFIX names the machine prefix.\n"
     "Exit status: the script's WScript.Quit code, else 0; 1 a script error or a script file\n"
-    "that cannot be opened; 2 usage (no script given, QD_FIXED_NOW not a date) or a machine\n"
+    "that cannot be read (missing, not a regular file, over 4 MiB); 2 usage (no script given, QD_FIXED_NOW not a date) or a machine\n"
     "prefix that cannot be trusted.\n";
 
 int main(int argc, char** argv) {
@@ -177,14 +180,15 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::string fullName = std::filesystem::absolute(argv[1], ec).lexically_normal().string();
   if (ec) fullName = argv[1];
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "qdvbs: cannot open script file \"%s\"\n", argv[1]);
+  std::string source;
+  if (const qd::FileReadResult read = qd::ReadBoundedFile(argv[1], kMaxScriptBytes, source); !read.ok()) {
+    if (read.status == qd::FileReadStatus::Missing || read.status == qd::FileReadStatus::Failed)
+      std::fprintf(stderr, "qdvbs: cannot open script file \"%s\"\n", argv[1]);
+    else
+      std::fprintf(stderr, "qdvbs: %s\n",
+                   qd::DescribeFileRead(read, "the script file", argv[1], kMaxScriptBytes).c_str());
     return 1;
   }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  std::string source = std::move(buffer).str();  // moved out: a long script is held once here
 
   // Everything a script may create by name.
   qd::vbs::RegisterScriptControl();

@@ -2,6 +2,7 @@
 #include "platform/scripting/file_system_object.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/automation/create_object.h"
 #include "platform/automation/ole_date.h"
@@ -97,6 +98,12 @@ TEST_F(FileSystemObjectTest, FailuresRaiseTheRuntimeNumbers) {
   fso_.GetFile("C:\\app\\ro.txt")->SetAttributes(1);
   write("app/empty.txt", "");
   fs::create_directories(root_ / "unc");
+  // Not read: a FIFO (opening it would block), a link to a never-ending device, a file over
+  // the 256 MiB a text stream holds (sparse, refused by its size).
+  ASSERT_EQ(mkfifo((driveC_ / "app/fifo.txt").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", driveC_ / "app/zero.txt");
+  write("app/huge.txt", "x");
+  fs::resize_file(driveC_ / "app/huge.txt", (256u << 20) + 1);
   struct Case {
     const char* what;
     std::function<void()> call;
@@ -115,6 +122,9 @@ TEST_F(FileSystemObjectTest, FailuresRaiseTheRuntimeNumbers) {
       {"DeleteFile no match", [&] { fso_.DeleteFile("C:\\app\\*.doc"); }, 53},
       {"DeleteFolder missing", [&] { fso_.DeleteFolder("C:\\none"); }, 76},
       {"OpenTextFile missing", [&] { fso_.OpenTextFile("C:\\app\\none.txt"); }, 53},
+      {"OpenTextFile of a FIFO", [&] { fso_.OpenTextFile("C:\\app\\fifo.txt"); }, 70},
+      {"OpenTextFile of /dev/zero", [&] { fso_.OpenTextFile("C:\\app\\zero.txt"); }, 70},
+      {"OpenTextFile over the limit", [&] { fso_.OpenTextFile("C:\\app\\huge.txt"); }, 7},
       {"CreateTextFile existing", [&] { fso_.CreateTextFile("C:\\app\\A.txt", false); }, 58},
       {"CreateTextFile without folder", [&] { fso_.CreateTextFile("C:\\nowhere\\n.txt"); }, 76},
       {"ReadAll of an empty file", [&] { fso_.OpenTextFile("C:\\app\\empty.txt")->ReadAll(); }, 62},

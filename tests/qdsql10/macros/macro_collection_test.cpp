@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "base/text_compare.h"
 #include "host/components/dynamic_macro_provider.h"
@@ -132,6 +137,29 @@ TEST_F(Collection, SyntaxErrorInAScriptFileFailsInitialize) {
   std::string folder;
   EXPECT_THROW(macros->Initialize(DefStore(), folder, Variant::Nothing()), AutomationError);
   EXPECT_EQ(EventsWith("CQdMacroCollection.Initialize, Line#").size(), 1u);
+}
+
+TEST_F(Collection, MacroFilesThatAreNotReadFailInitialize) {
+  // A FIFO (whose open would block), a link to a device that never ends, a file over 4 MiB.
+  std::filesystem::create_directories(MacroFolder());
+  const auto custom = MacroFolder() / "CustomMacro.bas";
+  const std::function<void()> makers[] = {
+      [&] { ASSERT_EQ(mkfifo(custom.c_str(), 0600), 0); },
+      [&] { std::filesystem::create_symlink("/dev/zero", custom); },
+      [&] {
+        std::ofstream(custom) << "' comment\r\n";
+        std::filesystem::resize_file(custom, (4u << 20) + 1);
+      },
+  };
+  size_t events = 0;
+  for (const auto& make : makers) {
+    std::filesystem::remove(custom);
+    make();
+    auto macros = MakeRef<CQdMacroCollection>();
+    std::string folder;
+    EXPECT_THROW(macros->Initialize(DefStore(), folder, Variant::Nothing()), AutomationError) << custom;
+    EXPECT_EQ(EventsWith("CQdMacroCollection.Initialize, Line#").size(), ++events);
+  }
 }
 
 TEST_F(Collection, MacroThatRewritesItsConditionReturnsEmptyButChangesTheCondition) {

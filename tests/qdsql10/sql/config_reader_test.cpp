@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 
 #include "common/common_res.h"
@@ -49,6 +52,19 @@ TEST_F(ConfigReaderTest, FilesThatCountAsNotRead) {
     CQdConfigReader reader(Write(body));
     EXPECT_EQ(reader.LoadConfigResString("411"), "yyyy-mm-dd") << body;
     EXPECT_FALSE(reader.HasSettings()) << body;
+  }
+  // Files that are not read at all: a FIFO (the open would block), a link to a device that
+  // never ends, a file over 1 MiB (sparse: refused by its size).
+  const std::filesystem::path fifo = root_ / "fifo.qd.config", zero = root_ / "zero.qd.config",
+                              huge = root_ / "huge.qd.config";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", zero);
+  std::ofstream(huge) << "<configuration><appSettings><add key=\"411\" value=\"x\"/></appSettings></configuration>";
+  std::filesystem::resize_file(huge, CQdConfigReader::kMaxConfigFileBytes + 1);
+  for (const auto& path : {fifo, zero, huge}) {
+    CQdConfigReader reader(path.string());
+    EXPECT_EQ(reader.LoadConfigResString("411"), "yyyy-mm-dd") << path;
+    EXPECT_FALSE(reader.HasSettings()) << path;
   }
   // A file that appears later is read on the next lookup.
   CQdConfigReader reader((root_ / "late.qd.config").string());

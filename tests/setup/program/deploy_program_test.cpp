@@ -460,6 +460,10 @@ TEST_F(DeployProgramTest, AFileSystemThatFillsInTheMiddleOfTheCopy) {
   ASSERT_NE(summary, std::string::npos) << log;
   for (const char* name : {"big.dll", "c.dll", "d.dll"})
     EXPECT_NE(log.find(std::string("- File not copied: C:\\Server\\") + name, summary), std::string::npos) << name;
+  // with the reason, not only a pointer to the log
+  EXPECT_NE(log.find("- File not copied: C:\\Server\\big.dll (There is not enough space on the disk.)", summary),
+            std::string::npos)
+      << log.substr(summary);
   EXPECT_NE(Output().find("  files not copied: 3\n"), std::string::npos) << Output();
   // Whole files only: the new a.dll, the old big.dll and c.dll under their names, nothing else.
   const auto after = ExactSnapshot(server_);

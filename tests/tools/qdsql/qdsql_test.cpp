@@ -1,5 +1,6 @@
 // The built qdsql, run as a user runs it, on the helpdesk example.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -382,6 +383,16 @@ TEST_F(QdsqlTest, FailuresNameTheFileAndEntry) {
   std::string noExecuter = Write("no-executer.json", R"({"DataStores": [{"DSType": 32}], "Fields": []})");
   std::string wrongColumn = ProjectWith([](nlohmann::json& p) { p["Fields"][1]["FieldName"] = "tNope"; }, "wrong.json");
   std::string missing = (root_ / "missing.json").string();
+  // Files that are not read at all: a FIFO (would block the open), a link to a device that
+  // never ends, a file over the size limit (sparse: its size, not its bytes, refuses it).
+  std::string fifo = (root_ / "fifo.json").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string zero = (root_ / "zero.json").string();
+  fs::create_symlink("/dev/zero", zero);
+  std::string hugeQuery = (root_ / "huge-query.json").string();
+  std::string hugeProject = (root_ / "huge-project.json").string();
+  fs::resize_file(Write("huge-query.json", "{"), (4u << 20) + 1);  // the documented limits
+  fs::resize_file(Write("huge-project.json", "{"), (16u << 20) + 1);
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -390,6 +401,12 @@ TEST_F(QdsqlTest, FailuresNameTheFileAndEntry) {
   const Case cases[] = {
       {{"sql", Project(), missing}, 1, {missing, "cannot open"}},
       {{"sql", missing, Query("open-by-priority")}, 1, {missing}},
+      {{"sql", Project(), fifo}, 1, {fifo, "not a regular file"}},
+      {{"sql", Project(), zero}, 1, {zero, "not a regular file"}},
+      {{"sql", Project(), hugeQuery}, 1, {hugeQuery, "larger than 4194304 bytes"}},
+      {{"sql", fifo, Query("open-by-priority")}, 1, {fifo, "is not a regular file"}},
+      {{"sql", zero, Query("open-by-priority")}, 1, {zero, "is not a regular file"}},
+      {{"sql", hugeProject, Query("open-by-priority")}, 1, {hugeProject, "is larger than 16777216 bytes"}},
       {{"sql", Project(), badJson}, 1, {badJson, "not valid JSON"}},
       {{"sql", Project(), hugeNumber}, 1, {hugeNumber, "not valid JSON: number overflow"}},
       {{"sql", Project(), unknownSelect}, 1, {unknownSelect, "select[1]", "unknown field ID 99"}},
