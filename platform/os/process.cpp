@@ -209,8 +209,8 @@ bool IsWindowsExecutable(const std::string& hostPath) {
   if (fd < 0) return false;
   struct stat st {};
   char header[2] = {};
-  const bool windows = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::read(fd, header, 2) == 2 &&
-                       header[0] == 'M' && header[1] == 'Z';
+  const bool windows = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::read(fd, header, 2) == 2 && header[0] == 'M' &&
+                       header[1] == 'Z';
   ::close(fd);
   return windows;
 }

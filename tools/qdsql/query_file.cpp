@@ -184,8 +184,7 @@ QueryFile QueryFile::Load(const std::string& path) {
   if (read.status == FileReadStatus::Missing || read.status == FileReadStatus::Failed)
     reader.Fail("", "cannot open the file");
   if (read.status == FileReadStatus::NotRegular) reader.Fail("", "not a regular file");
-  if (read.status == FileReadStatus::TooLarge)
-    reader.Fail("", "larger than " + std::to_string(kMaxBytes) + " bytes");
+  if (read.status == FileReadStatus::TooLarge) reader.Fail("", "larger than " + std::to_string(kMaxBytes) + " bytes");
   json root;
   try {
     root = json::parse(text);

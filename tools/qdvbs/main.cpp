@@ -10,8 +10,8 @@
 // QD_FIXED_NOW="2024-03-07 10:30:00" fixes the clock for the run.
 //
 // Exit status: the script's WScript.Quit code, else 0; 1 a script error or a
-// script file that cannot be read (missing, not a regular file, over 4 MiB); 2 usage (no script, QD_FIXED_NOW not a date) or an
-// untrusted machine prefix.
+// script file that cannot be read (missing, not a regular file, over 4 MiB); 2 usage (no script, QD_FIXED_NOW not a
+// date) or an untrusted machine prefix.
 #include <unistd.h>
 
 #include <chrono>
@@ -161,7 +161,8 @@ constexpr const char* kUsage =
     "WScript.Quit, CreateObject of the platform's classes and of registered components.\n"
     "QD_FIXED_NOW=\"YYYY-MM-DD HH:MM:SS\" fixes the clock; QD_PREFIX names the machine prefix.\n"
     "Exit status: the script's WScript.Quit code, else 0; 1 a script error or a script file\n"
-    "that cannot be read (missing, not a regular file, over 4 MiB); 2 usage (no script given, QD_FIXED_NOW not a date) or a machine\n"
+    "that cannot be read (missing, not a regular file, over 4 MiB); 2 usage (no script given, QD_FIXED_NOW not a date) "
+    "or a machine\n"
     "prefix that cannot be trusted.\n";
 
 int main(int argc, char** argv) {

@@ -561,7 +561,7 @@ TEST_F(DeployTest, FoldersTheRunMayNotChangeAreLeftAsTheyWere) {
   } cases[] = {
       {"Locked", fs::perms::none, "File not copied: C:\\Server\\Locked\\a.txt (Permission denied)", "Locked"},
       {"ReadOnly", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec,
-       "File not copied: C:\\Server\\ReadOnly\\a.txt (see the log)", "unsaved"},
+       "File not copied: C:\\Server\\ReadOnly\\a.txt (Access is denied.)", "unsaved"},
   };
   for (const Case& c : cases) {
     TearDown();
