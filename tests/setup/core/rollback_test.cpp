@@ -291,6 +291,40 @@ TEST_F(RollbackTest, AJournalOfAnotherUserIsRefused) {
   EXPECT_EQ(Snapshot(), afterRun);
 }
 
+// Journals that are not read at all: a FIFO in the journal's place (reading it would block),
+// a link (to a device that never ends), a file over 256 MiB (sparse: refused by its size).
+TEST_F(RollbackTest, AJournalThatIsNotARegularFileOfBoundedSizeIsRefused) {
+  PrepareUpdate();
+  RunUpdate();
+  const std::string journal = setup::CurrentJournalPath();
+  setup::CloseJournal();
+  const std::map<std::string, std::string> afterRun = Snapshot();
+  const fs::path folder = fs::path(journal).parent_path();
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* why;
+  } cases[] = {
+      {"fifo.journal", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "(not a regular file)"},
+      {"zero.journal", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "symbolic links"},
+      {"huge.journal",
+       [&](const fs::path& p) {
+         fs::copy_file(journal, p);
+         fs::resize_file(p, (256u << 20) + 1);
+       },
+       "(larger than 268435456 bytes)"},
+  };
+  for (const Case& c : cases) {
+    const fs::path file = folder / c.name;
+    c.make(file);
+    std::ostringstream report;
+    EXPECT_EQ(setup::RollBack(file.string(), report), setup::kRollbackBadJournal) << c.name;
+    EXPECT_NE(report.str().find(c.why), std::string::npos) << report.str();
+    EXPECT_EQ(Snapshot(), afterRun) << c.name;
+    fs::remove(file);
+  }
+}
+
 // Whatever the umask, the .removed folder is the run's own and a rollback trusts it.
 TEST_F(RollbackTest, TheRemovedFolderIsTheRunsOwnWhateverTheUmask) {
   PrepareUpdate();
