@@ -197,7 +197,8 @@ class Interpreter {
   Variant callBuiltin(const Builtin& b, const std::vector<ExprPtr>& args, Frame& f);
   Variant callMember(const Expr& member, const std::vector<ExprPtr>* args, Frame& f, InvokeKind kind);
   Variant invokeObject(Object* obj, DispId id, InvokeKind kind, const std::vector<ExprPtr>* args, Frame& f,
-                       const Variant* extra = nullptr);
+                       const Variant* extra = nullptr, const MemberInfo* direct = nullptr);
+  Variant* scriptField(const Expr& site, Object* obj, DispId id);
   Variant indexOrDefault(const Variant& v, const Expr& call, Frame& f, bool statement);
   struct ElementRef;
   Variant callScript(const ProcDecl& proc, ScriptObject* me, const std::vector<ExprPtr>& args, Frame& f);
@@ -208,7 +209,8 @@ class Interpreter {
   Variant* lvalue(const Expr& e, Frame& f);
   Variant* writableVariable(const Expr& e, Frame& f);
   Object* objectOf(const Expr& member, Frame& f, Variant& holder);
-  DispId memberId(const Expr& member, Object* obj);
+  DispId memberId(const Expr& member, Object* obj, const MemberInfo** direct = nullptr);
+  [[gnu::noinline]] DispId resolveMember(const Expr& member, Object* obj, const void* key, const MemberInfo** direct);
   void subscripts(const std::vector<ExprPtr>& args, Frame& f, std::vector<int32_t>& out);
   int32_t subscript(const Expr& e, Frame& f);
 

@@ -111,17 +111,51 @@ Object* Interpreter::objectOf(const Expr& member, Frame& f, Variant& holder) {
   return holder.AsObject();
 }
 
-DispId Interpreter::memberId(const Expr& member, Object* obj) {
+// The member a call site names, cached per site for objects of one kind (the key).
+// For a C++ object called through its class's table, direct receives the member's entry
+// (the site keeps its index in the table), so that the call skips Invoke and the lookup
+// by id.
+DispId Interpreter::memberId(const Expr& member, Object* obj, const MemberInfo** direct) {
   const void* key = obj->MemberCacheKey();
-  Expr& site = const_cast<Expr&>(member);
-  if (key && site.cacheType == key) return site.cacheId;
+  if (key && member.cacheType == key) [[likely]] {
+    if (member.siteKind != SiteKind::ClassTable) return member.cacheId;
+    const MemberInfo& m = static_cast<const ClassInfo*>(key)->Members()[static_cast<size_t>(member.cacheId)];
+    if (direct) *direct = &m;
+    return m.id;
+  }
+  return resolveMember(member, obj, key, direct);
+}
+
+DispId Interpreter::resolveMember(const Expr& member, Object* obj, const void* key, const MemberInfo** direct) {
   DispId id = obj->FindMember(member.name);
   if (id == kDispIdUnknown) raise(err::NotSupported, member.name);
-  if (key) {
-    site.cacheType = key;
-    site.cacheId = id;
+  if (!key) return id;
+  Expr& site = const_cast<Expr&>(member);
+  site.cacheType = key;
+  site.cacheId = id;
+  site.siteKind = SiteKind::Invoke;
+  if (key == obj->Class()) {
+    const ClassInfo* info = static_cast<const ClassInfo*>(key);
+    if (const MemberInfo* m = info->Member(id)) {
+      site.siteKind = SiteKind::ClassTable;
+      site.cacheId = static_cast<int>(m - info->Members().data());
+      if (direct) *direct = m;
+    }
+  } else if (dynamic_cast<ScriptObject*>(obj)) {
+    site.siteKind = SiteKind::Script;
   }
   return id;
+}
+
+// The variable of a field of a script object, when the site (just resolved by memberId
+// for obj) names a field of an object of this engine; null otherwise. Reading or
+// assigning it in place does what ScriptObject::Invoke would do without arguments.
+Variant* Interpreter::scriptField(const Expr& site, Object* obj, DispId id) {
+  if (site.siteKind != SiteKind::Script || site.cacheType != obj->MemberCacheKey()) return nullptr;
+  auto* so = static_cast<ScriptObject*>(obj);
+  if (so->interpreter() != this) return nullptr;
+  const ClassMember& m = so->decl().members[static_cast<size_t>(id - 1)];
+  return m.field >= 0 ? &so->fields()[static_cast<size_t>(m.field)] : nullptr;
 }
 
 Variant Interpreter::callMember(const Expr& member, const std::vector<ExprPtr>* args, Frame& f, InvokeKind kind) {
@@ -131,23 +165,34 @@ Variant Interpreter::callMember(const Expr& member, const std::vector<ExprPtr>* 
     const Variant* v = variableValue(*member.a, f);
     if (v && v->IsObject() && v->AsObject()) {
       Ref<Object> hold(v->AsObject());
-      return invokeObject(hold.get(), memberId(member, hold.get()), kind, args, f);
+      const MemberInfo* direct = nullptr;
+      DispId id = memberId(member, hold.get(), &direct);
+      if ((!args || args->empty()) && kind == InvokeKind::GetOrMethod) {
+        if (const Variant* field = scriptField(member, hold.get(), id)) {
+          onStep();
+          return *field;
+        }
+      }
+      return invokeObject(hold.get(), id, kind, args, f, nullptr, direct);
     }
   }
   Variant holder;
   Object* obj = objectOf(member, f, holder);
-  return invokeObject(obj, memberId(member, obj), kind, args, f);
+  const MemberInfo* direct = nullptr;
+  DispId id = memberId(member, obj, &direct);
+  return invokeObject(obj, id, kind, args, f, nullptr, direct);
 }
 
 Variant Interpreter::invokeObject(Object* obj, DispId id, InvokeKind kind, const std::vector<ExprPtr>* args, Frame& f,
-                                  const Variant* extra) {
+                                  const Variant* extra, const MemberInfo* direct) {
   size_t count = args ? args->size() : 0;
   size_t n = count + (extra ? 1 : 0);
   if (n == 0) {
     // obj.Count: no arguments to hold or to write back.
     onStep();
     Variant result;
-    obj->Invoke(id, kind, {}, result);
+    if (direct) ClassInfo::Dispatch(*obj, *direct, kind, {}, result);
+    else obj->Invoke(id, kind, {}, result);
     return result;
   }
   Variant** slots;
@@ -164,7 +209,8 @@ Variant Interpreter::invokeObject(Object* obj, DispId id, InvokeKind kind, const
   onStep();
   Variant result;
   try {
-    obj->Invoke(id, kind, std::span<Variant>(vals, n), result);
+    if (direct) ClassInfo::Dispatch(*obj, *direct, kind, std::span<Variant>(vals, n), result);
+    else obj->Invoke(id, kind, std::span<Variant>(vals, n), result);
   } catch (const AutomationError& e) {
     // obj.Prop(i) where Prop takes no arguments: apply (i) to the value of obj.Prop,
     // as in WScript.Arguments(0).

@@ -80,7 +80,15 @@ void Interpreter::assign(const Expr& target, Variant value, Frame& f, bool isSet
     case ExprKind::Member: {
       Variant holder;
       Object* obj = objectOf(target, f, holder);
-      invokeObject(obj, memberId(target, obj), isSet ? InvokeKind::Set : InvokeKind::Let, nullptr, f, &value);
+      const MemberInfo* direct = nullptr;
+      DispId id = memberId(target, obj, &direct);
+      if (Variant* field = scriptField(target, obj, id)) {
+        // holder keeps the object alive while the old value is released.
+        onStep();
+        *field = std::move(value);
+        return;
+      }
+      invokeObject(obj, id, isSet ? InvokeKind::Set : InvokeKind::Let, nullptr, f, &value, direct);
       return;
     }
     case ExprKind::Call: {
@@ -89,7 +97,9 @@ void Interpreter::assign(const Expr& target, Variant value, Frame& f, bool isSet
       if (t.kind == ExprKind::Member) {
         Variant holder;
         Object* obj = objectOf(t, f, holder);
-        invokeObject(obj, memberId(t, obj), kind, &target.args, f, &value);
+        const MemberInfo* direct = nullptr;
+        DispId id = memberId(t, obj, &direct);
+        invokeObject(obj, id, kind, &target.args, f, &value, direct);
         return;
       }
       if (t.kind == ExprKind::Name && t.ref.kind == RefKind::Method) {
