@@ -111,22 +111,28 @@ Object* Interpreter::objectOf(const Expr& member, Frame& f, Variant& holder) {
   return holder.AsObject();
 }
 
-// The member a call site names, cached per site for objects of one kind (the key).
-// For a C++ object called through its class's table, direct receives the member's entry
-// (the site keeps its index in the table), so that the call skips Invoke and the lookup
-// by id.
-DispId Interpreter::memberId(const Expr& member, Object* obj, const MemberInfo** direct) {
+// The member a call site names, cached per site for objects of one kind (the key). The
+// target tells how to reach it: for a C++ object called through its class's table, the
+// member's entry (the site keeps its index in the table), so that the call skips Invoke
+// and the lookup by id; for an object of a script class of this engine, the object.
+DispId Interpreter::memberId(const Expr& member, Object* obj, MemberTarget* target) {
   const void* key = obj->MemberCacheKey();
   if (key && member.cacheType == key) [[likely]] {
-    if (member.siteKind != SiteKind::ClassTable) return member.cacheId;
-    const MemberInfo& m = static_cast<const ClassInfo*>(key)->Members()[static_cast<size_t>(member.cacheId)];
-    if (direct) *direct = &m;
-    return m.id;
+    if (member.siteKind == SiteKind::ClassTable) {
+      const MemberInfo& m = static_cast<const ClassInfo*>(key)->Members()[static_cast<size_t>(member.cacheId)];
+      if (target) target->table = &m;
+      return m.id;
+    }
+    if (target && member.siteKind == SiteKind::Script) {
+      auto* so = static_cast<ScriptObject*>(obj);
+      if (so->interpreter() == this) target->script = so;
+    }
+    return member.cacheId;
   }
-  return resolveMember(member, obj, key, direct);
+  return resolveMember(member, obj, key, target);
 }
 
-DispId Interpreter::resolveMember(const Expr& member, Object* obj, const void* key, const MemberInfo** direct) {
+DispId Interpreter::resolveMember(const Expr& member, Object* obj, const void* key, MemberTarget* target) {
   DispId id = obj->FindMember(member.name);
   if (id == kDispIdUnknown) raise(err::NotSupported, member.name);
   if (!key) return id;
@@ -139,23 +145,21 @@ DispId Interpreter::resolveMember(const Expr& member, Object* obj, const void* k
     if (const MemberInfo* m = info->Member(id)) {
       site.siteKind = SiteKind::ClassTable;
       site.cacheId = static_cast<int>(m - info->Members().data());
-      if (direct) *direct = m;
+      if (target) target->table = m;
     }
-  } else if (dynamic_cast<ScriptObject*>(obj)) {
+  } else if (auto* so = dynamic_cast<ScriptObject*>(obj)) {
     site.siteKind = SiteKind::Script;
+    if (target && so->interpreter() == this) target->script = so;
   }
   return id;
 }
 
-// The variable of a field of a script object, when the site (just resolved by memberId
-// for obj) names a field of an object of this engine; null otherwise. Reading or
-// assigning it in place does what ScriptObject::Invoke would do without arguments.
-Variant* Interpreter::scriptField(const Expr& site, Object* obj, DispId id) {
-  if (site.siteKind != SiteKind::Script || site.cacheType != obj->MemberCacheKey()) return nullptr;
-  auto* so = static_cast<ScriptObject*>(obj);
-  if (so->interpreter() != this) return nullptr;
-  const ClassMember& m = so->decl().members[static_cast<size_t>(id - 1)];
-  return m.field >= 0 ? &so->fields()[static_cast<size_t>(m.field)] : nullptr;
+// The variable of a field of a script object (a member id from memberId), or null for
+// its other members. Reading or assigning it in place does what ScriptObject::Invoke
+// does without arguments.
+Variant* Interpreter::fieldOf(ScriptObject& obj, DispId id) {
+  const ClassMember& m = obj.decl().members[static_cast<size_t>(id - 1)];
+  return m.field >= 0 ? &obj.fields()[static_cast<size_t>(m.field)] : nullptr;
 }
 
 Variant Interpreter::callMember(const Expr& member, const std::vector<ExprPtr>* args, Frame& f, InvokeKind kind) {
@@ -165,34 +169,39 @@ Variant Interpreter::callMember(const Expr& member, const std::vector<ExprPtr>* 
     const Variant* v = variableValue(*member.a, f);
     if (v && v->IsObject() && v->AsObject()) {
       Ref<Object> hold(v->AsObject());
-      const MemberInfo* direct = nullptr;
-      DispId id = memberId(member, hold.get(), &direct);
-      if ((!args || args->empty()) && kind == InvokeKind::GetOrMethod) {
-        if (const Variant* field = scriptField(member, hold.get(), id)) {
+      MemberTarget target;
+      DispId id = memberId(member, hold.get(), &target);
+      if (target.script && (!args || args->empty()) && kind == InvokeKind::GetOrMethod) {
+        if (const Variant* field = fieldOf(*target.script, id)) {
           onStep();
           return *field;
         }
       }
-      return invokeObject(hold.get(), id, kind, args, f, nullptr, direct);
+      return invokeObject(hold.get(), id, kind, args, f, nullptr, &target);
     }
   }
   Variant holder;
   Object* obj = objectOf(member, f, holder);
-  const MemberInfo* direct = nullptr;
-  DispId id = memberId(member, obj, &direct);
-  return invokeObject(obj, id, kind, args, f, nullptr, direct);
+  MemberTarget target;
+  DispId id = memberId(member, obj, &target);
+  return invokeObject(obj, id, kind, args, f, nullptr, &target);
 }
 
 Variant Interpreter::invokeObject(Object* obj, DispId id, InvokeKind kind, const std::vector<ExprPtr>* args, Frame& f,
-                                  const Variant* extra, const MemberInfo* direct) {
+                                  const Variant* extra, const MemberTarget* target) {
+  // The caller holds a reference to obj for the call.
+  auto call = [&](std::span<Variant> values, Variant& result) {
+    if (target && target->table) ClassInfo::Dispatch(*obj, *target->table, kind, values, result);
+    else if (target && target->script) target->script->invokeMember(*this, id, kind, values, result);
+    else obj->Invoke(id, kind, values, result);
+  };
   size_t count = args ? args->size() : 0;
   size_t n = count + (extra ? 1 : 0);
   if (n == 0) {
     // obj.Count: no arguments to hold or to write back.
     onStep();
     Variant result;
-    if (direct) ClassInfo::Dispatch(*obj, *direct, kind, {}, result);
-    else obj->Invoke(id, kind, {}, result);
+    call({}, result);
     return result;
   }
   Variant** slots;
@@ -209,8 +218,7 @@ Variant Interpreter::invokeObject(Object* obj, DispId id, InvokeKind kind, const
   onStep();
   Variant result;
   try {
-    if (direct) ClassInfo::Dispatch(*obj, *direct, kind, std::span<Variant>(vals, n), result);
-    else obj->Invoke(id, kind, std::span<Variant>(vals, n), result);
+    call(std::span<Variant>(vals, n), result);
   } catch (const AutomationError& e) {
     // obj.Prop(i) where Prop takes no arguments: apply (i) to the value of obj.Prop,
     // as in WScript.Arguments(0).

@@ -80,15 +80,17 @@ void Interpreter::assign(const Expr& target, Variant value, Frame& f, bool isSet
     case ExprKind::Member: {
       Variant holder;
       Object* obj = objectOf(target, f, holder);
-      const MemberInfo* direct = nullptr;
-      DispId id = memberId(target, obj, &direct);
-      if (Variant* field = scriptField(target, obj, id)) {
-        // holder keeps the object alive while the old value is released.
-        onStep();
-        *field = std::move(value);
-        return;
+      MemberTarget member;
+      DispId id = memberId(target, obj, &member);
+      if (member.script) {
+        if (Variant* field = fieldOf(*member.script, id)) {
+          // holder keeps the object alive while the old value is released.
+          onStep();
+          *field = std::move(value);
+          return;
+        }
       }
-      invokeObject(obj, id, isSet ? InvokeKind::Set : InvokeKind::Let, nullptr, f, &value, direct);
+      invokeObject(obj, id, isSet ? InvokeKind::Set : InvokeKind::Let, nullptr, f, &value, &member);
       return;
     }
     case ExprKind::Call: {
@@ -97,9 +99,9 @@ void Interpreter::assign(const Expr& target, Variant value, Frame& f, bool isSet
       if (t.kind == ExprKind::Member) {
         Variant holder;
         Object* obj = objectOf(t, f, holder);
-        const MemberInfo* direct = nullptr;
-        DispId id = memberId(t, obj, &direct);
-        invokeObject(obj, id, kind, &target.args, f, &value, direct);
+        MemberTarget member;
+        DispId id = memberId(t, obj, &member);
+        invokeObject(obj, id, kind, &target.args, f, &value, &member);
         return;
       }
       if (t.kind == ExprKind::Name && t.ref.kind == RefKind::Method) {
