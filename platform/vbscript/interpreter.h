@@ -177,6 +177,7 @@ class Interpreter {
   const Variant* readableGlobal(const Global& g) const {
     return !g.proc && (g.declared || !module_.optionExplicit) ? &g.value : nullptr;
   }
+  const Variant* readVariable(const Expr& e, Frame& f) const;
   const NumberFns& numberFns(const Expr& e) {
     const NumberFns* fns = e.numberFns;
     if (!fns) [[unlikely]]

@@ -212,6 +212,7 @@ Variant Interpreter::invokeObject(Object* obj, DispId id, InvokeKind kind, const
     // The callee may write into its arguments: each gets a copy, literals without eval.
     const Expr& a = *(*args)[i];
     if (a.kind == ExprKind::Literal) vals[i] = a.value;
+    else if (const Variant* v = readVariable(a, f)) vals[i] = *v;
     else vals[i] = eval(a, f);
   }
   if (extra) vals[count] = *extra;
@@ -281,7 +282,8 @@ Variant Interpreter::callScript(const ProcDecl& proc, ScriptObject* me, const st
     if (!proc.params[i].byVal) {
       if (isVariableRef(a)) {
         // A local or a declared module variable: the slot refers to it.
-        Variant* v = a.ref.kind == RefKind::Local ? caller.slots[a.ref.index] : lvalue(a, caller);
+        Variant* v = a.ref.kind == RefKind::Local ? caller.slots[a.ref.index] : declaredVariable(a);
+        if (!v) v = lvalue(a, caller);
         if (v) {
           slots[i] = v;
           continue;
@@ -297,6 +299,10 @@ Variant Interpreter::callScript(const ProcDecl& proc, ScriptObject* me, const st
           continue;
         }
       }
+    } else if (const Variant* v = readVariable(a, caller)) {
+      // A variable passed by value: copied in place.
+      *slots[i] = *v;
+      continue;
     }
     *slots[i] = eval(a, caller);
   }
