@@ -109,7 +109,8 @@ struct Expr {
                               // literals and variables below (tried on the numeric path)
   bool whole = false;         // numeric, without `/` or a Double literal below: tried as
                               // whole numbers (Integer, Long) first
-  SiteKind siteKind = SiteKind::Invoke;  // Member: how the cached member is reached
+  // Member: how the member the site cached is reached.
+  SiteKind siteKind = SiteKind::Invoke;
   std::string name;           // Name, Member, New
   Variant value;              // Literal
   ExprPtr a;                  // Unary operand, Binary left, Member object, Call target, Paren inner

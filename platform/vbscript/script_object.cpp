@@ -56,8 +56,7 @@ void ScriptObject::Invoke(DispId id, InvokeKind kind, std::span<Variant> args, V
   invokeMember(*in, id, kind, args, result);
 }
 
-void ScriptObject::invokeMember(Interpreter& in, DispId id, InvokeKind kind, std::span<Variant> args,
-                                Variant& result) {
+void ScriptObject::invokeMember(Interpreter& in, DispId id, InvokeKind kind, std::span<Variant> args, Variant& result) {
   int member = id == kDispIdValue ? cls_.defaultMember : id - 1;
   if (member < 0 || member >= static_cast<int>(cls_.members.size())) RaiseError(err::NotSupported);
   const ClassMember& m = cls_.members[member];

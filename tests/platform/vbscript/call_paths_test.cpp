@@ -32,7 +32,8 @@ TEST_P(CallPaths, MatchTheGeneralCall) {
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
 
 const Case kMemberSites[] = {
-    // One read site meets a C++ object, a field, a Property Get, an object that resolves names itself and a missing member.
+    // One read site meets a C++ object, a field, a Property Get, an object that resolves names itself and a missing
+    // member.
     {"read_kinds",
      "Class A : Public Count : End Class\n"
      "Class B : Public Property Get Count : Count = \"b\" : End Property : End Class\n"
@@ -87,7 +88,8 @@ const Case kMemberSites[] = {
      "  Err.Clear : d.Key(\"zz\") = \"b\" : WScript.Echo \"key\", Err.Number\n"
      "  Err.Clear : d.Key(\"a\") = \"b\" : WScript.Echo \"key\", Err.Number, d.Exists(\"b\")\n"
      "  Err.Clear : d.Add \"b\" : WScript.Echo \"add\", Err.Number\n"
-     "  Err.Clear : d.Item(\"b\") = i * 10 : WScript.Echo \"item\", Err.Number, d.Item(\"b\"), TypeName(d.Item(\"b\"))\n"
+     "  Err.Clear : d.Item(\"b\") = i * 10 : WScript.Echo \"item\", Err.Number, d.Item(\"b\"), "
+     "TypeName(d.Item(\"b\"))\n"
      "  Err.Clear : d.Remove \"b\" : d.Add \"a\", 1\n"
      "  Err.Clear : x = d.Nope : WScript.Echo \"nope\", Err.Number\n"
      "Next\n",
@@ -105,7 +107,8 @@ const Case kMemberSites[] = {
      "add 449\n"
      "item 0 20 Integer\n"
      "nope 438\n"},
-    // A field assigned in place: the old value is released after the new one is stored, Integer overflows to Long and Long to Double, indexes on a field that is no array.
+    // A field assigned in place: the old value is released after the new one is stored, Integer overflows to Long and
+    // Long to Double, indexes on a field that is no array.
     {"field_edges",
      "Class Holder : Public Item : End Class\n"
      "Class Noisy\n"
@@ -145,7 +148,9 @@ const Case kMemberSites[] = {
 INSTANTIATE_TEST_SUITE_P(MemberSites, CallPaths, ::testing::ValuesIn(kMemberSites), CaseName);
 
 const Case kArguments[] = {
-    // Variables passed by value are copied in place: whole numbers at the ends of their ranges (overflowing to Long and Double in the callee), Double, String, Empty, Null, an object, an array the callee changes, a procedure name that is called.
+    // Variables passed by value are copied in place: whole numbers at the ends of their ranges (overflowing to Long and
+    // Double in the callee), Double, String, Empty, Null, an object, an array the callee changes, a procedure name that
+    // is called.
     {"byval_args",
      "Function Show(ByVal x)\n"
      "  Show = TypeName(x) & \" \" & x\n"
@@ -185,7 +190,8 @@ const Case kArguments[] = {
      "kept\n"
      "Integer -32768 Integer -32767 Long -2147483648 Long -2147483647\n"
      "Long 32768 Double 2147483648 -32768 2147483647\n"},
-    // Module variables passed by reference, declared or not, with errors under On Error Resume Next (a callee that fails after assigning keeps the assignment).
+    // Module variables passed by reference, declared or not, with errors under On Error Resume Next (a callee that
+    // fails after assigning keeps the assignment).
     {"byref_args",
      "Sub Twice(ByRef x) : x = x * 2 : End Sub\n"
      "Sub Fail(ByRef x) : x = \"partly\" : Err.Raise 5 : End Sub\n"
