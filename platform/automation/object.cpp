@@ -170,6 +170,12 @@ static void CheckArity(const Arity& arity, size_t count) {
 void ClassInfo::Invoke(Object& self, DispId id, InvokeKind kind, std::span<Variant> args, Variant& result) const {
   const MemberInfo* m = Member(id);
   if (!m) RaiseError(err::NotSupported);
+  Dispatch(self, *m, kind, args, result);
+}
+
+void ClassInfo::Dispatch(Object& self, const MemberInfo& member, InvokeKind kind, std::span<Variant> args,
+                         Variant& result) {
+  const MemberInfo* m = &member;
   if (HasFlag(kind, InvokeKind::Let) || HasFlag(kind, InvokeKind::Set)) {
     if (args.empty()) RaiseError(err::WrongArgumentCount);
     const PutHandler* put = nullptr;

@@ -49,6 +49,9 @@
 //
 // A script engine may cache the id per call site keyed by MemberCacheKey():
 // objects with the same non-null key map names to the same ids.
+// An object whose Class() is not null is called through that table and does not
+// override Invoke (objects that resolve names themselves return no Class()): an engine
+// may then find the member once (ClassInfo::Member) and call ClassInfo::Dispatch itself.
 
 #include <atomic>
 #include <cstdint>
@@ -203,6 +206,8 @@ class ClassInfo {
   // Dispatches to the member's handler, checking arity; raises 438 for an
   // unknown id or unsupported kind (e.g. Let on a read-only property).
   void Invoke(Object& self, DispId id, InvokeKind kind, std::span<Variant> args, Variant& result) const;
+  // The same for a member already found: what Invoke does after the lookup.
+  static void Dispatch(Object& self, const MemberInfo& m, InvokeKind kind, std::span<Variant> args, Variant& result);
 
  private:
   std::string name_;

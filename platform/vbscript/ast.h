@@ -77,6 +77,11 @@ struct Place {
   };
 };
 
+// How a member call site reaches the member it cached (for objects with the cached key):
+// through Object::Invoke, straight through the class's member table (a C++ object), or
+// as a member of an object of a script class.
+enum class SiteKind : uint8_t { Invoke, ClassTable, Script };
+
 struct Expr;
 using ExprPtr = std::unique_ptr<Expr>;
 
@@ -104,6 +109,8 @@ struct Expr {
                               // literals and variables below (tried on the numeric path)
   bool whole = false;         // numeric, without `/` or a Double literal below: tried as
                               // whole numbers (Integer, Long) first
+  // Member: how the member the site cached is reached.
+  SiteKind siteKind = SiteKind::Invoke;
   std::string name;           // Name, Member, New
   Variant value;              // Literal
   ExprPtr a;                  // Unary operand, Binary left, Member object, Call target, Paren inner

@@ -49,6 +49,14 @@ struct Frame {
   std::unique_ptr<ExecuteLocals> executeLocals;  // on the home frame, made by the first Execute
 };
 
+// How a call reaches the member a call site found: through the class table of a C++
+// object (table), as a member of an object of a script class of this engine (script),
+// or, with neither, through Object::Invoke.
+struct MemberTarget {
+  const MemberInfo* table = nullptr;
+  ScriptObject* script = nullptr;
+};
+
 enum class Flow : uint8_t { Normal, ExitDo, ExitFor, ExitProc };
 
 // A value on the numeric path: Integer, Long, Double or Boolean, small enough to travel
@@ -169,6 +177,7 @@ class Interpreter {
   const Variant* readableGlobal(const Global& g) const {
     return !g.proc && (g.declared || !module_.optionExplicit) ? &g.value : nullptr;
   }
+  const Variant* readVariable(const Expr& e, Frame& f) const;
   const NumberFns& numberFns(const Expr& e) {
     const NumberFns* fns = e.numberFns;
     if (!fns) [[unlikely]]
@@ -197,7 +206,8 @@ class Interpreter {
   Variant callBuiltin(const Builtin& b, const std::vector<ExprPtr>& args, Frame& f);
   Variant callMember(const Expr& member, const std::vector<ExprPtr>* args, Frame& f, InvokeKind kind);
   Variant invokeObject(Object* obj, DispId id, InvokeKind kind, const std::vector<ExprPtr>* args, Frame& f,
-                       const Variant* extra = nullptr);
+                       const Variant* extra = nullptr, const MemberTarget* target = nullptr);
+  static Variant* fieldOf(ScriptObject& obj, DispId id);
   Variant indexOrDefault(const Variant& v, const Expr& call, Frame& f, bool statement);
   struct ElementRef;
   Variant callScript(const ProcDecl& proc, ScriptObject* me, const std::vector<ExprPtr>& args, Frame& f);
@@ -208,7 +218,8 @@ class Interpreter {
   Variant* lvalue(const Expr& e, Frame& f);
   Variant* writableVariable(const Expr& e, Frame& f);
   Object* objectOf(const Expr& member, Frame& f, Variant& holder);
-  DispId memberId(const Expr& member, Object* obj);
+  DispId memberId(const Expr& member, Object* obj, MemberTarget* target = nullptr);
+  [[gnu::noinline]] DispId resolveMember(const Expr& member, Object* obj, const void* key, MemberTarget* target);
   void subscripts(const std::vector<ExprPtr>& args, Frame& f, std::vector<int32_t>& out);
   int32_t subscript(const Expr& e, Frame& f);
 
@@ -301,6 +312,8 @@ class ScriptObject : public Object {
   std::string_view TypeName() const override { return cls_.name; }
   DispId FindMember(std::string_view name) const override;
   void Invoke(DispId id, InvokeKind kind, std::span<Variant> args, Variant& result) override;
+  // Invoke for the engine that runs our code, which holds a reference to us for the call.
+  void invokeMember(Interpreter& in, DispId id, InvokeKind kind, std::span<Variant> args, Variant& result);
   Ref<Enumerator> NewEnum() override;
   const void* MemberCacheKey() const override { return &cls_; }
 

@@ -111,17 +111,55 @@ Object* Interpreter::objectOf(const Expr& member, Frame& f, Variant& holder) {
   return holder.AsObject();
 }
 
-DispId Interpreter::memberId(const Expr& member, Object* obj) {
+// The member a call site names, cached per site for objects of one kind (the key). The
+// target tells how to reach it: for a C++ object called through its class's table, the
+// member's entry (the site keeps its index in the table), so that the call skips Invoke
+// and the lookup by id; for an object of a script class of this engine, the object.
+DispId Interpreter::memberId(const Expr& member, Object* obj, MemberTarget* target) {
   const void* key = obj->MemberCacheKey();
-  Expr& site = const_cast<Expr&>(member);
-  if (key && site.cacheType == key) return site.cacheId;
+  if (key && member.cacheType == key) [[likely]] {
+    if (member.siteKind == SiteKind::ClassTable) {
+      const MemberInfo& m = static_cast<const ClassInfo*>(key)->Members()[static_cast<size_t>(member.cacheId)];
+      if (target) target->table = &m;
+      return m.id;
+    }
+    if (target && member.siteKind == SiteKind::Script) {
+      auto* so = static_cast<ScriptObject*>(obj);
+      if (so->interpreter() == this) target->script = so;
+    }
+    return member.cacheId;
+  }
+  return resolveMember(member, obj, key, target);
+}
+
+DispId Interpreter::resolveMember(const Expr& member, Object* obj, const void* key, MemberTarget* target) {
   DispId id = obj->FindMember(member.name);
   if (id == kDispIdUnknown) raise(err::NotSupported, member.name);
-  if (key) {
-    site.cacheType = key;
-    site.cacheId = id;
+  if (!key) return id;
+  Expr& site = const_cast<Expr&>(member);
+  site.cacheType = key;
+  site.cacheId = id;
+  site.siteKind = SiteKind::Invoke;
+  if (key == obj->Class()) {
+    const ClassInfo* info = static_cast<const ClassInfo*>(key);
+    if (const MemberInfo* m = info->Member(id)) {
+      site.siteKind = SiteKind::ClassTable;
+      site.cacheId = static_cast<int>(m - info->Members().data());
+      if (target) target->table = m;
+    }
+  } else if (auto* so = dynamic_cast<ScriptObject*>(obj)) {
+    site.siteKind = SiteKind::Script;
+    if (target && so->interpreter() == this) target->script = so;
   }
   return id;
+}
+
+// The variable of a field of a script object (a member id from memberId), or null for
+// its other members. Reading or assigning it in place does what ScriptObject::Invoke
+// does without arguments.
+Variant* Interpreter::fieldOf(ScriptObject& obj, DispId id) {
+  const ClassMember& m = obj.decl().members[static_cast<size_t>(id - 1)];
+  return m.field >= 0 ? &obj.fields()[static_cast<size_t>(m.field)] : nullptr;
 }
 
 Variant Interpreter::callMember(const Expr& member, const std::vector<ExprPtr>* args, Frame& f, InvokeKind kind) {
@@ -131,23 +169,39 @@ Variant Interpreter::callMember(const Expr& member, const std::vector<ExprPtr>* 
     const Variant* v = variableValue(*member.a, f);
     if (v && v->IsObject() && v->AsObject()) {
       Ref<Object> hold(v->AsObject());
-      return invokeObject(hold.get(), memberId(member, hold.get()), kind, args, f);
+      MemberTarget target;
+      DispId id = memberId(member, hold.get(), &target);
+      if (target.script && (!args || args->empty()) && kind == InvokeKind::GetOrMethod) {
+        if (const Variant* field = fieldOf(*target.script, id)) {
+          onStep();
+          return *field;
+        }
+      }
+      return invokeObject(hold.get(), id, kind, args, f, nullptr, &target);
     }
   }
   Variant holder;
   Object* obj = objectOf(member, f, holder);
-  return invokeObject(obj, memberId(member, obj), kind, args, f);
+  MemberTarget target;
+  DispId id = memberId(member, obj, &target);
+  return invokeObject(obj, id, kind, args, f, nullptr, &target);
 }
 
 Variant Interpreter::invokeObject(Object* obj, DispId id, InvokeKind kind, const std::vector<ExprPtr>* args, Frame& f,
-                                  const Variant* extra) {
+                                  const Variant* extra, const MemberTarget* target) {
+  // The caller holds a reference to obj for the call.
+  auto call = [&](std::span<Variant> values, Variant& result) {
+    if (target && target->table) ClassInfo::Dispatch(*obj, *target->table, kind, values, result);
+    else if (target && target->script) target->script->invokeMember(*this, id, kind, values, result);
+    else obj->Invoke(id, kind, values, result);
+  };
   size_t count = args ? args->size() : 0;
   size_t n = count + (extra ? 1 : 0);
   if (n == 0) {
     // obj.Count: no arguments to hold or to write back.
     onStep();
     Variant result;
-    obj->Invoke(id, kind, {}, result);
+    call({}, result);
     return result;
   }
   Variant** slots;
@@ -158,13 +212,14 @@ Variant Interpreter::invokeObject(Object* obj, DispId id, InvokeKind kind, const
     // The callee may write into its arguments: each gets a copy, literals without eval.
     const Expr& a = *(*args)[i];
     if (a.kind == ExprKind::Literal) vals[i] = a.value;
+    else if (const Variant* v = readVariable(a, f)) vals[i] = *v;
     else vals[i] = eval(a, f);
   }
   if (extra) vals[count] = *extra;
   onStep();
   Variant result;
   try {
-    obj->Invoke(id, kind, std::span<Variant>(vals, n), result);
+    call(std::span<Variant>(vals, n), result);
   } catch (const AutomationError& e) {
     // obj.Prop(i) where Prop takes no arguments: apply (i) to the value of obj.Prop,
     // as in WScript.Arguments(0).
@@ -227,7 +282,8 @@ Variant Interpreter::callScript(const ProcDecl& proc, ScriptObject* me, const st
     if (!proc.params[i].byVal) {
       if (isVariableRef(a)) {
         // A local or a declared module variable: the slot refers to it.
-        Variant* v = a.ref.kind == RefKind::Local ? caller.slots[a.ref.index] : lvalue(a, caller);
+        Variant* v = a.ref.kind == RefKind::Local ? caller.slots[a.ref.index] : declaredVariable(a);
+        if (!v) v = lvalue(a, caller);
         if (v) {
           slots[i] = v;
           continue;
@@ -243,6 +299,10 @@ Variant Interpreter::callScript(const ProcDecl& proc, ScriptObject* me, const st
           continue;
         }
       }
+    } else if (const Variant* v = readVariable(a, caller)) {
+      // A variable passed by value: copied in place.
+      *slots[i] = *v;
+      continue;
     }
     *slots[i] = eval(a, caller);
   }

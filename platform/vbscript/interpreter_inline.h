@@ -172,6 +172,15 @@ static inline Variant* declaredVariable(const Expr& name) {
   return g.declared && !g.proc && !g.cls ? &g.value : nullptr;
 }
 
+// A local or module variable named by e, to be read in place where eval(e) would copy it;
+// null for other expressions and for names whose reading runs code or raises an error.
+inline const Variant* Interpreter::readVariable(const Expr& e, Frame& f) const {
+  if (e.kind != ExprKind::Name) return nullptr;
+  if (e.ref.kind == RefKind::Local) return f.slots[e.ref.index];
+  if (e.ref.kind == RefKind::Global) return readableGlobal(*e.ref.global);
+  return nullptr;
+}
+
 // The most common statement: a variable or an array element takes a value. The common
 // shapes skip the general assignment's dispatch but keep its order of evaluation
 // (value, then variable, then subscripts).

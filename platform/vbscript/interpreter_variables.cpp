@@ -80,7 +80,17 @@ void Interpreter::assign(const Expr& target, Variant value, Frame& f, bool isSet
     case ExprKind::Member: {
       Variant holder;
       Object* obj = objectOf(target, f, holder);
-      invokeObject(obj, memberId(target, obj), isSet ? InvokeKind::Set : InvokeKind::Let, nullptr, f, &value);
+      MemberTarget member;
+      DispId id = memberId(target, obj, &member);
+      if (member.script) {
+        if (Variant* field = fieldOf(*member.script, id)) {
+          // holder keeps the object alive while the old value is released.
+          onStep();
+          *field = std::move(value);
+          return;
+        }
+      }
+      invokeObject(obj, id, isSet ? InvokeKind::Set : InvokeKind::Let, nullptr, f, &value, &member);
       return;
     }
     case ExprKind::Call: {
@@ -89,7 +99,9 @@ void Interpreter::assign(const Expr& target, Variant value, Frame& f, bool isSet
       if (t.kind == ExprKind::Member) {
         Variant holder;
         Object* obj = objectOf(t, f, holder);
-        invokeObject(obj, memberId(t, obj), kind, &target.args, f, &value);
+        MemberTarget member;
+        DispId id = memberId(t, obj, &member);
+        invokeObject(obj, id, kind, &target.args, f, &value, &member);
         return;
       }
       if (t.kind == ExprKind::Name && t.ref.kind == RefKind::Method) {

@@ -52,10 +52,14 @@ DispId ScriptObject::FindMember(std::string_view name) const {
 void ScriptObject::Invoke(DispId id, InvokeKind kind, std::span<Variant> args, Variant& result) {
   Interpreter* in = interpreter();
   if (!in) RaiseError(err::ObjectRequired);
+  Ref<ScriptObject> keep(this);
+  invokeMember(*in, id, kind, args, result);
+}
+
+void ScriptObject::invokeMember(Interpreter& in, DispId id, InvokeKind kind, std::span<Variant> args, Variant& result) {
   int member = id == kDispIdValue ? cls_.defaultMember : id - 1;
   if (member < 0 || member >= static_cast<int>(cls_.members.size())) RaiseError(err::NotSupported);
   const ClassMember& m = cls_.members[member];
-  Ref<ScriptObject> keep(this);
   bool put = HasFlag(kind, InvokeKind::Let) || HasFlag(kind, InvokeKind::Set);
   if (m.field >= 0) {
     Variant& field = fields_[m.field];
@@ -85,12 +89,12 @@ void ScriptObject::Invoke(DispId id, InvokeKind kind, std::span<Variant> args, V
   if (put) {
     const ProcDecl* p = (HasFlag(kind, InvokeKind::Set) && m.set) ? m.set : (m.let ? m.let : m.set);
     if (!p) RaiseError(err::NotSupported);
-    in->callProcedure(*p, this, args);
+    in.callProcedure(*p, this, args);
     return;
   }
   const ProcDecl* p = m.method ? m.method : m.get;
   if (!p) RaiseError(err::NotSupported);
-  result = in->callProcedure(*p, this, args);
+  result = in.callProcedure(*p, this, args);
 }
 
 Ref<Enumerator> ScriptObject::NewEnum() { RaiseError(err::ObjectNotCollection); }
