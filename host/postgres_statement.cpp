@@ -71,6 +71,18 @@ size_t QuotedEnd(std::string_view sql, size_t at, char quote, bool backslashEsca
   return sql.size();
 }
 
+// The end of a dollar-quoted literal ($$...$$, $tag$...$tag$) starting at `at`,
+// or 0 when the dollar there does not open one ($1 is a parameter).
+size_t DollarQuotedEnd(std::string_view sql, size_t at) {
+  size_t tagEnd = at + 1;
+  if (tagEnd < sql.size() && IsWordStart(static_cast<unsigned char>(sql[tagEnd])))
+    while (tagEnd < sql.size() && IsWordPart(static_cast<unsigned char>(sql[tagEnd])) && sql[tagEnd] != '$') ++tagEnd;
+  if (tagEnd >= sql.size() || sql[tagEnd] != '$') return 0;
+  const std::string_view tag = sql.substr(at, tagEnd - at + 1);
+  const size_t close = sql.find(tag, tagEnd + 1);
+  return close == std::string_view::npos ? sql.size() : close + tag.size();
+}
+
 void AppendQuoted(std::string& out, std::string_view name) {
   out += '"';
   for (char c : name) {
@@ -97,6 +109,8 @@ std::string PostgresStatement(std::string_view sql, const PostgresNames& names) 
     } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
       end = sql.find("*/", i + 2);
       end = end == std::string_view::npos ? sql.size() : end + 2;
+    } else if (c == '$' && DollarQuotedEnd(sql, i) != 0) {
+      end = DollarQuotedEnd(sql, i);
     } else if (c == '[') {
       std::string name;
       size_t j = i + 1;

@@ -22,9 +22,9 @@ using PostgresNames = std::set<std::string, std::less<>>;
 //  - a bare word that is exactly (same case) one of the names becomes the
 //    quoted name, unless it is a reserved word of SQL Server (which SQL Server
 //    never reads as a bare identifier) or the prefix of a literal (N'...');
-//  - text literals ('...', '' inside; E'...' with backslash escapes), quoted
-//    identifiers ("..."), comments (-- and /* */) and numbers are copied as
-//    they are. An unclosed bracket, quote or comment runs to the end
+//  - text literals ('...', '' inside; E'...' with backslash escapes; $$...$$
+//    and $tag$...$tag$), quoted identifiers ("..."), comments (-- and /* */)
+//    and numbers are copied as they are. An unclosed bracket, quote or comment runs to the end
 //    unchanged, for the server to refuse.
 // Only quoting changes: no word, literal or operator is added or removed.
 std::string PostgresStatement(std::string_view sql, const PostgresNames& names);

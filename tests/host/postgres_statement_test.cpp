@@ -27,6 +27,8 @@ TEST(PostgresStatementTest, QuotesBracketsAndCatalogNamesOnly) {
       {"SELECT 1 WHERE tName = 'tName [tblUser] \"x\" it''s -- no'",
        "SELECT 1 WHERE \"tName\" = 'tName [tblUser] \"x\" it''s -- no'"},
       {"SELECT E'tName\\' [x]' , tName", "SELECT E'tName\\' [x]' , \"tName\""},
+      {"SELECT $$tName [x] ' $$, $q$ nID $$ $q$, tName FROM t WHERE nID = $1",
+       "SELECT $$tName [x] ' $$, $q$ nID $$ $q$, \"tName\" FROM t WHERE \"nID\" = $1"},
       // Quoted names and comments are left alone; other cases and longer words are not names.
       {"SELECT \"tName\", \"[tblUser]\" FROM t", "SELECT \"tName\", \"[tblUser]\" FROM t"},
       {"SELECT tname, TNAME, tNames, tName2 FROM t", "SELECT tname, TNAME, tNames, tName2 FROM t"},
