@@ -9,7 +9,7 @@
 namespace qd::testing {
 namespace {
 
-TEST(PostgresStatementTest, QuotesBracketsAndCatalogNamesOnly) {
+TEST(SqlServerTextOnPostgresTest, QuotesBracketsAndCatalogNamesOnly) {
   const PostgresNames names = {"tblUser", "tName", "fDeleted", "tUserName", "nID", "nPrimaryEmp", "Order", "N", "A"};
   struct Case {
     const char* sql;
@@ -56,7 +56,7 @@ TEST(PostgresStatementTest, QuotesBracketsAndCatalogNamesOnly) {
   }
 }
 
-TEST(PostgresStatementTest, WithoutNamesOnlyBracketsChange) {
+TEST(SqlServerTextOnPostgresTest, WithoutNamesOnlyBracketsChange) {
   EXPECT_EQ(PostgresIdentifiers("SELECT tName FROM [tblUser] WHERE x = '[y]'"),
             "SELECT tName FROM \"tblUser\" WHERE x = '[y]'");
   EXPECT_EQ(SqlForProvider("SELECT tName FROM [tblUser]", 2), "SELECT tName FROM [tblUser]");
