@@ -1,7 +1,9 @@
 #include "host/data_store.h"
 
+#include <memory>
 #include <vector>
 
+#include "host/postgres_statement.h"
 #include "host/utilities.h"
 #include "platform/automation/safe_array.h"
 
@@ -30,7 +32,19 @@ Ref<ado::Connection> CQdDataStore::GetConnection(int32_t mode) {
         if (c == '"') schema += '"';
         schema += c;
       }
-      connection_->Execute("SET search_path TO \"" + schema + "\", public");
+      connection_->SetStatementRewriter({});
+      try {
+        connection_->Execute("SET search_path TO \"" + schema + "\", public");
+        // Statements written for SQL Server (the host's, the macro scripts') reach
+        // the store's mixed-case names; see PostgresStatement.
+        auto names = std::make_shared<const PostgresNames>(ReadPostgresNames(*connection_));
+        connection_->SetStatementRewriter([names](const std::string& sql) { return PostgresStatement(sql, *names); });
+      } catch (...) {
+        // Not left open half set up: the next call opens it afresh.
+        connection_->SetStatementRewriter({});
+        connection_->Close();
+        throw;
+      }
     }
   }
   return connection_;

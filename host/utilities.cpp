@@ -2,6 +2,7 @@
 
 #include "common/event_logger.h"
 #include "host/data_store.h"
+#include "host/postgres_statement.h"
 #include "platform/automation/error.h"
 
 namespace qd {
@@ -48,62 +49,8 @@ std::string Unbracket(std::string_view name) {
 }
 
 std::string PostgresIdentifiers(std::string_view sql) {
-  std::string out;
-  out.reserve(sql.size() + 8);
-  size_t i = 0;
-  while (i < sql.size()) {
-    char c = sql[i];
-    if (c == '\'' || c == '"') {
-      // A literal or an identifier already quoted: copied up to its closing quote
-      // (a doubled quote stays inside); an unclosed one runs to the end.
-      size_t end = i + 1;
-      while (end < sql.size()) {
-        if (sql[end] == c) {
-          if (end + 1 < sql.size() && sql[end + 1] == c) {
-            end += 2;
-            continue;
-          }
-          break;
-        }
-        ++end;
-      }
-      end = end < sql.size() ? end + 1 : sql.size();
-      out.append(sql.substr(i, end - i));
-      i = end;
-    } else if (c == '[') {
-      std::string name;
-      size_t j = i + 1;
-      bool closed = false;
-      while (j < sql.size()) {
-        if (sql[j] == ']') {
-          if (j + 1 < sql.size() && sql[j + 1] == ']') {
-            name += ']';
-            j += 2;
-            continue;
-          }
-          closed = true;
-          break;
-        }
-        name += sql[j++];
-      }
-      if (!closed) {
-        // Not an identifier: left for the server to refuse.
-        out.append(sql.substr(i));
-        break;
-      }
-      out += '"';
-      for (char n : name) {
-        if (n == '"') out += '"';
-        out += n;
-      }
-      out += '"';
-      i = j + 1;
-    } else {
-      out += c;
-      ++i;
-    }
-  }
-  return out;
+  static const PostgresNames none;
+  return PostgresStatement(sql, none);
 }
 
 std::string SqlForProvider(std::string_view sql, int32_t providerType) {

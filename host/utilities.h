@@ -36,7 +36,8 @@ std::string Unbracket(std::string_view name);
 
 // The statement as PostgreSQL reads it: every bracketed identifier ("[a]",
 // "]" doubled inside) becomes a double-quoted one ("\"a\"", "\"" doubled);
-// text in single quotes ('' doubled) and in double quotes is copied as it is.
+// literals, quoted identifiers and comments are copied as they are
+// (PostgresStatement without names).
 std::string PostgresIdentifiers(std::string_view sql);
 // The statement for a store of the given provider type: PostgreSQL (4) gets
 // PostgresIdentifiers, every other provider the text unchanged.

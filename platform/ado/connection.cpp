@@ -118,7 +118,8 @@ Ref<Recordset> Connection::ExecuteWithTimeout(const std::string& commandText, in
   if (!session_) raiseAdo(adoerr::ConnectionNotUsable, kSource);
   errors_->Clear();
   const int type = options < 0 ? adCmdText : (options & ~adExecuteNoRecords);
-  std::string sql = (type == adCmdTable || type == adCmdTableDirect) ? tableCommandText(commandText) : commandText;
+  std::string sql =
+      Rewritten((type == adCmdTable || type == adCmdTableDirect) ? tableCommandText(commandText) : commandText);
   try {
     ExecuteResult result = session_->execute(sql, timeoutSeconds);
     if (recordsAffected) *recordsAffected = result.recordsAffected;
@@ -137,7 +138,7 @@ Ref<Recordset> Connection::ExecuteForwardOnly(const std::string& commandText, in
   if (!session_) raiseAdo(adoerr::ConnectionNotUsable, kSource);
   errors_->Clear();
   try {
-    ExecuteResult result = session_->execute(commandText, timeoutSeconds);
+    ExecuteResult result = session_->execute(Rewritten(commandText), timeoutSeconds);
     if (!result.cursor) return nullptr;
     Ref<Recordset> rs = MakeRef<Recordset>();
     rs->OpenForwardOnly(std::move(result.cursor), Ref<Connection>(this), commandText);

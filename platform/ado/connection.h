@@ -1,6 +1,7 @@
 // ADODB.Connection, ADODB.Error and ADODB.Errors.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,12 @@ class Connection : public Object {
   void CommitTrans();
   void RollbackTrans();
 
+  // Every statement this connection runs (Execute, commands, recordsets opened on it) passes
+  // through the rewriter first, when one is set: the owner of a connection to a data source
+  // of another dialect than the statements written for it sets one. An empty one removes it.
+  using StatementRewriter = std::function<std::string(const std::string&)>;
+  void SetStatementRewriter(StatementRewriter rewriter) { rewriter_ = std::move(rewriter); }
+
   Ref<Errors> GetErrors() const { return errors_; }
   const std::string& ConnectionString() const { return connectionString_; }
   void SetConnectionString(const std::string& cs);
@@ -82,10 +89,12 @@ class Connection : public Object {
 
  private:
   [[noreturn]] void Fail(const ProviderError& e);
+  std::string Rewritten(const std::string& sql) const { return rewriter_ ? rewriter_(sql) : sql; }
 
   std::unique_ptr<Session> session_;
   std::string connectionString_;
   Ref<Errors> errors_;
+  StatementRewriter rewriter_;
 };
 
 // Source text of a table opened with adCmdTable: SELECT * FROM [name].

@@ -178,6 +178,14 @@ Variant cellToVariant(Cursor& cursor, int column, int adoType) {
   return Variant::Null();
 }
 
+void assignCell(Variant& target, Cursor& cursor, int column, int adoType) {
+  if (cursor.kind(column) == CellKind::Text && !isDateType(adoType) && !isNumericType(adoType)) {
+    target.AssignString(cursor.text(column));
+    return;
+  }
+  target = cellToVariant(cursor, column, adoType);
+}
+
 Variant coerceToFieldType(const Variant& value, int adoType) {
   Variant v = value.IsObject() ? value.ValueOf() : value;
   if (v.IsNull() || v.IsEmpty()) return v;

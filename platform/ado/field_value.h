@@ -11,6 +11,9 @@ namespace qd::ado {
 
 // The current cell of a cursor as the Variant a Field reports for a column of that type.
 Variant cellToVariant(Cursor& cursor, int column, int adoType);
+// The same into an existing variant; a text cell of a text column reuses the variant's
+// own string when it holds one alone (forward-only row buffers).
+void assignCell(Variant& target, Cursor& cursor, int column, int adoType);
 
 // A value assigned to a field, converted to the field's type (Null and Empty stay as they
 // are; a value that cannot be converted raises 3421).

@@ -1,5 +1,6 @@
 #include "platform/ado/odbc_session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -186,6 +187,24 @@ Fetch fetchFor(int adoType) {
   }
 }
 
+// Rows are read a block at a time into bound buffers when the driver can also
+// read a single cell of a block with SQLGetData (SQL_GD_BLOCK and SQL_GD_BOUND):
+// one driver call per block instead of one per cell. A cell longer than its
+// buffer is read again whole with SQLSetPos and SQLGetData. Other drivers are
+// read row by row, cell by cell.
+constexpr size_t kBlockBytes = 2 << 20;  // buffers of one block, all columns together
+constexpr SQLULEN kMaxBlockRows = 1000;
+constexpr SQLLEN kMinCellBytes = 64;
+constexpr SQLLEN kMaxCellBytes = 1024;
+
+// The buffer of a text or binary cell in a block: room for the declared size
+// (UTF-8 takes up to 4 bytes a character, plus the terminator), within bounds.
+SQLLEN CellBytes(const ColumnInfo& column, Fetch fetch) {
+  const SQLLEN declared = column.definedSize > 0 ? column.definedSize : kMaxCellBytes;
+  const SQLLEN wanted = fetch == Fetch::Binary ? declared : declared * 4 + 1;
+  return std::clamp(wanted, kMinCellBytes, kMaxCellBytes);
+}
+
 class OdbcCursor : public Cursor {
  public:
   OdbcCursor(SQLHSTMT stmt, SQLHDBC dbc) : stmt_(stmt), dbc_(dbc) {
@@ -197,6 +216,7 @@ class OdbcCursor : public Cursor {
       fetch_.push_back(fetchFor(columns_.back().type));
     }
     cells_.resize(n);
+    BindBlock();
   }
   ~OdbcCursor() override { SQLFreeHandle(SQL_HANDLE_STMT, stmt_); }
 
@@ -204,12 +224,9 @@ class OdbcCursor : public Cursor {
 
   bool next() override {
     if (finished_) return false;
+    if (blockRows_ > 0) return NextInBlock();
     SQLRETURN rc = SQLFetch(stmt_);
-    if (rc == SQL_NO_DATA) {
-      finished_ = true;
-      readRemainingResults(stmt_, std::nullopt);
-      return false;
-    }
+    if (rc == SQL_NO_DATA) return Finish();
     if (!SQL_SUCCEEDED(rc)) throw statementError(stmt_, dbc_);
     // Columns are read in order once per row (some drivers allow nothing else).
     for (size_t i = 0; i < columns_.size(); ++i) readCell(static_cast<SQLUSMALLINT>(i));
@@ -219,15 +236,130 @@ class OdbcCursor : public Cursor {
   CellKind kind(int c) override { return cells_[c].kind; }
   int64_t integer(int c) override { return cells_[c].integer; }
   double real(int c) override { return cells_[c].real; }
-  std::string_view text(int c) override { return cells_[c].text; }
+  std::string_view text(int c) override { return cells_[c].view; }
 
  private:
   struct Cell {
     CellKind kind = CellKind::Null;
     int64_t integer = 0;
     double real = 0;
-    std::string text;
+    std::string text;       // the value read with SQLGetData
+    std::string_view view;  // the value: text, or the cell's bound buffer
   };
+
+  // One column's buffers in a block: blockRows_ values of `width` bytes and
+  // their length indicators.
+  struct Bound {
+    SQLLEN width = 0;
+    std::vector<char> data;
+    std::vector<SQLLEN> indicator;
+  };
+
+  bool Finish() {
+    finished_ = true;
+    readRemainingResults(stmt_, std::nullopt);
+    return false;
+  }
+
+  void BindBlock() {
+    if (columns_.empty()) return;
+    SQLUINTEGER extensions = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(dbc_, SQL_GETDATA_EXTENSIONS, &extensions, sizeof extensions, nullptr))) return;
+    if ((extensions & SQL_GD_BLOCK) == 0 || (extensions & SQL_GD_BOUND) == 0) return;
+    std::vector<Bound> bound(columns_.size());
+    size_t rowBytes = 0;
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      bound[i].width = fetch_[i] == Fetch::Integer ? SQLLEN{sizeof(int64_t)}
+                       : fetch_[i] == Fetch::Real  ? SQLLEN{sizeof(double)}
+                                                   : CellBytes(columns_[i], fetch_[i]);
+      rowBytes += static_cast<size_t>(bound[i].width) + sizeof(SQLLEN);
+    }
+    const SQLULEN rows = std::clamp<SQLULEN>(kBlockBytes / rowBytes, 1, kMaxBlockRows);
+    if (!SQL_SUCCEEDED(SQLSetStmtAttr(stmt_, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0))) return;
+    SQLULEN actual = 0;
+    if (!SQL_SUCCEEDED(SQLGetStmtAttr(stmt_, SQL_ATTR_ROW_ARRAY_SIZE, &actual, 0, nullptr)) || actual != rows ||
+        !SQL_SUCCEEDED(SQLSetStmtAttr(stmt_, SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, 0))) {
+      Unbind();
+      return;
+    }
+    status_.resize(rows);
+    if (!SQL_SUCCEEDED(SQLSetStmtAttr(stmt_, SQL_ATTR_ROW_STATUS_PTR, status_.data(), 0))) {
+      Unbind();
+      return;
+    }
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      Bound& b = bound[i];
+      b.data.resize(static_cast<size_t>(b.width) * rows);
+      b.indicator.resize(rows);
+      const SQLSMALLINT type = fetch_[i] == Fetch::Integer  ? SQL_C_SBIGINT
+                               : fetch_[i] == Fetch::Real   ? SQL_C_DOUBLE
+                               : fetch_[i] == Fetch::Binary ? SQL_C_BINARY
+                                                            : SQL_C_CHAR;
+      if (!SQL_SUCCEEDED(
+              SQLBindCol(stmt_, static_cast<SQLUSMALLINT>(i + 1), type, b.data.data(), b.width, b.indicator.data()))) {
+        Unbind();
+        return;
+      }
+    }
+    bound_ = std::move(bound);
+    blockRows_ = rows;
+  }
+
+  // Back to one row at a time, nothing bound.
+  void Unbind() {
+    SQLFreeStmt(stmt_, SQL_UNBIND);
+    SQLSetStmtAttr(stmt_, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+    SQLSetStmtAttr(stmt_, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+    SQLSetStmtAttr(stmt_, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN{1}), 0);
+  }
+
+  bool NextInBlock() {
+    if (++row_ >= fetched_) {
+      fetched_ = 0;
+      SQLRETURN rc = SQLFetch(stmt_);
+      if (rc == SQL_NO_DATA) return Finish();
+      if (!SQL_SUCCEEDED(rc)) throw statementError(stmt_, dbc_);
+      if (fetched_ == 0) return Finish();
+      row_ = 0;
+    }
+    if (status_[row_] == SQL_ROW_ERROR) throw statementError(stmt_, dbc_);
+    for (size_t i = 0; i < columns_.size(); ++i) ReadBoundCell(i);
+    return true;
+  }
+
+  void ReadBoundCell(size_t i) {
+    Cell& cell = cells_[i];
+    const Bound& b = bound_[i];
+    const SQLLEN ind = b.indicator[row_];
+    const char* value = b.data.data() + static_cast<size_t>(b.width) * row_;
+    if (ind == SQL_NULL_DATA) {
+      cell.kind = CellKind::Null;
+      return;
+    }
+    switch (fetch_[i]) {
+      case Fetch::Integer:
+        cell.kind = CellKind::Integer;
+        std::memcpy(&cell.integer, value, sizeof cell.integer);
+        return;
+      case Fetch::Real:
+        cell.kind = CellKind::Real;
+        std::memcpy(&cell.real, value, sizeof cell.real);
+        return;
+      default: {
+        // Texts leave room for the terminator; a longer value is read again whole.
+        const SQLLEN room = fetch_[i] == Fetch::Binary ? b.width : b.width - 1;
+        if (ind == SQL_NO_TOTAL || ind > room) {
+          if (!SQL_SUCCEEDED(SQLSetPos(stmt_, static_cast<SQLSETPOSIROW>(row_ + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE)))
+            fail(SQL_HANDLE_STMT, stmt_, false);
+          readCell(static_cast<SQLUSMALLINT>(i));
+          return;
+        }
+        cell.kind = fetch_[i] == Fetch::Binary ? CellKind::Blob : CellKind::Text;
+        cell.view = std::string_view(value, static_cast<size_t>(ind));
+        return;
+      }
+    }
+  }
 
   void readCell(SQLUSMALLINT i) {
     Cell& cell = cells_[i];
@@ -257,6 +389,7 @@ class OdbcCursor : public Cursor {
           cell.text.append(buf, got);
           if (rc == SQL_SUCCESS) break;  // everything read
         }
+        cell.view = cell.text;
         break;
       }
     }
@@ -270,6 +403,13 @@ class OdbcCursor : public Cursor {
   std::vector<ColumnInfo> columns_;
   std::vector<Fetch> fetch_;
   std::vector<Cell> cells_;
+  // Block reading: rows per block (0: row by row), the bound columns, the
+  // rows the last fetch gave, their states and the current one.
+  SQLULEN blockRows_ = 0;
+  std::vector<Bound> bound_;
+  SQLULEN fetched_ = 0;
+  std::vector<SQLUSMALLINT> status_;
+  SQLULEN row_ = 0;
 };
 
 // Cancels a running statement when its time-out passes. Drivers that ignore

@@ -216,10 +216,11 @@ std::string odbcConnectionStringFor(const ConnectionString& cs, const std::strin
       }
     }
     // psqlODBC reads a whole result into memory unless it reads through a
-    // cursor: UseDeclareFetch makes it fetch Fetch rows at a time.
+    // cursor: UseDeclareFetch makes it fetch Fetch rows at a time. 10,000 rows
+    // keep memory small (a few MB) and the round trips to the server few.
     if (postgres && !out.has("UseDeclareFetch")) {
       out.set("UseDeclareFetch", "1");
-      if (!out.has("Fetch")) out.set("Fetch", "1000");
+      if (!out.has("Fetch")) out.set("Fetch", "10000");
     }
     if (auto extra = std::getenv("QD_ADO_ODBC_EXTRA")) {
       const ConnectionString extraEntries = ConnectionString::parse(extra);

@@ -121,7 +121,7 @@ void Recordset::FetchForward() {
       return;
     }
     for (size_t i = 0; i < rows.row.size(); ++i)
-      rows.row[i] = cellToVariant(*rows.cursor, static_cast<int>(i), columns_[i].type);
+      assignCell(rows.row[i], *rows.cursor, static_cast<int>(i), columns_[i].type);
     ++rows.rowsRead;
   } catch (const ProviderError& e) {
     rows.atEnd = true;

@@ -149,6 +149,14 @@ void Variant::AppendToString(std::string_view tail) {
   *this = Variant(std::move(text));
 }
 
+void Variant::AssignString(std::string_view text) {
+  if (type_ == VarType::String && u_.str != EmptyStringData() && u_.str->refs.load(std::memory_order_acquire) == 1) {
+    u_.str->text.assign(text);
+    return;
+  }
+  *this = Variant(text);
+}
+
 SafeArray& Variant::MutableArray() {
   if (!IsArray()) RaiseError(err::TypeMismatch);
   if (u_.arr->RefCount() > 1) {

@@ -164,6 +164,10 @@ class Variant {
   // alone holds it (so a loop of appends costs linear time); shared text is copied
   // first. The variant must hold a String.
   void AppendToString(std::string_view tail);
+  // Makes this variant the String text. When it already holds a String that no other
+  // variant shares, the text is replaced in place, reusing its memory (a row buffer
+  // refilled row after row allocates nothing).
+  void AssignString(std::string_view text);
 
   // --- type ---------------------------------------------------------------
   VarType Type() const noexcept { return type_; }

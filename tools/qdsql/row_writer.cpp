@@ -1,5 +1,6 @@
 #include "tools/qdsql/row_writer.h"
 
+#include <charconv>
 #include <cmath>
 #include <set>
 
@@ -18,8 +19,15 @@ std::vector<std::string> ColumnNames(const ado::Recordset& rows) {
   return names;
 }
 
-void AppendCsvField(std::string& line, const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) {
+bool NeedsCsvQuotes(std::string_view text) {
+  for (char c : text)
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+  return false;
+}
+
+void AppendCsvField(std::string& line, std::string_view text) {
+  // One pass over the text (find_first_of would search the four marks for every character).
+  if (!NeedsCsvQuotes(text)) {
     line += text;
     return;
   }
@@ -61,19 +69,37 @@ void WriteCsv(ado::Recordset& rows, std::ostream& out) {
   }
   line += "\r\n";
   out << line;
-  for (; !rows.Eof(); rows.MoveNext()) {
-    line.clear();
-    for (int i = 0; i < count; ++i) {
-      if (i) line += ',';
-      Variant value = rows.Value(i);
-      if (value.IsNull()) continue;
-      if (value.IsDate()) AppendCsvField(line, IsoText(value, rows.Column(i).type));
-      else if (value.IsString()) AppendCsvField(line, value.AsString());
-      else AppendCsvField(line, value.ToString());
-    }
-    line += "\r\n";
+  line.clear();
+  // Records are gathered into blocks of about 64 KB before they are written.
+  constexpr size_t kBlock = 64 * 1024;
+  auto flush = [&] {
     out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    line.clear();
+  };
+  try {
+    for (; !rows.Eof(); rows.MoveNext()) {
+      for (int i = 0; i < count; ++i) {
+        if (i) line += ',';
+        Variant value = rows.Value(i);
+        if (value.IsNull()) continue;
+        if (value.Type() == VarType::Long || value.Type() == VarType::Integer) {
+          // Whole numbers as CStr writes them, without a string of their own.
+          char digits[16];
+          const int32_t number = value.Type() == VarType::Long ? value.AsLong() : value.AsInteger();
+          line.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+        } else if (value.IsDate()) AppendCsvField(line, IsoText(value, rows.Column(i).type));
+        else if (value.IsString()) AppendCsvField(line, value.AsString());
+        else AppendCsvField(line, value.ToString());
+      }
+      line += "\r\n";
+      if (line.size() >= kBlock) flush();
+    }
+  } catch (...) {
+    // The rows read before a failure are written all the same.
+    flush();
+    throw;
   }
+  flush();
 }
 
 // The array nlohmann's dump(2) writes, one object at a time.

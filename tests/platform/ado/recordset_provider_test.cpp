@@ -66,6 +66,8 @@ TEST_P(RecordsetProviderTest, ForwardOnlyReadsTheSameRowsOneAtATime) {
   EXPECT_EQ(rs->RecordCount(), -1);
   EXPECT_FALSE(rs->Bof());
   rs->MoveFirst();  // still on the first row: allowed
+  // A value kept from a row keeps its text when the recordset reads the next rows.
+  const Variant kept = rs->Value(1);
   int rows = 0;
   for (; !rs->Eof(); rs->MoveNext(), all->MoveNext(), ++rows) {
     ASSERT_FALSE(all->Eof());
@@ -82,6 +84,7 @@ TEST_P(RecordsetProviderTest, ForwardOnlyReadsTheSameRowsOneAtATime) {
     }
   }
   EXPECT_EQ(rows, 3);
+  EXPECT_EQ(kept.AsString(), "Smith");
   EXPECT_TRUE(all->Eof());
   EXPECT_EQ(ErrorNumberOf([&] { rs->Value(0); }), adoerr::NoCurrentRecord);
   EXPECT_EQ(ErrorNumberOf([&] { rs->MoveNext(); }), adoerr::NoCurrentRecord);

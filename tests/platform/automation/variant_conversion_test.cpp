@@ -227,3 +227,24 @@ TEST(VariantConversion, AppendToStringCopiesSharedText) {
   EXPECT_EQ(empty.AsString(), "x");
   EXPECT_EQ(other.AsString(), "");
 }
+
+// Assigning text reuses the string only when no other variant shares it.
+TEST(VariantConversion, AssignStringLeavesSharedTextAlone) {
+  Variant a(std::string("a text longer than the small-string buffer"));
+  Variant shared = a;
+  a.AssignString("second");
+  EXPECT_EQ(a.AsString(), "second");
+  EXPECT_EQ(shared.AsString(), "a text longer than the small-string buffer");
+  const std::string* before = &a.AsString();
+  a.AssignString("third");
+  EXPECT_EQ(&a.AsString(), before);  // unique now: same string
+  EXPECT_EQ(a.AsString(), "third");
+  Variant number(42);
+  number.AssignString("42");
+  EXPECT_TRUE(number.IsString());
+  Variant empty(std::string{});
+  Variant other(std::string{});
+  empty.AssignString("x");  // the shared empty string is never written
+  EXPECT_EQ(empty.AsString(), "x");
+  EXPECT_EQ(other.AsString(), "");
+}

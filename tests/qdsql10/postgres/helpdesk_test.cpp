@@ -64,8 +64,6 @@ TEST_F(PostgresHelpdeskTest, SavedQueriesGiveTheRowsOfTheSqliteProject) {
   int compared = 0;
   for (const auto& entry : fs::directory_iterator(fs::path(HELPDESK_SOURCE_DIR) / "queries")) {
     const std::string query = entry.path().string();
-    // Its <User> macro runs SQL of the built-in macro library, written for SQL Server.
-    if (entry.path().filename() == "my-open-work.json") continue;
     const std::vector<std::string> options = {"--format", "csv", "--now", "2026-12-14 12:00:00"};
     std::vector<std::string> lite = {"run", std::string(HELPDESK_BUILD_DIR) + "/helpdesk.json", query};
     std::vector<std::string> pg = {"run", pgProject, query};

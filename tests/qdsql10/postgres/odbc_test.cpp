@@ -45,6 +45,7 @@ TEST_F(PostgresOdbcTest, ConnectionStringGetsTheDriverAndTheCursorSettings) {
   EXPECT_NE(odbc.find("Port=5433;"), std::string::npos) << odbc;
   EXPECT_NE(odbc.find("Database=qd;"), std::string::npos) << odbc;
   EXPECT_NE(odbc.find("UseDeclareFetch=1;"), std::string::npos) << odbc;
+  EXPECT_NE(odbc.find("Fetch=10000"), std::string::npos) << odbc;
   EXPECT_EQ(odbc.find("PWD"), std::string::npos) << odbc;
   // A driver cannot come from the string.
   auto hostile = ado::ConnectionString::parse("Provider=PostgreSQL;Driver=/tmp/evil.so;Data Source=x");
@@ -114,10 +115,56 @@ TEST_F(PostgresOdbcTest, ForwardOnlyReadUsesAServerCursor) {
   // The server holds the rest: the session fetches from a declared cursor.
   std::string out;
   ASSERT_TRUE(server->psql("SELECT query FROM pg_stat_activity", &out));
-  EXPECT_NE(out.find("fetch 1000 in"), std::string::npos) << out;
+  EXPECT_NE(out.find("fetch 10000 in"), std::string::npos) << out;
   for (int i = 2; i <= 2500; ++i) rs->MoveNext();
   EXPECT_EQ(rs->Value(0).ToLong(), 2500);
   rs->Close();
+}
+
+TEST_F(PostgresOdbcTest, ForwardOnlyBlocksKeepEveryValue) {
+  QD_REQUIRE_POSTGRES(server);
+  auto db = Open(*server, server->password());
+  // Over several blocks of bound buffers: NULLs, Unicode texts and bytes longer
+  // than a cell's buffer (read again whole), numbers.
+  Ref<ado::Recordset> rs = db->ExecuteForwardOnly(
+      "SELECT g, CASE WHEN g % 5 = 0 THEN NULL ELSE repeat('ü', g % 700) || g END AS t,"
+      " decode(repeat('00ff', g % 600), 'hex') AS bin, g * 0.5 AS half FROM generate_series(1, 2500) g",
+      0);
+  int32_t rows = 0;
+  for (; !rs->Eof(); rs->MoveNext()) {
+    const int32_t g = ++rows;
+    ASSERT_EQ(rs->Value(0).ToLong(), g);
+    if (g % 5 == 0) {
+      EXPECT_TRUE(rs->Value(1).IsNull()) << g;
+    } else {
+      std::string text;
+      for (int i = 0; i < g % 700; ++i) text += "ü";
+      EXPECT_EQ(ToText(rs->Value(1)), text + std::to_string(g)) << g;
+    }
+    Variant bin = rs->Value(2);
+    ASSERT_TRUE(bin.IsArray()) << g;
+    EXPECT_EQ(bin.AsArray()->UBound() - bin.AsArray()->LBound() + 1, 2 * (g % 600)) << g;
+    EXPECT_DOUBLE_EQ(rs->Value(3).ToDouble(), g * 0.5);
+  }
+  EXPECT_EQ(rows, 2500);
+}
+
+TEST_F(PostgresOdbcTest, ErrorInALaterFetchComesAfterTheRowsBeforeIt) {
+  QD_REQUIRE_POSTGRES(server);
+  auto db = Open(*server, server->password());
+  Ref<ado::Recordset> rs = db->ExecuteForwardOnly("SELECT 100000 / (15000 - g) FROM generate_series(1, 30000) g", 0);
+  int32_t rows = 0;
+  auto [number, text] = ErrorOf([&] {
+    for (; !rs->Eof(); rs->MoveNext()) {
+      ++rows;
+      ASSERT_EQ(rs->Value(0).ToLong(), 100000 / (15000 - rows));
+    }
+  });
+  EXPECT_EQ(number, -2147217900) << text;
+  EXPECT_NE(text.find("division by zero"), std::string::npos) << text;
+  // The server's fetches before the failing one are all read.
+  EXPECT_GE(rows, 10000);
+  EXPECT_LT(rows, 15000);
 }
 
 // Last: it stops the shared server and starts it again.
