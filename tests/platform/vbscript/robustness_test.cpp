@@ -167,8 +167,8 @@ TEST(NoCrash, GeneratedScriptsInQdvbs) {
 }
 
 // Compiling many implicit module variables takes time in proportion to their number.
-// The ratio of two sizes is measured in this thread's CPU time, the smaller size at its
-// best of three, so a loaded machine does not change the outcome.
+// The ratio of two sizes is measured in this thread's CPU time, each size at its best of
+// three, so a loaded machine (whose busy spells slow single runs) does not change the outcome.
 TEST(NoCrash, ManyImplicitGlobalsCompileInLinearTime) {
   auto threadSeconds = [] {
     timespec now{};
@@ -183,7 +183,8 @@ TEST(NoCrash, ManyImplicitGlobalsCompileInLinearTime) {
     engine.addCode(code);
     return threadSeconds() - start;
   };
-  double small = std::min({seconds(5000), seconds(5000), seconds(5000)}), large = seconds(40000);
+  double small = std::min({seconds(5000), seconds(5000), seconds(5000)});
+  double large = std::min({seconds(40000), seconds(40000), seconds(40000)});
   // Quadratic growth would make the 8x larger script take about 64x as long.
   EXPECT_LT(large, small * 24 + 0.05) << small << " s for 5000 lines, " << large << " s for 40000";
 }
