@@ -242,6 +242,10 @@ struct ProcDecl {
   };
   std::vector<ImplicitName> implicitNames;
   ClassDecl* owner = nullptr;
+  // The compiled body (compiled_code.h), made by the interpreter at the first call; null
+  // when the body runs on the tree walker.
+  mutable std::shared_ptr<const struct CompiledCode> code;
+  mutable bool compileTried = false;
 };
 
 struct FieldDecl {
