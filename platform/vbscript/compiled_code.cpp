@@ -230,8 +230,8 @@ class BodyCompiler {
     out_.procs.push_back(&callee);
     Instr start{OpCode::CallStart};
     start.p = &e;
-    start.b = dst;
-    start.c = static_cast<uint16_t>(out_.procs.size() - 1);
+    start.dst = dst;
+    start.b = static_cast<uint16_t>(out_.procs.size() - 1);
     start.binop = statement ? Op::Not : Op::Add;  // the tree walker's call as a statement or a value
     size_t startAt = emit(start);
     ++pending_;
@@ -281,10 +281,12 @@ class BodyCompiler {
 
 }  // namespace
 
-std::shared_ptr<const CompiledCode> compileBody(const ProcDecl& proc) {
-  auto code = std::make_shared<CompiledCode>();
+void CompiledCodeDeleter::operator()(const CompiledCode* code) const { delete code; }
+
+std::unique_ptr<const CompiledCode, CompiledCodeDeleter> compileBody(const ProcDecl& proc) {
+  auto code = std::make_unique<CompiledCode>();
   if (!BodyCompiler(proc, *code).compile()) return nullptr;
-  return code;
+  return std::unique_ptr<const CompiledCode, CompiledCodeDeleter>(code.release());
 }
 
 }  // namespace qd::vbs

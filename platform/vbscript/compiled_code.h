@@ -34,9 +34,9 @@ enum class OpCode : uint8_t {
   Jump,         // to dst
   JumpIfFalse,  // to dst when a is false
   TestJump,     // to dst when (a <op> b) is false
-  CallStart,    // a call of the module procedure procs[c] (expr p): checks, pushes its frame;
+  CallStart,    // a call of the module procedure procs[b] (expr p): checks, pushes its frame;
                 // when the name now means something else, the tree walker makes the call
-                // (its value into b) and the code goes on at a
+                // (its value into dst) and the code goes on at a
   ArgSet,       // argument dst of the call being set up = a copy of a
   ArgNumber,    // argument dst = the operator tree over numbers p, as Number
   ArgRef,       // argument dst refers to the frame slot a
@@ -47,13 +47,14 @@ enum class OpCode : uint8_t {
   Return,
 };
 
+// 16 bytes: the operation, three registers (or a register and a jump target) and the
+// tree node the instruction came from (for the tree walker's hand-over and its operators).
 struct Instr {
   OpCode op;
   Op binop = Op::Add;  // Binary, TestJump; CallStart: Not for a call statement
   uint16_t dst = kNoRegister;
   uint16_t a = kNoRegister;
   uint16_t b = kNoRegister;
-  uint16_t c = 0;
   const void* p = nullptr;  // the Expr, Stmt or call expression the instruction stands for
 };
 
@@ -66,6 +67,6 @@ struct CompiledCode {
 };
 
 // The compiled body of proc, or null when it must run on the tree walker.
-std::shared_ptr<const CompiledCode> compileBody(const ProcDecl& proc);
+std::unique_ptr<const CompiledCode, CompiledCodeDeleter> compileBody(const ProcDecl& proc);
 
 }  // namespace qd::vbs

@@ -168,10 +168,10 @@ void Interpreter::runCode(const CompiledCode& code, Frame& f) {
         case OpCode::CallStart: {
           const Expr& e = *static_cast<const Expr*>(in.p);
           const ProcDecl* proc = e.a->ref.global->proc;
-          if (proc != code.procs[in.c]) [[unlikely]] {
+          if (proc != code.procs[in.b]) [[unlikely]] {
             // The name now means another procedure (or none): the tree walker calls it.
             Variant r = evalCall(e, f, in.binop == Op::Not);
-            if (in.b != kNoRegister) reg(in.b) = std::move(r);
+            if (in.dst != kNoRegister) reg(in.dst) = std::move(r);
             pc = start + in.a;
             break;
           }
