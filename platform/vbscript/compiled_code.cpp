@@ -231,7 +231,8 @@ class BodyCompiler {
     Instr start{OpCode::CallStart};
     start.p = &e;
     start.dst = dst;
-    start.b = static_cast<uint16_t>(out_.procs.size() - 1);
+    uint16_t procIndex = static_cast<uint16_t>(out_.procs.size() - 1);
+    start.b = procIndex;
     start.binop = statement ? Op::Not : Op::Add;  // the tree walker's call as a statement or a value
     size_t startAt = emit(start);
     ++pending_;
@@ -266,7 +267,7 @@ class BodyCompiler {
       nextTemp_ = mark;
     }
     --pending_;
-    emit({OpCode::Call, Op::Add, dst});
+    emit({OpCode::Call, Op::Add, dst, kNoRegister, procIndex});
     out_.code[startAt].a = here();
   }
 

@@ -19,8 +19,8 @@ namespace qd::vbs {
 constexpr uint16_t kTempBase = 0x4000;
 constexpr uint16_t kConstBase = 0x8000;
 constexpr uint16_t kNoRegister = 0xFFFF;
-constexpr int kMaxTemps = 8;         // temporaries of one call (on the C++ stack)
-constexpr int kMaxPendingCalls = 6;  // calls nested in the arguments of a call
+constexpr int kMaxTemps = 4;         // temporaries of one call (on the C++ stack)
+constexpr int kMaxPendingCalls = 3;  // calls nested in the arguments of a call
 
 enum class OpCode : uint8_t {
   Move,         // dst = a
@@ -42,7 +42,7 @@ enum class OpCode : uint8_t {
   ArgRef,       // argument dst refers to the frame slot a
   ArgRefVar,    // argument dst refers to the module variable or field of expr p
   ArgGlobal,    // argument dst = a copy of the module variable of expr p
-  Call,         // runs the call set up; its value into dst (kNoRegister: dropped)
+  Call,         // runs the call of procs[b] set up; its value into dst (kNoRegister: dropped)
   Exec,         // the tree walker runs statement p; an Exit leaves the procedure
   Return,
 };

@@ -218,6 +218,13 @@ class Interpreter {
   void compile(const ProcDecl& proc);
   Variant numberTree(const struct Instr& in, Frame& f, const Variant* constants);
   Variant generalOperator(const Expr& e, const Variant& a, const Variant& b);
+  // Runs a call of compiled code: the callee's frame is pushed, its arguments bound.
+  [[gnu::noinline]] Variant runPending(const ProcDecl& callee, Variant** slots);
+  [[gnu::noinline]] void letObject(Variant& value, Variant& target, bool fromTemp);
+  [[gnu::noinline]] void binaryGeneral(const struct Instr& in, Variant& a, Variant& b, Variant& target);
+  [[gnu::noinline]] void evalInto(const Expr& e, Frame& f, Variant& target);
+  [[gnu::noinline]] void callOnTree(const Expr& call, Frame& f, bool statement, Variant* target);
+  [[gnu::noinline]] void bindVariable(const Expr& a, Frame& f, Variant*& slot);
   Variant callScript(const ProcDecl& proc, ScriptObject* me, const std::vector<ExprPtr>& args, Frame& f);
   Variant callClassMember(ScriptObject& obj, int member, InvokeKind kind, const std::vector<ExprPtr>* args, Frame& f,
                           const Variant* value);

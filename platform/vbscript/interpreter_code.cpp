@@ -87,15 +87,61 @@ struct Temps {
 
 }  // namespace
 
+// The rarer paths of runCode, out of its frame (which every level of a recursion keeps
+// on the C++ stack).
+void Interpreter::letObject(Variant& value, Variant& target, bool fromTemp) {
+  // An object's default value; a temporary lets the object go before the variable
+  // changes, as the tree walker's value dies before its store.
+  Variant v = value.ValueOf();
+  if (fromTemp) value.Clear();
+  target = std::move(v);
+}
+
+void Interpreter::binaryGeneral(const Instr& in, Variant& a, Variant& b, Variant& target) {
+  Variant value = generalOperator(*static_cast<const Expr*>(in.p), a, b);
+  if (isTemp(in.b)) b.Clear();
+  if (isTemp(in.a)) a.Clear();
+  target = std::move(value);
+}
+
+void Interpreter::evalInto(const Expr& e, Frame& f, Variant& target) { target = eval(e, f); }
+
+void Interpreter::callOnTree(const Expr& call, Frame& f, bool statement, Variant* target) {
+  Variant r = evalCall(call, f, statement);
+  if (target) *target = std::move(r);
+}
+
+// A module variable or field passed by reference, bound as callScript binds it.
+void Interpreter::bindVariable(const Expr& a, Frame& f, Variant*& slot) {
+  Variant* v = declaredVariable(a);
+  if (!v) v = lvalue(a, f);
+  if (v) slot = v;
+  else *slot = eval(a, f);
+}
+
+// Runs the call whose frame CallStart pushed and whose arguments are bound.
+Variant Interpreter::runPending(const ProcDecl& callee, Variant** slots) {
+  Frame cf;
+  cf.slots = slots;
+  cf.proc = &callee;
+  ++depth_;
+  struct DepthGuard {
+    int& d;
+    ~DepthGuard() { --d; }
+  } dg{depth_};
+  CurrentFrame current(*this, cf);
+  if (!callee.compileTried) [[unlikely]]
+    compile(callee);
+  if (callee.code) runCode(*callee.code, cf);
+  else execBlock(callee.body, cf);
+  return std::move(*slots[callee.resultSlot]);
+}
+
 void Interpreter::runCode(const CompiledCode& code, Frame& f) {
-  struct Pending {
-    const ProcDecl* proc;
-    Variant** slots;
-    size_t base;
-    size_t n;
-  };
-  Pending pending[kMaxPendingCalls];
+  // Frames of the calls being set up (their arguments being bound), innermost last.
+  uint32_t pending[kMaxPendingCalls];
   int calls = 0;
+  auto arg = [&](uint16_t k) -> Variant*& { return refs_[pending[calls - 1] + k]; };
   Temps temps(code.temps);
   Variant* const tv = temps.v();
   const Variant* const kv = code.constants.data();
@@ -112,12 +158,15 @@ void Interpreter::runCode(const CompiledCode& code, Frame& f) {
       switch (in.op) {
         case OpCode::Move: reg(in.dst) = reg(in.a); break;
         case OpCode::MoveLet: {
-          // A temporary is taken (an object's default value is read, the object let go)
-          // before the variable changes, as the tree walker's value dies before the store.
           Variant& v = reg(in.a);
-          Variant value = v.IsObject() ? v.ValueOf() : isTemp(in.a) ? std::move(v) : v;
-          if (isTemp(in.a)) v.Clear();
-          reg(in.dst) = std::move(value);
+          if (v.IsObject()) [[unlikely]] {
+            letObject(v, reg(in.dst), isTemp(in.a));
+          } else if (isTemp(in.a)) {
+            // A temporary is moved: it is empty again when the statement ends.
+            reg(in.dst) = std::move(v);
+          } else {
+            reg(in.dst) = v;
+          }
           break;
         }
         case OpCode::Binary: {
@@ -128,21 +177,18 @@ void Interpreter::runCode(const CompiledCode& code, Frame& f) {
             reg(in.dst) = toVariant(n);
             break;
           }
-          Variant value = generalOperator(*static_cast<const Expr*>(in.p), a, b);
-          if (isTemp(in.b)) b.Clear();
-          if (isTemp(in.a)) a.Clear();
-          reg(in.dst) = std::move(value);
+          binaryGeneral(in, a, b, reg(in.dst));
           break;
         }
         case OpCode::Number: reg(in.dst) = numberTree(in, f, kv); break;
-        case OpCode::ArgNumber: *pending[calls - 1].slots[in.dst] = numberTree(in, f, kv); break;
+        case OpCode::ArgNumber: *arg(in.dst) = numberTree(in, f, kv); break;
         case OpCode::GetGlobal: {
           const Expr& e = *static_cast<const Expr*>(in.p);
           if (const Variant* v = readableGlobal(*e.ref.global)) reg(in.dst) = *v;
-          else reg(in.dst) = eval(e, f);
+          else evalInto(e, f, reg(in.dst));
           break;
         }
-        case OpCode::Eval: reg(in.dst) = eval(*static_cast<const Expr*>(in.p), f); break;
+        case OpCode::Eval: evalInto(*static_cast<const Expr*>(in.p), f, reg(in.dst)); break;
         case OpCode::Jump: pc = start + in.dst; break;
         case OpCode::JumpIfFalse: {
           bool yes = reg(in.a).IsTrue();
@@ -170,8 +216,7 @@ void Interpreter::runCode(const CompiledCode& code, Frame& f) {
           const ProcDecl* proc = e.a->ref.global->proc;
           if (proc != code.procs[in.b]) [[unlikely]] {
             // The name now means another procedure (or none): the tree walker calls it.
-            Variant r = evalCall(e, f, in.binop == Op::Not);
-            if (in.dst != kNoRegister) reg(in.dst) = std::move(r);
+            callOnTree(e, f, in.binop == Op::Not, in.dst != kNoRegister ? &reg(in.dst) : nullptr);
             pc = start + in.a;
             break;
           }
@@ -180,56 +225,31 @@ void Interpreter::runCode(const CompiledCode& code, Frame& f) {
           char here;
           if (stackBase_ && static_cast<size_t>(stackBase_ - &here) > stackBudget_) raise(err::OutOfStackSpace);
           onStep();
-          Pending& p = pending[calls];
-          p.proc = proc;
-          p.base = top_;
-          p.n = static_cast<size_t>(proc->frameSize);
-          pushFrame(p.n, p.slots);
-          ++calls;
-          if (!proc->implicitNames.empty()) bindImplicitNames(*proc, p.slots);
+          pending[calls++] = static_cast<uint32_t>(top_);
+          Variant** slots;
+          pushFrame(static_cast<size_t>(proc->frameSize), slots);
+          if (!proc->implicitNames.empty()) bindImplicitNames(*proc, slots);
           break;
         }
         case OpCode::ArgSet:
-          if (isTemp(in.a)) *pending[calls - 1].slots[in.dst] = std::move(reg(in.a));
-          else *pending[calls - 1].slots[in.dst] = reg(in.a);
+          if (isTemp(in.a)) *arg(in.dst) = std::move(reg(in.a));
+          else *arg(in.dst) = reg(in.a);
           break;
-        case OpCode::ArgRef: pending[calls - 1].slots[in.dst] = f.slots[in.a]; break;
-        case OpCode::ArgRefVar: {
-          const Expr& a = *static_cast<const Expr*>(in.p);
-          Variant* v = declaredVariable(a);
-          if (!v) v = lvalue(a, f);
-          if (v) pending[calls - 1].slots[in.dst] = v;
-          else *pending[calls - 1].slots[in.dst] = eval(a, f);
-          break;
-        }
+        case OpCode::ArgRef: arg(in.dst) = f.slots[in.a]; break;
+        case OpCode::ArgRefVar: bindVariable(*static_cast<const Expr*>(in.p), f, arg(in.dst)); break;
         case OpCode::ArgGlobal: {
           const Expr& a = *static_cast<const Expr*>(in.p);
-          if (const Variant* v = readableGlobal(*a.ref.global)) *pending[calls - 1].slots[in.dst] = *v;
-          else *pending[calls - 1].slots[in.dst] = eval(a, f);
+          if (const Variant* v = readableGlobal(*a.ref.global)) *arg(in.dst) = *v;
+          else evalInto(a, f, *arg(in.dst));
           break;
         }
         case OpCode::Call: {
-          Pending& p = pending[calls - 1];
-          Variant result;
-          {
-            const ProcDecl& callee = *p.proc;
-            Frame cf;
-            cf.slots = p.slots;
-            cf.proc = &callee;
-            ++depth_;
-            struct DepthGuard {
-              int& d;
-              ~DepthGuard() { --d; }
-            } dg{depth_};
-            CurrentFrame current(*this, cf);
-            if (!callee.compileTried) [[unlikely]]
-              compile(callee);
-            if (callee.code) runCode(*callee.code, cf);
-            else execBlock(callee.body, cf);
-            result = std::move(*p.slots[callee.resultSlot]);
-          }
+          // The frame CallStart pushed is the top one: the arguments' own calls are done.
+          const ProcDecl& callee = *code.procs[in.b];
+          uint32_t base = pending[calls - 1];
+          Variant result = runPending(callee, &refs_[base]);
           --calls;
-          popFrame(p.base, p.n);
+          popFrame(base, static_cast<size_t>(callee.frameSize));
           if (in.dst != kNoRegister) reg(in.dst) = std::move(result);
           break;
         }
@@ -244,7 +264,7 @@ void Interpreter::runCode(const CompiledCode& code, Frame& f) {
     // go first, then the statement that failed takes the error's position.
     while (calls > 0) {
       --calls;
-      popFrame(pending[calls].base, pending[calls].n);
+      popFrame(pending[calls], top_ - pending[calls]);
     }
     for (int i = 0; i < code.temps; ++i) tv[i].Clear();
     if (const Stmt* s = code.lines[static_cast<size_t>(pc - 1 - start)]) recordPosition(*s);

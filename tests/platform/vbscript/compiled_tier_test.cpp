@@ -3,7 +3,7 @@
 // and must print what the tree walker printed before the tier existed: whole numbers at
 // the ends of their ranges widening to Long and Double, `\` and Mod with Doubles and
 // negative numbers, division by zero and other errors under On Error Resume Next,
-// recursion to the depth limit, ByRef and ByVal arguments, objects' default values and
+// recursion to the depth limit, ByRef and ByVal arguments, calls nested in arguments, objects' default values and
 // when objects are let go, the statements the tier hands to the tree walker, and the
 // position of an error raised in compiled code. The helper Id makes a procedure call a
 // procedure, which is what gets it compiled.
@@ -274,6 +274,20 @@ const Case kCases[] = {
      "8\n"
      "12\n"
      "10\n"},
+    {"nested_calls",
+     "Function Id(x) : Id = x : End Function\n"
+     "Function Inc(x) : Inc = x + 1 : End Function\n"
+     "Function Dbl(a, b) : Dbl = a * 2 + b : End Function\n"
+     "Function Nest(n) : Nest = Dbl(Inc(Dbl(n, Inc(n))), Inc(Inc(n))) : End Function\n"
+     "Function Deeper(n) : Deeper = Inc(Inc(Inc(Inc(Inc(n))))) & \"/\" & Dbl(Inc(n), Nest(n)) : End Function\n"
+     "For Each v In Array(1, CInt(16000), 1073741823, 1.5, \"2\")\n"
+     "  Out.Print Nest(v), TypeName(Nest(v)), Deeper(v)\n"
+     "Next\n",
+     "13 Integer 6/17\n"
+     "112006 Long 16005/144008\n"
+     "7516192767 Double 1073741828/9663676415\n"
+     "16.5 Double 6.5/21.5\n"
+     "20 Double 7/26\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CompiledTier, ::testing::ValuesIn(kCases),
