@@ -85,8 +85,8 @@ class Engine {
   // "Out of memory" beyond it; zero: no limit.
   void setMaxStringLength(size_t bytes);
   void setMaxArrayElements(size_t elements);
-  // Procedures compiled to register code when first called (the default), or always run
-  // by walking their trees; scripts behave the same either way.
+  // Procedures compiled to register code when first called, or always run by walking
+  // their trees (the default: see the engine's README); scripts behave the same either way.
   void setCompiledTier(bool on);
 
   static constexpr size_t kDefaultMaxStringLength = size_t(256) << 20;
@@ -104,7 +104,7 @@ class Engine {
   int maxDepth_ = 1500;
   size_t maxStringLength_ = kDefaultMaxStringLength;
   size_t maxArrayElements_ = kDefaultMaxArrayElements;
-  bool compiledTier_ = true;
+  bool compiledTier_ = false;
 };
 
 }  // namespace qd::vbs

@@ -118,7 +118,7 @@ class Interpreter {
   void setMaxStringLength(size_t bytes) { ctx_.maxStringLength = bytes; }
   void setMaxArrayElements(size_t elements) { maxArrayElements_ = elements; }
   // Whether procedures called from now on are compiled (compiled_code.h) or always walked
-  // as trees; both run every script alike (tests compare them).
+  // as trees (the default); both run every script alike (tests compare them).
   void setCompiledTier(bool on) { compileEnabled_ = on; }
 
   // Where the last error that left a statement was raised (1-based), 0 when unknown.
@@ -309,7 +309,7 @@ class Interpreter {
   std::chrono::milliseconds timeLimit_{0};
   std::chrono::steady_clock::time_point started_;
   size_t maxArrayElements_ = 0;
-  bool compileEnabled_ = true;
+  bool compileEnabled_ = false;
 
   int errorLine_ = 0;
   int errorCol_ = 0;
