@@ -214,6 +214,12 @@ struct Stmt {
 
 enum class ProcKind : uint8_t { Sub, Function, PropertyGet, PropertyLet, PropertySet };
 
+// Frees a procedure's compiled body (compiled_code.h) where its type is known.
+struct CompiledCode;
+struct CompiledCodeDeleter {
+  void operator()(const CompiledCode* code) const;
+};
+
 struct Param {
   std::string name;
   bool byVal = false;
@@ -225,6 +231,7 @@ struct ProcDecl {
   ProcKind kind = ProcKind::Sub;
   bool isPublic = true;
   bool isDefault = false;
+  mutable bool compileTried = false;  // the interpreter tried to compile the body (code below)
   int line = 0;
   int col = 0;
   std::vector<Param> params;
@@ -242,6 +249,9 @@ struct ProcDecl {
   };
   std::vector<ImplicitName> implicitNames;
   ClassDecl* owner = nullptr;
+  // The compiled body (compiled_code.h), made by the interpreter at the first call; null
+  // when the body runs on the tree walker.
+  mutable std::unique_ptr<const struct CompiledCode, CompiledCodeDeleter> code;
 };
 
 struct FieldDecl {

@@ -39,6 +39,7 @@ void Engine::create() {
   interpreter_->setMaxDepth(maxDepth_);
   interpreter_->setMaxStringLength(maxStringLength_);
   interpreter_->setMaxArrayElements(maxArrayElements_);
+  interpreter_->setCompiledTier(compiledTier_);
 }
 
 void Engine::reset() { create(); }
@@ -56,6 +57,11 @@ void Engine::setStepLimit(uint64_t steps) {
 void Engine::setTimeLimit(std::chrono::milliseconds limit) {
   timeLimit_ = limit;
   interpreter_->setTimeLimit(limit);
+}
+
+void Engine::setCompiledTier(bool on) {
+  compiledTier_ = on;
+  interpreter_->setCompiledTier(on);
 }
 
 void Engine::setMaxDepth(int depth) {

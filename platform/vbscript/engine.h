@@ -85,6 +85,9 @@ class Engine {
   // "Out of memory" beyond it; zero: no limit.
   void setMaxStringLength(size_t bytes);
   void setMaxArrayElements(size_t elements);
+  // Procedures compiled to register code when first called, or always run by walking
+  // their trees (the default: see the engine's README); scripts behave the same either way.
+  void setCompiledTier(bool on);
 
   static constexpr size_t kDefaultMaxStringLength = size_t(256) << 20;
   static constexpr size_t kDefaultMaxArrayElements = size_t(16) << 20;
@@ -101,6 +104,7 @@ class Engine {
   int maxDepth_ = 1500;
   size_t maxStringLength_ = kDefaultMaxStringLength;
   size_t maxArrayElements_ = kDefaultMaxArrayElements;
+  bool compiledTier_ = false;
 };
 
 }  // namespace qd::vbs

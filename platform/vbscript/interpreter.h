@@ -117,6 +117,9 @@ class Interpreter {
   // zero means no limit.
   void setMaxStringLength(size_t bytes) { ctx_.maxStringLength = bytes; }
   void setMaxArrayElements(size_t elements) { maxArrayElements_ = elements; }
+  // Whether procedures called from now on are compiled (compiled_code.h) or always walked
+  // as trees (the default); both run every script alike (tests compare them).
+  void setCompiledTier(bool on) { compileEnabled_ = on; }
 
   // Where the last error that left a statement was raised (1-based), 0 when unknown.
   int errorLine() const { return errorLine_; }
@@ -210,6 +213,18 @@ class Interpreter {
   static Variant* fieldOf(ScriptObject& obj, DispId id);
   Variant indexOrDefault(const Variant& v, const Expr& call, Frame& f, bool statement);
   struct ElementRef;
+  void runBody(const ProcDecl& proc, Frame& f);
+  void runCode(const struct CompiledCode& code, Frame& f);
+  void compile(const ProcDecl& proc);
+  Variant numberTree(const struct Instr& in, Frame& f, const Variant* constants);
+  Variant generalOperator(const Expr& e, const Variant& a, const Variant& b);
+  // Runs a call of compiled code: the callee's frame is pushed, its arguments bound.
+  [[gnu::noinline]] Variant runPending(const ProcDecl& callee, Variant** slots);
+  [[gnu::noinline]] void letObject(Variant& value, Variant& target, bool fromTemp);
+  [[gnu::noinline]] void binaryGeneral(const struct Instr& in, Variant& a, Variant& b, Variant& target);
+  [[gnu::noinline]] void evalInto(const Expr& e, Frame& f, Variant& target);
+  [[gnu::noinline]] void callOnTree(const Expr& call, Frame& f, bool statement, Variant* target);
+  [[gnu::noinline]] void bindVariable(const Expr& a, Frame& f, Variant*& slot);
   Variant callScript(const ProcDecl& proc, ScriptObject* me, const std::vector<ExprPtr>& args, Frame& f);
   Variant callClassMember(ScriptObject& obj, int member, InvokeKind kind, const std::vector<ExprPtr>* args, Frame& f,
                           const Variant* value);
@@ -294,6 +309,7 @@ class Interpreter {
   std::chrono::milliseconds timeLimit_{0};
   std::chrono::steady_clock::time_point started_;
   size_t maxArrayElements_ = 0;
+  bool compileEnabled_ = false;
 
   int errorLine_ = 0;
   int errorCol_ = 0;

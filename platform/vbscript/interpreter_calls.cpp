@@ -317,7 +317,9 @@ Variant Interpreter::callScript(const ProcDecl& proc, ScriptObject* me, const st
     ~DepthGuard() { --d; }
   } dg{depth_};
   CurrentFrame current(*this, f);
-  runBlock(proc.body, f);
+  if (proc.code) runCode(*proc.code, f);
+  else if (!proc.compileTried) runBody(proc, f);
+  else runBlock(proc.body, f);
   if (elementRefs) {
     for (auto& r : *elementRefs) {
       if (r.array->IsArray()) r.array->MutableArray().At(std::span<const int32_t>(r.subs)) = *slots[r.param];

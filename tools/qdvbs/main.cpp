@@ -7,7 +7,8 @@
 // (Scripting.Dictionary, Scripting.FileSystemObject, ADODB.*, VBScript.RegExp,
 // MSScriptControl.ScriptControl). A script error prints
 // "path(line, column) source: description" to stderr.
-// QD_FIXED_NOW="2024-03-07 10:30:00" fixes the clock for the run.
+// QD_FIXED_NOW="2024-03-07 10:30:00" fixes the clock for the run; QD_VBS_COMPILED=1 runs
+// procedures on the engine's compiled tier (off by default).
 //
 // Exit status: the script's WScript.Quit code, else 0; 1 a script error or a
 // script file that cannot be read (missing, not a regular file, over 4 MiB); 2 usage (no script, QD_FIXED_NOW not a
@@ -159,7 +160,8 @@ constexpr const char* kUsage =
     "       qdvbs --help | -h\n"
     "Runs a VBScript file as the console script host does: WScript.Echo, WScript.Arguments,\n"
     "WScript.Quit, CreateObject of the platform's classes and of registered components.\n"
-    "QD_FIXED_NOW=\"YYYY-MM-DD HH:MM:SS\" fixes the clock; QD_PREFIX names the machine prefix.\n"
+    "QD_FIXED_NOW=\"YYYY-MM-DD HH:MM:SS\" fixes the clock; QD_PREFIX names the machine prefix;\n"
+    "QD_VBS_COMPILED=1 runs procedures on the engine's compiled tier.\n"
     "Exit status: the script's WScript.Quit code, else 0; 1 a script error or a script file\n"
     "that cannot be read (missing, not a regular file, over 4 MiB); 2 usage (no script given, QD_FIXED_NOW not a date) "
     "or a machine\n"
@@ -205,6 +207,8 @@ int main(int argc, char** argv) {
     }
     engine.setClock([now] { return now; });
   }
+  if (const char* compiled = std::getenv("QD_VBS_COMPILED"); compiled && std::string_view(compiled) == "1")
+    engine.setCompiledTier(true);
   std::vector<std::string> args(argv + 2, argv + argc);
   engine.addObject("WScript", qd::Ref<qd::Object>(new WScriptObject(fullName, std::move(args))));
   try {
