@@ -1,10 +1,16 @@
 #include "host/data_store.h"
 
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
+#include "base/text_compare.h"
 #include "host/postgres_statement.h"
 #include "host/utilities.h"
+#include "platform/ado/connection_string.h"
 #include "platform/automation/safe_array.h"
 
 namespace qd {
@@ -25,16 +31,24 @@ Ref<ado::Connection> CQdDataStore::GetConnection(int32_t mode) {
                  "Data store " + std::to_string(DSType) + " has no connection string");
     connection_->Open(ConnectionString);
     // PostgreSQL: the store is a schema of the database; its own tables are
-    // named without the schema, so the session looks them up there first.
+    // named without the schema, so the session looks them up there first, then
+    // in the project's other stores of the database (see PostgresSearchPath).
     if (ProviderType == brnProviderPostgreSQL) {
-      std::string schema;
-      for (char c : DatabaseName) {
-        if (c == '"') schema += '"';
-        schema += c;
-      }
       connection_->SetStatementRewriter({});
       try {
-        connection_->Execute("SET search_path TO \"" + schema + "\", public");
+        std::string searchPath;
+        for (const std::string& schema : PostgresSearchPath()) {
+          if (schema.find('\0') != std::string::npos)
+            RaiseError(err::InvalidProcedureCall, "CQdDataStore",
+                       "The DatabaseName of a data store holds a NUL character");
+          searchPath += searchPath.empty() ? "\"" : ", \"";
+          for (char c : schema) {
+            if (c == '"') searchPath += '"';
+            searchPath += c;
+          }
+          searchPath += '"';
+        }
+        connection_->Execute("SET search_path TO " + searchPath + ", public");
         // Statements written for SQL Server (the host's, the macro scripts') reach
         // the store's mixed-case names; see PostgresStatement.
         auto names = std::make_shared<const PostgresNames>(ReadPostgresNames(*connection_));
@@ -48,6 +62,44 @@ Ref<ado::Connection> CQdDataStore::GetConnection(int32_t mode) {
     }
   }
   return connection_;
+}
+
+namespace {
+
+// Server, port and database of a PostgreSQL connection string, in the keys the
+// data-access layer reads them from; nothing when the string does not parse.
+std::optional<std::array<std::string, 3>> PostgresDatabaseOf(const std::string& connectionString) {
+  try {
+    const ado::ConnectionString cs = ado::ConnectionString::parse(connectionString);
+    std::string server;
+    for (const char* key : {"Data Source", "Server", "Address"})
+      if (auto value = cs.get(key)) server = *value;
+    std::string database;
+    for (const char* key : {"Initial Catalog", "Database"})
+      if (auto value = cs.get(key)) database = *value;
+    return std::array<std::string, 3>{FoldCase(server), cs.getOr("Port", ""), database};
+  } catch (const std::invalid_argument&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> CQdDataStore::PostgresSearchPath() const {
+  std::vector<std::string> schemas = {DatabaseName};
+  if (!collection_) return schemas;
+  const auto database = PostgresDatabaseOf(ConnectionString);
+  if (!database) return schemas;
+  Variant keys = collection_->Keys();
+  for (const Variant& key : keys.AsArray()->Elements()) {
+    const CQdDataStore* other = collection_->Find(key.ToLong());
+    if (!other || other == this || other->ProviderType != brnProviderPostgreSQL ||
+        PostgresDatabaseOf(other->ConnectionString) != database ||
+        std::find(schemas.begin(), schemas.end(), other->DatabaseName) != schemas.end())
+      continue;
+    schemas.push_back(other->DatabaseName);
+  }
+  return schemas;
 }
 
 void CQdDataStore::CloseConnection() {
@@ -73,9 +125,17 @@ const ClassInfo* CQdDataStore::Class() const {
   return &info;
 }
 
+CQdDataStoreCollection::~CQdDataStoreCollection() {
+  for (auto& [type, store] : stores_)
+    if (store->collection_ == this) store->collection_ = nullptr;
+}
+
 void CQdDataStoreCollection::Add(Ref<CQdDataStore> store) {
   if (!store) RaiseError(err::ObjectRequired);
   int32_t type = store->DSType;
+  auto it = stores_.find(type);
+  if (it != stores_.end() && it->second->collection_ == this) it->second->collection_ = nullptr;
+  store->collection_ = this;
   stores_[type] = std::move(store);
 }
 

@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/ado/connection.h"
 #include "platform/automation/object.h"
 
 namespace qd {
+
+class CQdDataStoreCollection;
 
 // Data-store type numbers the query library knows by name.
 enum brnDataStoreType : int32_t {
@@ -60,11 +63,25 @@ class CQdDataStore : public Object {
   void CloseConnection();
 
  private:
+  friend class CQdDataStoreCollection;
+  // PostgreSQL: the schemas of the session's search_path, this store's first,
+  // then those of the collection's other PostgreSQL stores on the same server
+  // and database (so that bare names reach their tables, as the stores
+  // attached to a SQLite connection do), then public.
+  std::vector<std::string> PostgresSearchPath() const;
+
   Ref<ado::Connection> connection_;
+  // The collection the store was last added to (cleared when it lets the
+  // store go or ends): the project's, whose other stores the search_path lists.
+  const CQdDataStoreCollection* collection_ = nullptr;
 };
 
 class CQdDataStoreCollection : public Object {
  public:
+  CQdDataStoreCollection() = default;
+  CQdDataStoreCollection(const CQdDataStoreCollection&) = delete;
+  CQdDataStoreCollection& operator=(const CQdDataStoreCollection&) = delete;
+  ~CQdDataStoreCollection() override;
   const ClassInfo* Class() const override;
   Ref<Enumerator> NewEnum() override;
 

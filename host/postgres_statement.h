@@ -26,11 +26,20 @@ using PostgresNames = std::set<std::string, std::less<>>;
 //    and $tag$...$tag$), quoted identifiers ("..."), comments (-- and /* */)
 //    and numbers are copied as they are. An unclosed bracket, quote or comment runs to the end
 //    unchanged, for the server to refuse.
-// Only quoting changes: no word, literal or operator is added or removed.
+//  - a three-part name whose owner is exactly dbo ([Db].dbo.[Table], any
+//    quoting of each part) becomes "Db"."Table": the table of the schema Db;
+//  - a query SELECT [DISTINCT|ALL] TOP n ... or TOP (n), n a whole number,
+//    without PERCENT or WITH TIES, loses "TOP n" and gets " LIMIT n" after its
+//    last token (before a closing ';'), at the top level or as a whole
+//    parenthesised subquery, when LIMIT means what TOP meant (see TopToLimit);
+//    any other TOP is left for the server to refuse.
+// Nothing else changes: no literal, comment or operator is added or removed,
+// and with an unclosed run only the quoting changes.
 std::string PostgresStatement(std::string_view sql, const PostgresNames& names);
 
-// The names of the tables and columns of the schemas the session searches
-// (its search_path) that need quotes, read from the server's catalog.
+// The names of the tables and columns that need quotes, of every schema of the
+// database the session may use (its search_path's and others), read from the
+// server's catalog.
 PostgresNames ReadPostgresNames(ado::Connection& connection);
 
 }  // namespace qd

@@ -10,6 +10,7 @@
 #include "platform/automation/error.h"
 #include "platform/automation/safe_array.h"
 #include "postgres_fixture.h"
+#include "qdsql10/conditions/expression.h"
 #include "qdsql10/macros/macro_collection.h"
 #include "tests/support/sqlite_file.h"
 
@@ -33,7 +34,36 @@ const char* kUsers[] = {
     "INSERT INTO [Users].[tblGroups] VALUES (1, 'Admins'), (2, 'Helpdesk')",
     "CREATE TABLE [Users].[tblUserGroups] ([nUserID] INTEGER, [nGroupID] INTEGER)",
     "INSERT INTO [Users].[tblUserGroups] VALUES (2, 1), (1, 2)",
+    "ALTER TABLE [Users].[tblUser] ADD [Location] INTEGER",
+    "UPDATE [Users].[tblUser] SET [Location] = 1 WHERE [nID] = 1",
 };
+
+// The data store of both projects: who opened each record (records 4 and 6:
+// none, 99: no such user) and its site (the location macro's field).
+const char* kDat[] = {
+    "ALTER TABLE [Dat].[tblDts] ADD [nOriginatorID] INTEGER",
+    "ALTER TABLE [Dat].[tblDts] ADD [tSite] TEXT",
+    "UPDATE [Dat].[tblDts] SET [nOriginatorID] = 1, [tSite] = 'Oslo' WHERE [nID] = 1",
+    "UPDATE [Dat].[tblDts] SET [nOriginatorID] = 3, [tSite] = 'Rome' WHERE [nID] = 2",
+    "UPDATE [Dat].[tblDts] SET [nOriginatorID] = 2, [tSite] = 'North' WHERE [nID] = 3",
+    "UPDATE [Dat].[tblDts] SET [nOriginatorID] = 4, [tSite] = 'Bergen' WHERE [nID] = 5",
+    "UPDATE [Dat].[tblDts] SET [nOriginatorID] = 99 WHERE [nID] = 6",
+};
+
+// PostgreSQL only: the locations of another project's data store, reached by
+// a three-part name ([Roles01_Dat].dbo.[tblDts]), and the web-view store's
+// table. Location 1 (level 1) holds 5 and 6; 9 belongs to location 7.
+const char* kPostgresOnly =
+    "DROP SCHEMA IF EXISTS \"Roles01_Dat\", \"Web\" CASCADE;"
+    "CREATE SCHEMA \"Roles01_Dat\"; CREATE SCHEMA \"Web\";"
+    "CREATE TABLE \"Roles01_Dat\".\"tblDts\" (\"nID\" INTEGER, \"tBriefDescription\" TEXT, \"Item_Level\" INTEGER,"
+    " \"Level_1\" INTEGER);"
+    "INSERT INTO \"Roles01_Dat\".\"tblDts\" VALUES (1, 'North', 1, NULL), (5, 'Oslo', 2, 1), (6, 'Bergen', 2, 1),"
+    " (7, 'South', 1, NULL), (9, 'Rome', 2, 7);"
+    "CREATE TABLE \"Web\".\"tblWebViews\" (\"nID\" INTEGER, \"tURL\" TEXT, \"nFeatureId\" INTEGER,"
+    " \"nProjectID\" INTEGER);"
+    "INSERT INTO \"Web\".\"tblWebViews\" VALUES (1, 'https://ssv/one', 8191, 1), (2, 'https://ssv/other', 8191, 2),"
+    " (3, 'https://survey/a', 4218945, 1), (4, 'https://survey/b', 4218945, 1);";
 
 class PostgresMacroSqlTest : public PostgresFixture {
  protected:
@@ -47,8 +77,23 @@ class PostgresMacroSqlTest : public PostgresFixture {
       lite.erase(lite.find("[Users]."), 8);
       lite_->DataStores()->Item(brnUsers)->GetConnection(1)->Execute(lite);
     }
+    for (const char* sql : kDat) {
+      std::string out;
+      ASSERT_TRUE(server_->psql(PostgresIdentifiers(sql), &out)) << sql << "\n" << out;
+      std::string lite = sql;
+      lite.erase(lite.find("[Dat]."), 6);
+      lite_->DataStores()->Item(brnDat)->GetConnection(1)->Execute(lite);
+    }
+    std::string out;
+    ASSERT_TRUE(server_->psql(kPostgresOnly, &out)) << out;
     // The catalog's names are read when a store opens its connection.
     for (int32_t type : {32, 16, 64}) pg_->DataStores()->Item(type)->CloseConnection();
+  }
+
+  void TearDown() override {
+    PostgresFixture::TearDown();
+    // Not left for the other tests' catalog names.
+    if (server_) server_->psql("DROP SCHEMA IF EXISTS \"Roles01_Dat\", \"Web\" CASCADE;");
   }
 
   // Every row of the statement on the store, columns joined by "|", rows by ";".
@@ -115,18 +160,103 @@ TEST_F(PostgresMacroSqlTest, NamesOnlyChangeQuotingNeverWhatRuns) {
   EXPECT_EQ(Rows(pg_, 16, "SELECT COUNT(*) FROM tblUser"), "4;");
 }
 
+TEST_F(PostgresMacroSqlTest, TopThreePartNamesAndOtherStoresGiveTheRowsOfSqlite) {
+  QD_REQUIRE_POSTGRES(server);
+  struct Case {
+    int32_t store;
+    const char* sql;   // SQL Server's text
+    const char* lite;  // the same query as SQLite reads it (nullptr: the same text)
+    const char* rows;
+  };
+  const Case cases[] = {
+      // TOP n at the top level and in a subquery: LIMIT n on SQLite.
+      {32, "SELECT TOP 2 nID FROM tblDts ORDER BY nID DESC", "SELECT nID FROM tblDts ORDER BY nID DESC LIMIT 2",
+       "8;7;"},
+      {16, "SELECT DISTINCT TOP (1) nDeptID FROM [tblUser] WHERE nDeptID IS NOT NULL ORDER BY nDeptID DESC;",
+       "SELECT DISTINCT nDeptID FROM [tblUser] WHERE nDeptID IS NOT NULL ORDER BY nDeptID DESC LIMIT 1;", "20;"},
+      {16,
+       "SELECT tName FROM tblUser WHERE nID IN (SELECT TOP 1 nUserID FROM [tblUserGroups] ORDER BY nGroupID) ORDER BY "
+       "nID",
+       "SELECT tName FROM tblUser WHERE nID IN (SELECT nUserID FROM [tblUserGroups] ORDER BY nGroupID LIMIT 1) ORDER "
+       "BY nID",
+       "Bob Stone;"},
+      // Three-part names with the dbo owner: the other store's table (attached under its name on SQLite).
+      {32, "SELECT tName FROM [Users].dbo.[tblUser] WHERE nID = 2", "SELECT tName FROM [Users].[tblUser] WHERE nID = 2",
+       "Bob Stone;"},
+      {32,
+       "SELECT T.nID FROM Dat.dbo.tblDts AS T JOIN [Users].[dbo].[tblUser] AS U ON U.nID = T.nUserID"
+       " WHERE U.tName = 'Cem Kaya' ORDER BY 1",
+       "SELECT T.nID FROM tblDts AS T JOIN [Users].[tblUser] AS U ON U.nID = T.nUserID"
+       " WHERE U.tName = 'Cem Kaya' ORDER BY 1",
+       "3;7;"},
+      // The data store's connection reaches the other stores' tables by bare name.
+      {32, "SELECT tName FROM [tblUser] WHERE (nID > 0) AND fDeleted = 0 AND nID = 2", nullptr, "Bob Stone;"},
+      {32,
+       "SELECT D.tName FROM tblDts JOIN tblUser U ON U.nID = tblDts.nUserID JOIN [tblDept] D ON D.nID = U.nDeptID"
+       " WHERE tblDts.nID = 2",
+       nullptr, "Network;"},
+      {32, "SELECT tName FROM tblStatus WHERE nID = 101", nullptr, "Closed;"},
+  };
+  for (const Case& c : cases) {
+    const std::string pg = Rows(pg_, c.store, c.sql);
+    EXPECT_EQ(pg, Rows(lite_, c.store, c.lite ? c.lite : c.sql)) << c.sql;
+    EXPECT_EQ(pg, c.rows) << c.sql;
+  }
+  // Forms without an exact LIMIT stay the server's error; nothing runs widened.
+  Ref<ado::Connection> dat = pg_->DataStores()->Item(brnDat)->GetConnection(1);
+  for (const char* sql :
+       {"SELECT TOP 50 PERCENT nID FROM tblDts", "SELECT TOP 1 nID FROM tblDts UNION SELECT 2",
+        "SELECT TOP 1 WITH TIES nID FROM tblDts ORDER BY nID", "SELECT 1 FROM [Users].sales.[tblUser]"})
+    EXPECT_THROW(dat->Execute(sql), AutomationError) << sql;
+}
+
+TEST_F(PostgresMacroSqlTest, SearchPathIsTheStoreThenTheProjectsOtherStoresOfTheDatabase) {
+  QD_REQUIRE_POSTGRES(server);
+  // A schema name that needs quoting (a quote, a comma, a semicolon) and a
+  // store of another database, which the data store's session never searches.
+  std::string out;
+  ASSERT_TRUE(
+      server_->psql("DROP SCHEMA IF EXISTS \"Odd \"\"Name\"\", public; x\", \"Def2\" CASCADE;"
+                    "CREATE SCHEMA \"Def2\";"
+                    "CREATE SCHEMA \"Odd \"\"Name\"\", public; x\";"
+                    "CREATE TABLE \"Odd \"\"Name\"\", public; x\".\"tblOdd\" (\"nID\" INTEGER);"
+                    "INSERT INTO \"Odd \"\"Name\"\", public; x\".\"tblOdd\" VALUES (42);",
+                    &out))
+      << out;
+  pg_->DataStores()->Add(
+      MakeRef<CQdDataStore>(128, 4, "local", "Odd \"Name\", public; x", server_->connectionString()));
+  pg_->DataStores()->Add(MakeRef<CQdDataStore>(512, 4, "local", "Users", server_->connectionString("elsewhere")));
+  pg_->DataStores()->Add(MakeRef<CQdDataStore>(1024, 4, "local", "Def2", server_->connectionString("elsewhere")));
+  pg_->DataStores()->Item(brnDat)->CloseConnection();
+  pg_->DataStores()->Item(brnUsers)->CloseConnection();
+  EXPECT_EQ(Rows(pg_, 32, "SELECT array_to_string(pg_catalog.current_schemas(false), '|')"),
+            "Dat|Users|Def|Odd \"Name\", public; x|public;");
+  EXPECT_EQ(Rows(pg_, 16, "SELECT array_to_string(pg_catalog.current_schemas(false), '|')"),
+            "Users|Dat|Def|Odd \"Name\", public; x|public;");
+  EXPECT_EQ(Rows(pg_, 32, "SELECT nID FROM tblOdd"), "42;");
+  EXPECT_EQ(Rows(pg_, 32, "SELECT COUNT(*) FROM tblUser"), "4;");
+  // A name no quoting can carry is refused; the connection is not left half set up.
+  pg_->DataStores()->Add(
+      MakeRef<CQdDataStore>(2048, 4, "local", std::string("Nul\0x", 5), server_->connectionString()));
+  pg_->DataStores()->Item(brnDat)->CloseConnection();
+  EXPECT_THROW(pg_->DataStores()->Item(brnDat)->GetConnection(1), AutomationError);
+  EXPECT_NE(pg_->DataStores()->Item(brnDat)->GetConnection(0)->State(), ado::adStateOpen);
+  ASSERT_TRUE(server_->psql("DROP SCHEMA \"Odd \"\"Name\"\", public; x\", \"Def2\" CASCADE;", &out)) << out;
+}
+
 class PostgresLibraryMacrosTest : public PostgresMacroSqlTest {
  protected:
   // The library's macro function run for the user on the project, as the
   // query library calls it (application, record ID, condition, history).
-  Variant Run(const Ref<CQdProject>& project, const std::string& function, int32_t record) {
+  Variant Run(const Ref<CQdProject>& project, const std::string& function, int32_t record,
+              const Ref<CQdExpression>& condition = nullptr) {
     Ref<CQdApplication> app = CQdApplication::FromProject(project);
     app->User = "alee";
     auto macros = MakeRef<CQdMacroCollection>();
     std::string folder;
     macros->Initialize(MacroStore(), folder, Variant(app));
-    std::array<Variant, 4> args = {CQdApplicationAdapter::ForScripts(Variant(app)), Variant(record), Variant::Nothing(),
-                                   Variant::Nothing()};
+    std::array<Variant, 4> args = {CQdApplicationAdapter::ForScripts(Variant(app)), Variant(record),
+                                   condition ? Variant(condition) : Variant::Nothing(), Variant::Nothing()};
     return macros->ScriptEngine()->Run(function, args);
   }
 
@@ -178,6 +308,13 @@ TEST_F(PostgresLibraryMacrosTest, PeopleAndGroupMacrosGiveTheValuesOfSqlite) {
       {"GetMacroOwner", 2, "2"},                    //
       {"GetMacroOwner", 4, ""},                     // no owner: Null
       {"GetMacroGroupList", 0, "Admins,Helpdesk"},  // the group manager's statement
+      // tblUser read through the data store's connection (another store's table by bare name).
+      {"GetMacroOriginatorName", 1, "Ann Lee"},
+      {"GetMacroOriginatorName", 3, "Bob Stone"},
+      {"GetMacroOriginatorName", 5, "tName [tblUser] it's \"q\""},
+      {"GetMacroOriginatorName", 2, ""},  // a deleted user
+      {"GetMacroOriginatorName", 4, ""},  // no originator
+      {"GetMacroOriginatorName", 6, ""},  // no such user
   };
   for (const Case& c : cases) {
     const std::string pg = ToText(Run(pg_, c.function, c.record));
@@ -191,6 +328,35 @@ TEST_F(PostgresLibraryMacrosTest, UserMacroSelectsTheRowsSqliteSelects) {
   const std::string pg = OwnedByUser(pg_, 4);
   EXPECT_EQ(pg, OwnedByUser(lite_, 3)) << lastSql_;
   EXPECT_EQ(pg, "1,5,") << lastSql_;
+}
+
+// The location macro reads another project's data store by a three-part
+// name, and its condition's subquery names it too; SQLite has no such names,
+// so the rows are the fixture's: location 1 of user alee and the places of
+// level 1 under it (North, Oslo, Bergen).
+TEST_F(PostgresLibraryMacrosTest, LocationMacroReachesTheRolesStoreByThreePartName) {
+  QD_REQUIRE_POSTGRES(server);
+  auto condition = MakeRef<CQdExpression>();
+  condition->FieldName = "tSite";
+  condition->Operator = "=";
+  const std::string subquery = ToText(Run(pg_, "IsAccessibleLocation", 0, condition));
+  EXPECT_EQ(condition->ModifiedOperator, " IN ");
+  EXPECT_EQ(Rows(pg_, brnDat, "SELECT nID FROM tblDts WHERE tSite IN " + subquery + " ORDER BY nID"), "1;3;5;")
+      << subquery;
+}
+
+// The web-view URL macros' SELECT TOP 1 on the web-view store: the only row of
+// the project for a feature, one of two, or none.
+TEST_F(PostgresLibraryMacrosTest, WebViewUrlMacrosReadTheFirstRow) {
+  QD_REQUIRE_POSTGRES(server);
+  pg_->DataStores()->Add(MakeRef<CQdDataStore>(brnWebViews, 4, "local", "Web", server_->connectionString()));
+  EXPECT_EQ(ToText(Run(pg_, "GetFirstSSVBaseURL", 0)), "https://ssv/one");
+  const std::string survey = ToText(Run(pg_, "GetFirstSurveyViewBaseURL", 0));
+  EXPECT_TRUE(survey == "https://survey/a" || survey == "https://survey/b") << survey;
+  std::string out;
+  ASSERT_TRUE(server_->psql("DELETE FROM \"Web\".\"tblWebViews\" WHERE \"nProjectID\" = 1", &out)) << out;
+  EXPECT_EQ(ToText(Run(pg_, "GetFirstSSVBaseURL", 0)), "");
+  pg_->DataStores()->Item(brnWebViews)->CloseConnection();
 }
 
 }  // namespace
