@@ -11,6 +11,7 @@
 #include "platform/vbscript/engine.h"
 #include "tests/platform/vbscript/script_runners.h"
 #include "tests/platform/vbscript/script_test_util.h"
+#include "tests/support/sanitizer.h"
 
 namespace qd::vbs {
 namespace {
@@ -159,7 +160,12 @@ TEST(NoCrash, GeneratedScriptsInQdvbs) {
     const long memoryMiB = 1024;
     testing::ChildRun run = testing::RunQdvbs(c.code, 60, memoryMiB);
     EXPECT_TRUE(run.exited) << "ended by signal " << run.signal;
-    EXPECT_LE(run.peakMiB, memoryMiB);
+    // Under AddressSanitizer the cap is its hard_rss_limit_mb, checked now and then, and its
+    // quarantine keeps freed blocks: the peak may pass the cap by a few MiB without a fault.
+    // A run that really outgrew it is ended by the sanitizer and fails on the exit code.
+    if (!qd::testing::kAddressSanitizer) {
+      EXPECT_LE(run.peakMiB, memoryMiB);
+    }
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     const std::string& text = c.exitCode == 0 ? run.out : run.err;
     EXPECT_NE(text.find(c.stdoutOrError), std::string::npos) << text;
